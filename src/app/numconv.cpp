@@ -1,0 +1,55 @@
+#include "app/numconv.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+template <typename T>
+int16_t store_truncated(double v, double lo, double hi, T* out) {
+    if (!std::isfinite(v)) return 0;
+    double t = std::trunc(v);
+    if (t < lo || t > hi) return 0;
+    *out = static_cast<T>(t);
+    return 255;
+}
+
+}  // namespace
+
+int16_t trunc_i16(double v, int16_t* out) { return store_truncated(v, INT16_MIN, INT16_MAX, out); }
+
+int16_t trunc_i32(double v, int32_t* out) { return store_truncated(v, INT32_MIN, INT32_MAX, out); }
+
+int16_t trunc_u16(double v, uint16_t* out) { return store_truncated(v, 0, UINT16_MAX, out); }
+
+int16_t round_i16(double v, int16_t* out) { return trunc_i16(v + 0.5, out); }
+
+int32_t text_to_long(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+double text_to_double(const char* text) {
+    // Only decimal numbers count: "inf", "nan" and hexadecimal forms, which
+    // the C library would also accept, read as 0 (or as the "0" before "x").
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* q = p;
+    if (*q == '+' || *q == '-') ++q;
+    bool digit_first = std::isdigit(static_cast<unsigned char>(*q)) ||
+                       (*q == '.' && std::isdigit(static_cast<unsigned char>(q[1])));
+    if (!digit_first) return 0.0;
+    if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return 0.0;
+    return std::strtod(p, nullptr);
+}

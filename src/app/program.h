@@ -1,0 +1,21 @@
+// The program's frame: start-up, the screen layout, the main loop, the
+// command dispatcher, the Fit commands and the Compare report.
+#pragma once
+
+#include <cstdint>
+
+// The system's entry: arguments as the command line gives them after the
+// host has taken its own options (argv[0], then an optional data file).
+// Returns only through quit_program.
+[[noreturn]] void veldrix_main(int argc, char** argv);
+
+int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
+int16_t fit_command(int16_t type);
+int16_t compare_report();
+
+// Start-up steps up to (not including) the main loop: initialisation, menu
+// bar, dialogs, the fixed windows and their texts, the data file named on
+// the command line.  255 when the program can run; 0 when it must end.
+int16_t start_up(int argc, char** argv);
+// The main loop; returns when Quit was chosen.
+void main_loop();

@@ -1,0 +1,163 @@
+// The application state: every program-wide variable of Veldrix, with the
+// routines that set it up and take the program down.
+//
+//   display and windows   video_config, the six fixed windows, save_stack,
+//                         delay_count, blank_cells
+//   input                 mouse_present, mouse_args, pointer_x/y,
+//                         main_menubar, dialog_list
+//   data and fits         raw_list, freq_dist, last_numbins, fit_table,
+//                         auto_scale, random_seed, printer_type,
+//                         custom_points
+//   texts                 field_text[19] and its named entries, msgbuf
+//   memory account        mem_total, mem_free, mem_used_at_start,
+//                         alloc_count
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/display.h"
+
+struct window;
+struct menubar;
+struct raw_node;
+struct freq_dist;
+struct dialog;
+
+// ---- display and windows ---------------------------------------------------
+extern machine::VideoConfig video_config;
+extern window* graph_window;
+extern window* info_window;
+extern window* param_window;
+extern window* title_window;
+extern window* xlabel_window;
+extern window* ylabel_window;
+extern window* save_stack;
+extern uint16_t delay_count;
+// 80 copies of code 0x80, the solid block, and a terminator.  Written in
+// colour 0 it erases a field; a field of n cells is erased by its first n.
+extern const char blank_cells[81];
+
+// ---- input -------------------------------------------------------------------
+struct mouse_words {
+    uint16_t func;
+    uint16_t buttons;
+    uint16_t hpos;
+    uint16_t vpos;
+};
+extern int16_t mouse_present;
+extern mouse_words mouse_args;
+extern int16_t pointer_x;
+extern int16_t pointer_y;
+extern menubar* main_menubar;
+extern dialog* dialog_list;
+
+// ---- data, fits and settings --------------------------------------------------
+// The variable and the record share the name freq_dist, as in C; write the
+// record type as `struct freq_dist`.
+extern raw_node* raw_list;
+extern struct freq_dist* freq_dist;
+extern int16_t last_numbins;
+
+constexpr int NUM_DIST_TYPES = 18;
+// Six rows of 19 doubles indexed by dist_type (1 to 18; index 0 unused).
+struct fit_table_rec {
+    double mag[19];
+    double p1[19];
+    double p2[19];
+    double p3[19];
+    double mse[19];     // -1 when none has been computed
+    double fitted[19];  // -1 when the parameters stand for the current histogram
+};
+extern fit_table_rec fit_table;
+
+extern int16_t auto_scale;
+extern int16_t random_seed;
+extern int16_t printer_type;
+constexpr int NUM_CUSTOM_POINTS = 1000;
+extern double custom_points[NUM_CUSTOM_POINTS];
+extern int16_t custom_count;
+
+// ---- texts ---------------------------------------------------------------------
+constexpr int FIELD_TEXT_SIZE = 81;  // 80 characters and the terminator
+constexpr int FIELD_TEXT_LEN = 80;
+constexpr int NUM_FIELD_TEXTS = 19;
+enum field_index {
+    FT_FILE_NAME,
+    FT_SCALE_MIN_X,
+    FT_SCALE_MAX_X,
+    FT_SCALE_MIN_Y,
+    FT_SCALE_MAX_Y,
+    FT_BINS,
+    FT_GRAPH_TITLE,
+    FT_GRAPH_SUBTITLE,
+    FT_X_LABEL,
+    FT_Y_LABEL,
+    FT_PRINTER,
+    FT_RANGE_MIN,
+    FT_RANGE_MAX,
+    FT_MEDIAN,
+    FT_LOWER_POINT,
+    FT_UPPER_POINT,
+    FT_SEED,
+    FT_WEIBULL_B,
+    FT_WEIBULL_LIMIT,
+};
+extern char field_text[NUM_FIELD_TEXTS][FIELD_TEXT_SIZE];
+inline char* const file_name = field_text[FT_FILE_NAME];
+inline char* const scale_min_x = field_text[FT_SCALE_MIN_X];
+inline char* const scale_max_x = field_text[FT_SCALE_MAX_X];
+inline char* const scale_min_y = field_text[FT_SCALE_MIN_Y];
+inline char* const scale_max_y = field_text[FT_SCALE_MAX_Y];
+inline char* const bins_text = field_text[FT_BINS];
+inline char* const graph_title = field_text[FT_GRAPH_TITLE];
+inline char* const graph_subtitle = field_text[FT_GRAPH_SUBTITLE];
+inline char* const x_label = field_text[FT_X_LABEL];
+inline char* const y_label = field_text[FT_Y_LABEL];
+inline char* const printer_text = field_text[FT_PRINTER];
+inline char* const range_min_text = field_text[FT_RANGE_MIN];
+inline char* const range_max_text = field_text[FT_RANGE_MAX];
+inline char* const median_text = field_text[FT_MEDIAN];
+inline char* const lower_point_text = field_text[FT_LOWER_POINT];
+inline char* const upper_point_text = field_text[FT_UPPER_POINT];
+inline char* const seed_text = field_text[FT_SEED];
+inline char* const weibull_b_text = field_text[FT_WEIBULL_B];
+inline char* const weibull_limit_text = field_text[FT_WEIBULL_LIMIT];
+
+// Copies at most FIELD_TEXT_LEN characters of text into a field text.
+void set_field_text(char* field, const char* text);
+
+// The shared message buffer; it holds the longest message formatted into it
+// (the reader's status line with an 80-character file name) with room over.
+constexpr size_t MSGBUF_SIZE = 512;
+extern char msgbuf[MSGBUF_SIZE];
+
+// ---- memory account -------------------------------------------------------------
+extern int32_t mem_total;
+extern int32_t mem_free;
+extern int32_t mem_used_at_start;
+extern int32_t alloc_count;
+
+// ---- routines ---------------------------------------------------------------------
+// Sets up the state, the display and the mouse; 255 when ready, 0 after a
+// failure reported on the console.
+int16_t init_program();
+// Resets the graphics controller, restores the display mode and ends the
+// program with status 255.
+[[noreturn]] void quit_program();
+// direction 0: an allocation of `bytes`; any other value: a release.
+int16_t alloc_account(int32_t bytes, int16_t direction);
+// Allocates or releases a block and reports it to alloc_account; the bell
+// and the failure are the caller's.
+void* sys_alloc(size_t bytes);
+void sys_release(void* block, size_t bytes);
+// The pseudo-random generator shared by Constants... and Estimate....
+void rand_seed(uint16_t seed);
+int16_t rand_draw();
+// One delay unit of the calibrated busy-wait, and n of them.
+void delay_unit();
+void delay_units(int n);
+// Writes the bell character to the console `times` times.
+void bell(int times = 1);
+// Restores every state variable to its value before init_program (tests).
+void reset_state();

@@ -1,0 +1,32 @@
+// The frequency distribution (histogram) of the observations.
+#pragma once
+
+#include <cstdint>
+
+struct raw_node;
+
+struct freq_bin {
+    double lo;
+    double x;
+    double count;
+    freq_bin* next;
+};
+
+struct freq_dist {
+    int16_t kind;  // 2 continuous, else discrete
+    double xmin;
+    double xmax;
+    double ymin;
+    double ymax;
+    double bin_width;
+    int16_t discrete;
+    double total;
+    double mean;
+    double variance;
+    freq_bin* bins;
+};
+
+int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind);
+int16_t free_freq_dist(struct freq_dist** place);
+int16_t raw_mean(raw_node* first, double* mean);
+int16_t raw_variance(raw_node* first, double mean, double* variance);

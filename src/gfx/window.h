@@ -1,0 +1,41 @@
+// The window manager: window records, opening with the zoom animation,
+// clearing, closing with the save-under stack, and two pixel helpers of the
+// screen dump.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t WS_PLAIN = 0;
+constexpr uint8_t WS_TEXT = 1;
+constexpr uint8_t WS_OVAL = 2;
+
+struct window {
+    window* next;        // next of the save-under chain
+    int16_t save_under;  // 255 or 0
+    uint8_t style;
+    int16_t left, top, right, bottom;  // inner area, logical coordinates
+    double wx_min, wy_min, wx_max, wy_max;
+    double x_per_px, y_per_px;  // 0: no scale yet
+    uint16_t max_col, max_row;
+    uint16_t cur_row, cur_col;
+    int32_t save_size;
+    int16_t save_x, save_y;
+    uint8_t* save_image;
+};
+
+// Corners in logical coordinates; for the text styles (x2, y2) are computed
+// from the columns and rows.  Null when the window could not be opened.
+window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t frame,
+                 int16_t background, int16_t cols, int16_t rows, int16_t save_under);
+// Closes *place (null accepted) and sets it to null; 255.
+int16_t win_close(window** place);
+int16_t win_clear(window* w, int16_t colour);
+// Colour of a screen pixel of page 0, read through the video BIOS.
+int16_t screen_pixel(int16_t col, int16_t row);
+// 1 unless the colour is 0 or 12.
+int16_t pixel_is_ink(int16_t colour);
+
+// Screen pixel to logical coordinates (the origin set at start-up), so
+// callers can write window positions as the screen positions they are.
+inline int16_t lx(int16_t screen_x) { return static_cast<int16_t>(screen_x - 319); }
+inline int16_t ly(int16_t screen_y) { return static_cast<int16_t>(screen_y - 174); }

@@ -1,0 +1,29 @@
+// Files of the host, as the system reads them: existence test, opening for
+// reading, block reads.  Text mode is the reader's business (it treats CR LF
+// as a line end); the file is read as bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace machine {
+
+struct File;
+
+// True when a file (or anything else) of that name exists.
+bool file_exists(const char* name);
+// Opens a regular file for reading; null when it cannot be opened (no such
+// file, a directory, no permission).
+File* file_open_read(const char* name);
+// A stream over bytes in memory (the caller keeps them alive); for tests and
+// the fuzzer.
+File* file_open_memory(const void* data, size_t length);
+// Reads up to `length` bytes; returns how many were read (0 at the end or on
+// an error).
+size_t file_read(File* file, void* buffer, size_t length);
+// Size in bytes when known (regular files, memory), else -1.
+int64_t file_size(File* file);
+bool file_error(File* file);
+void file_close(File* file);
+
+}  // namespace machine

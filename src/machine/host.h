@@ -1,0 +1,52 @@
+// The line between the machine and the host that runs it.
+//
+// The machine calls the host whenever the system asks for input, waits for
+// the user, pauses a delay unit, reads the clock, rings the bell or ends.
+// The window host (SDL) and the headless host (a script) implement it.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // The system asks for input (a key test, a key read, a mouse poll): pump
+    // window events or apply the next script command; present if due.
+    virtual void input_query() = 0;
+    // The system is waiting for the user (main loop, a box's wait, the field
+    // editor).  The window host sleeps until an event or a few ms pass; the
+    // headless host treats it as an input query and releases an `idle` hold.
+    virtual void idle() = 0;
+    // One delay unit (about 9.4 ms).
+    virtual void delay_unit() = 0;
+    // Milliseconds since midnight.
+    virtual uint64_t time_of_day_ms() = 0;
+    virtual void bell() = 0;
+    // Called once when the program ends, before the process exits.
+    virtual void shutdown() = 0;
+};
+
+// Installs the host the machine talks to.  Without one, a built-in null host
+// is used: no input ever arrives, delays and the clock are virtual.
+void install_host(Host* host);
+Host& host();
+
+// The system tells the machine that it is waiting for the user; the host
+// then sleeps (window) or counts an input query (headless).
+void idle();
+
+// Ends the program: flushes and closes the printer, shuts the host down, and
+// exits the process with the status.  Tests may replace the final exit with
+// a hook that throws (see set_terminate_hook).
+[[noreturn]] void terminate(int status);
+
+struct Terminated {
+    int status;
+};
+// With a hook installed, terminate() calls it instead of exiting; the
+// hook must not return (the tests' hook throws Terminated).
+void set_terminate_hook(void (*hook)(int status));
+
+}  // namespace machine

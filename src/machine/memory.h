@@ -1,0 +1,29 @@
+// Memory of the emulated PC: plausible figures for a 640 KB machine, the
+// allocator the system uses for its records and images, and the heap check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace machine {
+
+// Conventional memory in KB (640).
+uint16_t bios_memory_kb();
+// Largest free block in 16-byte paragraphs, as a failed request of 65535
+// paragraphs reports it.
+uint16_t largest_free_paragraphs();
+
+// Allocation for the system's records, lists and images.  Returns null when
+// the allocation fails (or a test made it fail).
+void* mem_alloc(size_t bytes);
+void mem_release(void* block);
+// True when the heap is consistent (the host allocator offers no check, so
+// this is true unless a test says otherwise).
+bool heap_ok();
+
+// Test hooks: fail the allocation that comes after `successes` more
+// successful ones (-1: never fail); pretend the heap is damaged.
+void mem_fail_after(long successes);
+void mem_set_heap_damaged(bool damaged);
+
+}  // namespace machine

@@ -1,0 +1,46 @@
+// The mouse driver of the emulated PC (interrupt 33h, functions 0 to 4).
+//
+// The system calls mouse_interrupt() with its four words; the host tells the
+// driver where the pointer is and whether the left button is down.  The
+// pointer is never drawn into display memory: the host draws it over the
+// presented picture while pointer_visible() says so.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+struct MouseRegisters {
+    uint16_t ax;  // function on entry, first result on return
+    uint16_t bx;  // buttons
+    uint16_t cx;  // horizontal position, screen pixels
+    uint16_t dx;  // vertical position, screen pixels
+};
+
+// Issues interrupt 33h.  Without a driver installed the registers come back
+// unchanged (so a reset does not answer 0xFFFF).
+//   0 reset: ax = 0xFFFF, bx = 3 (buttons); pointer hidden (counter -1),
+//     centred at (320, 175)
+//   1 show: the hide counter goes up by one, never above 0
+//   2 hide: the hide counter goes down by one
+//   3 read: bx = button mask (bit 0 left), cx, dx = position
+//   4 set position: cx, dx (clamped to the screen)
+// Reading the buttons marks a pending press as seen (see host_click).
+void mouse_interrupt(MouseRegisters& regs);
+
+// --- host side ---------------------------------------------------------
+// Whether a driver answers (false for --no-mouse).  Also resets the driver.
+void mouse_install(bool present);
+bool mouse_installed();
+// The pointer is shown only when every hide has been matched by a show.
+bool pointer_visible();
+int hide_counter();  // 0 visible, negative hidden
+void mouse_host_move(int screen_x, int screen_y);
+void mouse_host_button(bool down);
+int mouse_x();
+int mouse_y();
+bool mouse_button_down();
+// True once function 3 has reported the button down since the last press.
+bool mouse_press_seen();
+
+}  // namespace machine

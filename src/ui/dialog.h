@@ -1,0 +1,36 @@
+// The eight dialogs and the field editor.
+#pragma once
+
+#include <cstdint>
+
+struct window;
+
+struct dialog_line {
+    const char* text;
+    int16_t col;
+    int16_t row;
+    dialog_line* next;
+};
+
+struct dialog_field {
+    int16_t number;
+    char* buffer;        // the field_text it edits
+    int16_t origin[2];   // logical x, y
+    int16_t width;
+    struct window* window;  // the field's window while shown
+    dialog_field* next;
+};
+
+struct dialog {
+    int16_t id;
+    int16_t origin[2];  // logical x, y
+    int16_t cols;
+    int16_t rows;
+    dialog_line* lines;
+    dialog_field* fields;
+    dialog* next;
+};
+
+dialog* make_dialogs();
+dialog* do_dialog(int16_t id);
+int16_t dedit(dialog_field* first, window* dialog_window);
