@@ -1,0 +1,164 @@
+// The command dispatcher: turns a menu selection into an action.
+//
+// Every selection first makes the chosen item blink, moves the pointer
+// position to (0, 0) and lets the menu tracking run once there, which takes
+// the highlights away and closes the open menu; then the command runs to
+// completion.  The short commands are carried out here; the others belong
+// to the routines named in the table of do_command.
+
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/program.h"
+#include "app/state.h"
+#include "data/rawlist.h"
+#include "dist/custom.h"
+#include "gfx/plot.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "print/print.h"
+#include "ui/dialog.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+
+namespace {
+
+enum menu_number : int16_t {
+    MENU_FILE = 0,
+    MENU_ANALYZE = 1,
+    MENU_FIT = 2,
+    MENU_BUILD = 3,
+    MENU_DISPLAY = 4,
+    MENU_UTILITIES = 5,
+};
+
+enum analyze_item : int16_t {
+    ITEM_CONTINUOUS = 0,
+    ITEM_DISCRETE = 1,
+    ITEM_COMPARE = 2,
+    ITEM_AUTO_SCALE = 3,
+    ITEM_MANUAL_SCALE = 4,
+    ITEM_CONSTANTS = 5,
+};
+
+// Dialog numbers.
+constexpr int16_t DLG_FILE_NAME = 0;
+constexpr int16_t DLG_SCALE = 1;
+constexpr int16_t DLG_LABELS = 2;
+constexpr int16_t DLG_PRINTER = 3;
+constexpr int16_t DLG_CONSTANTS = 7;
+
+void file_name_command() {
+    do_dialog(DLG_FILE_NAME);
+    char blanks[21];
+    std::memcpy(blanks, blank_cells, 20);
+    blanks[20] = '\0';
+    win_setcursor(info_window, 14, 1);
+    eputs_window(info_window, blanks, 0, 0);
+    win_setcursor(info_window, 14, 1);
+    eputs_window(info_window, file_name, 15, 0);
+    read_data_file();
+    win_clear(param_window, 0);
+    win_clear(graph_window, 0);
+}
+
+void toggle_scale_marks() {
+    check_item(main_menubar, MENU_ANALYZE, ITEM_AUTO_SCALE);
+    check_item(main_menubar, MENU_ANALYZE, ITEM_MANUAL_SCALE);
+}
+
+void replot(int16_t mode) {
+    win_clear(graph_window, 0);
+    plot_data(mode);
+}
+
+void auto_scale_command() {
+    if (auto_scale != 0) return;
+    auto_scale = 255;
+    toggle_scale_marks();
+    replot(PLOT_SAME);
+}
+
+void manual_scale_command() {
+    if (auto_scale == 255) {
+        auto_scale = 0;
+        toggle_scale_marks();
+    }
+    do_dialog(DLG_SCALE);
+    replot(PLOT_SAME);
+}
+
+void constants_command() {
+    do_dialog(DLG_CONSTANTS);
+    // The seed is a 16-bit number; a text beyond that range keeps its low
+    // 16 bits, as the conversion into a 16-bit variable always did.
+    int32_t seed = text_to_long(seed_text);
+    auto seed16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(seed)));
+    if (seed16 != random_seed) {
+        random_seed = seed16;
+        rand_seed(static_cast<uint16_t>(random_seed));
+    }
+}
+
+void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
+    switch (menu_no) {
+        case MENU_FILE:
+            if (item == 0) file_name_command();
+            else if (item == 2) print_screen();
+            else if (item == 3) *quit_flag = 255;
+            // item 1, Save: nothing beyond the blink and the closed menu.
+            break;
+        case MENU_ANALYZE:
+            switch (item) {
+                case ITEM_CONTINUOUS: replot(PLOT_CONTINUOUS); break;
+                case ITEM_DISCRETE: replot(PLOT_DISCRETE); break;
+                case ITEM_COMPARE: compare_report(); break;
+                case ITEM_AUTO_SCALE: auto_scale_command(); break;
+                case ITEM_MANUAL_SCALE: manual_scale_command(); break;
+                case ITEM_CONSTANTS: constants_command(); break;
+                default: break;
+            }
+            break;
+        case MENU_FIT:
+            if (item >= 0 && item < NUM_DIST_TYPES) fit_command(static_cast<int16_t>(item + 1));
+            break;
+        case MENU_BUILD:
+            if (item == 0) estimate_custom();
+            break;
+        case MENU_DISPLAY:
+            if (item == 0) {
+                do_dialog(DLG_LABELS);
+                plot_titles();
+            }
+            break;
+        case MENU_UTILITIES:
+            if (item == 0) {
+                do_dialog(DLG_PRINTER);
+                printer_type = lookup_printer();
+            } else if (item == 1) {
+                about_box();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag) {
+    const int16_t menu_no = *menu_number;
+    const int16_t item = *item_number;
+    if (item != -1) invert_menu_entry(main_menubar, menu_no, item, 255);
+    pointer_x = 0;
+    pointer_y = 0;
+    menu_keys(main_menubar, 255);
+    int16_t scratch_menu = menu_no;
+    int16_t scratch_item = item;
+    track_menus(&scratch_menu, &scratch_item);
+    if (menu_no != -1 && item != -1) run_command(menu_no, item, quit_flag);
+    *menu_number = -1;
+    *item_number = -1;
+    return 255;
+}

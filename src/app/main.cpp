@@ -1,0 +1,113 @@
+// The program's frame: start-up, the fixed screen layout and the main loop.
+//
+// Start-up runs the initialisation, builds the menu bar and the dialog set,
+// opens the six fixed windows (the graph window last, so that it becomes the
+// base of the save-under stack), writes the information panel's labels,
+// draws the menu bar, shows the pointer and reads the file named on the
+// command line.  The main loop then hands every event to the menu tracking
+// or to the dispatcher until Quit.
+
+#include <cstring>
+
+#include "app/program.h"
+#include "app/state.h"
+#include "data/rawlist.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "ui/dialog.h"
+#include "ui/input.h"
+#include "ui/menu.h"
+
+namespace {
+
+// One fixed window of the screen layout; positions are screen pixels.
+struct fixed_window {
+    window** place;
+    uint8_t style;
+    int16_t x1, y1, x2, y2;  // (x2, y2) only for WS_PLAIN
+    int16_t cols, rows;
+    int16_t frame, background;
+    int16_t save_under;
+};
+
+window* open_fixed(const fixed_window& f) {
+    *f.place = win_open(f.style, lx(f.x1), ly(f.y1), lx(f.x2), ly(f.y2), f.frame, f.background,
+                        f.cols, f.rows, f.save_under);
+    return *f.place;
+}
+
+const fixed_window kInfo = {&info_window, WS_TEXT, 0, 18, 0, 0, 32, 8, 0, 0, 0};
+// Opened in this order after the information panel.
+const fixed_window kPanels[] = {
+    {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, 0, 0, 0},
+    {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, 0, 0, 0},
+    {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, 0, 0, 0},
+    {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, 0, 0, 0},
+};
+const fixed_window kGraph = {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4, 0, 255};
+
+void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t colour) {
+    win_setcursor(w, col, row);
+    eputs_window(w, text, colour, 0);
+}
+
+}  // namespace
+
+int16_t start_up(int argc, char** argv) {
+    if (init_program() == 0) return 0;
+    main_menubar = make_menubar();
+    if (main_menubar == nullptr) return 0;
+    dialog_list = make_dialogs();
+    if (dialog_list == nullptr) return 0;
+    if (argc > 1) set_field_text(file_name, argv[1]);
+
+    if (open_fixed(kInfo) == nullptr) return 0;
+    eputs_window(info_window, "Please wait...", 11, 255);
+    for (const fixed_window& f : kPanels) {
+        if (open_fixed(f) == nullptr) return 0;
+    }
+    win_clear(info_window, 0);
+    if (open_fixed(kGraph) == nullptr) return 0;
+
+    put_text(info_window, 0, 1, "Current File:", 11);
+    win_setcursor(info_window, 14, 1);
+    char blanks[21];
+    std::memcpy(blanks, blank_cells, 20);
+    blanks[20] = '\0';
+    eputs_window(info_window, blanks, 0, 0);
+    put_text(info_window, 14, 1, file_name, 15);
+    put_text(info_window, 0, 3, "Current Fit:", 11);
+    put_text(info_window, 0, 7, "PARAMETERS:", 14);
+
+    if (draw_menubar(main_menubar) == 0) return 0;
+    mouse_show();
+    if (argc > 1) read_data_file();
+    return 255;
+}
+
+void main_loop() {
+    int16_t sel_menu = -1;
+    int16_t sel_item = -1;
+    int16_t quit_flag = 0;
+    uint8_t key = 0;
+    while (quit_flag == 0) {
+        switch (get_event(&key)) {
+            case EV_TRACK:
+                if (mouse_present == 0) menu_keys(main_menubar, key);
+                track_menus(&sel_menu, &sel_item);
+                break;
+            case EV_SELECT:
+                do_command(&sel_menu, &sel_item, &quit_flag);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void veldrix_main(int argc, char** argv) {
+    if (start_up(argc, argv) == 0) quit_program();
+    main_loop();
+    win_close(&graph_window);
+    quit_program();
+}
