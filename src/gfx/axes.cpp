@@ -1,0 +1,213 @@
+// Axis lines through the world origin and the tick scales with their labels
+// along the bottom and left edges of a window.
+//
+//   nice_scale    first tick, major step (1, 2 or 5 times a power of ten)
+//                 and minor step of a range
+//   win_axes      the lines x = 0 and y = 0, where they lie in the window
+//   win_dscales   ticks and labels of the x or the y scale
+
+#include "gfx/axes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/state.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "gfx/world.h"
+
+namespace {
+
+int16_t no_window(const char* name) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", name);
+    error_box(msgbuf);
+    return 0;
+}
+
+// Labels are always cyan, whatever colour the ticks are drawn in.
+constexpr int16_t LABEL_COLOUR = 3;
+constexpr int16_t LABEL_WIDTH = 80;
+
+struct candidate {
+    int32_t step;
+    int32_t parts;
+};
+constexpr candidate CANDIDATES[3] = {{1, 5}, {2, 4}, {5, 5}};
+
+// The next value of a tick walk.  A step too small to change the value (a
+// range far narrower than the spacing of doubles near it) ends the walk.
+bool advance(double* v, double step) {
+    const double next = *v + step;
+    if (next == *v) return false;
+    *v = next;
+    return true;
+}
+
+// Where a label goes along the x scale; false when the point has no 16-bit
+// pixel (the label is then left out).
+bool x_label_point(const window* w, double v, int32_t n, double wy, int16_t* px, int16_t* py) {
+    int16_t col = 0;
+    int16_t rise = 0;
+    if (trunc_i16((v - w->wx_min) / w->x_per_px, &col) == 0) return false;
+    if (trunc_i16(0.02 * wy / w->y_per_px, &rise) == 0) return false;
+    int32_t x = int32_t{col} + w->left - (n / 2) * 8;
+    if (x + 8 * n + 4 > w->right) x = w->right - 8 * n + 4;
+    if (x - 4 < w->left) x = w->left + 4;
+    const int32_t y = int32_t{w->bottom} - 8 - rise;
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return false;
+    *px = static_cast<int16_t>(x);
+    *py = static_cast<int16_t>(y);
+    return true;
+}
+
+// Where a label goes along the y scale.  The test against the bottom edge
+// uses the label's length in characters, as the x scale does, so a label
+// near the bottom is lifted by its length, not by its height.
+bool y_label_point(const window* w, double v, int32_t n, double wx, int16_t* px, int16_t* py) {
+    int16_t row = 0;
+    int16_t reach = 0;
+    if (trunc_i16((v - w->wy_min) / w->y_per_px, &row) == 0) return false;
+    if (trunc_i16(0.02 * wx / w->x_per_px, &reach) == 0) return false;
+    int32_t y = int32_t{w->bottom} - row;
+    if (y + 8 * n + 4 > w->bottom) y = w->bottom - 8 * n + 4;
+    if (y - 4 < w->top) y = w->top + 4;
+    const int32_t x = int32_t{reach} + w->left + 8;
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return false;
+    *px = static_cast<int16_t>(x);
+    *py = static_cast<int16_t>(y);
+    return true;
+}
+
+void draw_label(int16_t px, int16_t py) {
+    eputs_screen(msgbuf, px, py, LABEL_WIDTH, LABEL_COLOUR, 0);
+}
+
+// The ticks of one scale.  `along` picks the x scale (ticks at world x,
+// standing up from wy_min) or the y scale (ticks at world y, standing right
+// from wx_min).
+void draw_scale(window* w, int16_t colour, bool along_x) {
+    double first = 0.0;
+    double major = 0.0;
+    double minor = 0.0;
+    const double lo = along_x ? w->wx_min : w->wy_min;
+    const double hi = along_x ? w->wx_max : w->wy_max;
+    // A range whose ends do not fit the tick arithmetic gets no ticks.
+    if (nice_scale(lo, hi, &first, &major, &minor) == 0) return;
+    const double wx = w->wx_max - w->wx_min;
+    const double wy = w->wy_max - w->wy_min;
+    // The ticks' length is measured across the scale.
+    const double base = along_x ? w->wy_min : w->wx_min;
+    const double minor_len = 0.01 * (along_x ? wy : wx);
+    const double major_len = 0.02 * (along_x ? wy : wx);
+
+    auto tick = [&](double at, double length) {
+        if (along_x) {
+            win_line(w, at, base, at, base + length, colour);
+        } else {
+            win_line(w, base, at, base + length, at, colour);
+        }
+    };
+
+    // Minor ticks below the first major tick.
+    double t = first - minor;
+    while (t >= lo) {
+        tick(t, minor_len);
+        if (!advance(&t, -minor)) break;
+    }
+
+    double v = first;
+    while (v <= hi) {
+        tick(v, major_len);
+
+        std::snprintf(msgbuf, MSGBUF_SIZE, "%g", v);
+        const auto n = static_cast<int32_t>(std::strlen(msgbuf));
+        int16_t px = 0;
+        int16_t py = 0;
+        const bool placed =
+            along_x ? x_label_point(w, v, n, wy, &px, &py) : y_label_point(w, v, n, wx, &px, &py);
+        if (placed) draw_label(px, py);
+
+        // Minor ticks up to the next major tick.
+        const double next_major = v + major;
+        t = v + minor;
+        if (next_major > t) {
+            do {
+                if (t > hi) break;
+                tick(t, minor_len);
+                if (!advance(&t, minor)) break;
+            } while (t < next_major);
+        }
+
+        if (!advance(&v, major)) break;
+    }
+}
+
+}  // namespace
+
+int16_t nice_scale(double low, double high, double* first, double* major, double* minor) {
+    const double range = high - low;
+
+    // Bring the range into the band from 3 to 30.01 by powers of ten.  The
+    // loops also stop when a factor stops being finite, which only a range
+    // that is not a positive number can cause.
+    double mul = 1.0;
+    double div = 1.0;
+    if (range > 30.01) {
+        div = 10.0;
+        while (range / div > 30.01 && std::isfinite(div)) div *= 10.0;
+    } else if (range <= 3.0) {
+        mul = 10.0;
+        while (range * mul - 0.01 <= 3.0 && std::isfinite(mul)) mul *= 10.0;
+    }
+
+    const double a = low * mul / div;
+    int32_t b = 0;
+    // Scaled ends beyond the 32-bit range have no tick positions.
+    if (trunc_i32(high * mul / div, &b) == 0) return 0;
+
+    int32_t best_first = 0;
+    int32_t best_index = -1;
+    int64_t best_count = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t s = CANDIDATES[i].step;
+        double t = a + s;
+        if (t == std::trunc(t)) t -= 0.01;
+        int32_t f = 0;
+        if (trunc_i32(t >= 0 ? t : t - 1, &f) == 0) return 0;
+        // f is at most 4 away from a 32-bit value, so 64 bits hold the walk.
+        int64_t f64 = f;
+        while (f64 % s != 0) --f64;
+        if (f64 < INT32_MIN) return 0;
+        int64_t count = f64 > b ? 0 : (int64_t{b} - f64) / s + 1;
+        if (count < 2) count += 100;
+        if (count == 2) count += 50;
+        if (best_index < 0 || count < best_count) {
+            best_index = i;
+            best_count = count;
+            best_first = static_cast<int32_t>(f64);
+        }
+    }
+
+    const candidate& win = CANDIDATES[best_index];
+    *first = static_cast<double>(best_first) * div / mul;
+    *major = static_cast<double>(win.step) * div / mul;
+    *minor = *major / win.parts;
+    return 255;
+}
+
+int16_t win_axes(window* w, int16_t colour) {
+    if (w == nullptr) return no_window("win_axes()");
+    win_line(w, 0.0, w->wy_min, 0.0, w->wy_max, colour);
+    win_line(w, w->wx_min, 0.0, w->wx_max, 0.0, colour);
+    return 255;
+}
+
+int16_t win_dscales(window* w, int16_t colour, int16_t axis) {
+    if (w == nullptr) return no_window("win_dscales()");
+    if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
+    draw_scale(w, colour, axis == 1);
+    return 255;
+}

@@ -1,0 +1,211 @@
+// The data plot, the fitted curve over it and the graph's titles.
+//
+//   plot_data     builds the histogram of raw_list and draws it in the graph
+//                 window: scale, axes, tick scales, bars, the mean mark, and
+//                 the mean and variance lines of the parameter panel
+//   win_func      the curve of a fitted distribution over a window's range
+//   plot_titles   title, subtitle and the two axis labels
+
+#include "gfx/plot.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/state.h"
+#include "data/freq.h"
+#include "dist/fval.h"
+#include "gfx/axes.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "gfx/world.h"
+
+namespace {
+
+constexpr int16_t AXES_COLOUR = 6;
+constexpr int16_t SCALE_COLOUR = 3;
+constexpr int16_t BAR_COLOUR = 8;
+constexpr int16_t WHITE = 15;
+constexpr int16_t TITLE_COLOUR = 14;
+constexpr int16_t CENTRE = 255;
+
+// The rows of the parameter panel that carry the sample figures.
+constexpr uint16_t MEAN_ROW = 18;
+constexpr uint16_t VARIANCE_ROW = 19;
+
+constexpr uint16_t YLABEL_ROWS = 40;
+
+// Formats a value with "%-g" into msgbuf and copies it into a field text.
+void set_scale_text(char* field, double value) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "%-g", value);
+    set_field_text(field, msgbuf);
+}
+
+// The bin count of the "Number of Bins:" text as makebins takes it.  A count
+// beyond the 16-bit range is refused here rather than cut to 16 bits, which
+// would build a histogram the user never asked for; a count below it is
+// passed on as the most negative one, which makebins refuses as it refuses
+// every count below 1.
+int16_t read_bin_count(int16_t* numbins) {
+    const int32_t asked = text_to_long(bins_text);
+    if (asked > INT16_MAX) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Number of bins must be at most %d.", INT16_MAX);
+        error_box(msgbuf);
+        return 0;
+    }
+    *numbins = asked < INT16_MIN ? INT16_MIN : static_cast<int16_t>(asked);
+    return 255;
+}
+
+// The label "mean" under the mean mark, placed like an x tick label of four
+// characters.  Left out when its point has no 16-bit pixel.
+void draw_mean_label(const window* w, double mean) {
+    constexpr int32_t n = 4;
+    const double wy = w->wy_max - w->wy_min;
+    int16_t col = 0;
+    int16_t rise = 0;
+    if (trunc_i16((mean - w->wx_min) / w->x_per_px, &col) == 0) return;
+    if (trunc_i16(0.02 * wy / w->y_per_px, &rise) == 0) return;
+    int32_t px = int32_t{col} + w->left - 16;
+    if (px + 8 * n + 4 > w->right) px = w->right - 8 * n + 4;
+    if (px - 4 < w->left) px = w->left + 4;
+    const int32_t py = int32_t{w->bottom} - 8 - rise;
+    if (px < INT16_MIN || px > INT16_MAX || py < INT16_MIN || py > INT16_MAX) return;
+    std::snprintf(msgbuf, MSGBUF_SIZE, "%s", "mean");
+    eputs_screen(msgbuf, static_cast<int16_t>(px), static_cast<int16_t>(py), 80, WHITE, 0);
+}
+
+}  // namespace
+
+int16_t plot_data(int16_t mode) {
+    if (raw_list == nullptr) {
+        error_box("There is no data to plot.");
+        return 0;
+    }
+    if (mode == PLOT_SAME) mode = freq_dist != nullptr ? freq_dist->kind : PLOT_CONTINUOUS;
+    free_freq_dist(&freq_dist);
+
+    int16_t numbins = 0;
+    if (read_bin_count(&numbins) == 0) return 0;
+    if (makebins(raw_list, &freq_dist, &numbins, mode) == 0) return 0;
+    std::snprintf(msgbuf, MSGBUF_SIZE, "%d", numbins);
+    set_field_text(bins_text, msgbuf);
+
+    const struct freq_dist* fd = freq_dist;
+    if (auto_scale != 0) {
+        const double range = fd->xmax - fd->xmin;
+        set_scale_text(scale_min_x, fd->xmin - 0.2 * range);
+        set_scale_text(scale_min_y, -0.1 * fd->ymax);
+        set_scale_text(scale_max_x, fd->xmax + 0.1 * range);
+        set_scale_text(scale_max_y, fd->ymax + 0.1 * fd->ymax);
+    }
+
+    // Automatic values too are read back from their texts, so the plot
+    // shows exactly the range the Manual Scale dialog would offer.
+    if (scale_grafwin(graph_window, text_to_double(scale_min_x), text_to_double(scale_min_y),
+                      text_to_double(scale_max_x), text_to_double(scale_max_y)) == 0) {
+        error_box("Bad window scale for scale_grafwin()");
+        return 0;
+    }
+
+    window* w = graph_window;
+    win_axes(w, AXES_COLOUR);
+    win_dscales(w, SCALE_COLOUR, 1);
+    win_dscales(w, SCALE_COLOUR, 2);
+
+    for (const freq_bin* bin = fd->bins; bin != nullptr; bin = bin->next) {
+        if (bin->count > 0) {
+            win_rect(w, bin->lo, bin->count, bin->lo + fd->bin_width, 0.0, BAR_COLOUR, 0);
+            win_point(w, bin->x, bin->count, WHITE);
+        }
+    }
+
+    if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
+
+    const double wy = w->wy_max - w->wy_min;
+    win_line(w, fd->mean, w->wy_min, fd->mean, w->wy_min + 0.03 * wy, WHITE);
+    draw_mean_label(w, fd->mean);
+
+    win_setcursor(param_window, 0, MEAN_ROW);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "mean = %-g", fd->mean);
+    eputs_window(param_window, msgbuf, WHITE, 0);
+    win_setcursor(param_window, 0, VARIANCE_ROW);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %-g", fd->variance);
+    eputs_window(param_window, msgbuf, WHITE, 0);
+    return 255;
+}
+
+int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour) {
+    if (w == nullptr) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", "win_func()");
+        error_box(msgbuf);
+        return 0;
+    }
+    if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
+
+    const bool discrete = type >= DT_BINOMIAL;
+    double x = 0.0;
+    double step = 0.0;
+    if (discrete) {
+        int16_t start = 0;
+        // A range that starts beyond the 16-bit integers has no integer
+        // values a discrete distribution of this program can take.
+        if (trunc_i16(w->wx_min, &start) == 0) return 255;
+        x = start;
+        step = 1.0;
+    } else {
+        x = w->wx_min;
+        step = w->x_per_px;
+    }
+
+    double fx = 0.0;
+    double fnext = 0.0;
+    int16_t valid_x = fval(type, x, table, 0, &fx);
+    double next_x = x + step;
+    int16_t valid_next = fval(type, next_x, table, 0, &fnext);
+
+    // Discrete values are 16-bit integers, so the dashes stop there even when
+    // the window reaches much further.
+    constexpr double DISCRETE_END = INT16_MAX;
+    while (x < w->wx_max) {
+        if (discrete) {
+            if (x > DISCRETE_END) break;
+            if (valid_x != 0) win_line(w, x - 0.1, fx, x + 0.1, fx, colour);
+        } else if (valid_x != 0 && valid_next != 0) {
+            win_line(w, x, fx, next_x, fnext, colour);
+        }
+        // A step too small to move x (a window far narrower than the
+        // spacing of doubles near it) ends the curve.
+        if (next_x == x) break;
+        x = next_x;
+        fx = fnext;
+        valid_x = valid_next;
+        next_x = x + step;
+        valid_next = fval(type, next_x, table, 0, &fnext);
+    }
+    return 255;
+}
+
+int16_t plot_titles() {
+    win_clear(title_window, 0);
+    win_setcursor(title_window, 0, 0);
+    eputs_window(title_window, graph_title, TITLE_COLOUR, CENTRE);
+    eputs_window(title_window, graph_subtitle, TITLE_COLOUR, CENTRE);
+
+    win_clear(xlabel_window, 0);
+    win_setcursor(xlabel_window, 0, 0);
+    eputs_window(xlabel_window, x_label, TITLE_COLOUR, CENTRE);
+
+    // The y label stands vertically, one character a row, centred in the
+    // window's 40 rows; what would fall below the last row is not shown.
+    win_clear(ylabel_window, 0);
+    const size_t n = std::strlen(y_label);
+    const uint16_t first = n > YLABEL_ROWS ? 0 : static_cast<uint16_t>((YLABEL_ROWS - n) / 2);
+    for (size_t i = 0; i < n && first + i < YLABEL_ROWS; ++i) {
+        const char one[2] = {y_label[i], '\0'};
+        win_setcursor(ylabel_window, 0, static_cast<uint16_t>(first + i));
+        eputs_window(ylabel_window, one, TITLE_COLOUR, CENTRE);
+    }
+    return 255;
+}
