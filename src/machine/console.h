@@ -12,10 +12,18 @@ namespace machine {
 
 // PC scan codes of the extended keys the system knows.
 enum ScanCode : uint8_t {
-    SC_F1 = 0x3B, SC_F10 = 0x44,
-    SC_HOME = 0x47, SC_UP = 0x48, SC_PGUP = 0x49, SC_LEFT = 0x4B,
-    SC_RIGHT = 0x4D, SC_END = 0x4F, SC_DOWN = 0x50, SC_PGDN = 0x51,
-    SC_INS = 0x52, SC_DEL = 0x53,
+    SC_F1 = 0x3B,
+    SC_F10 = 0x44,
+    SC_HOME = 0x47,
+    SC_UP = 0x48,
+    SC_PGUP = 0x49,
+    SC_LEFT = 0x4B,
+    SC_RIGHT = 0x4D,
+    SC_END = 0x4F,
+    SC_DOWN = 0x50,
+    SC_PGDN = 0x51,
+    SC_INS = 0x52,
+    SC_DEL = 0x53,
     SC_ALT_M = 0x32,
 };
 

@@ -10,8 +10,8 @@
 
 namespace machine {
 
-constexpr int16_t kModeDefault = -1;      // back to the mode active before start
-constexpr int16_t kModeEga16 = 16;        // 640 x 350, 16 colours
+constexpr int16_t kModeDefault = -1;  // back to the mode active before start
+constexpr int16_t kModeEga16 = 16;    // 640 x 350, 16 colours
 
 // Display configuration record; the system uses only the first two fields.
 struct VideoConfig {

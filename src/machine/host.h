@@ -10,7 +10,7 @@
 namespace machine {
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // The system asks for input (a key test, a key read, a mouse poll): pump
     // window events or apply the next script command; present if due.

@@ -22,8 +22,14 @@ void mem_release(void* block);
 bool heap_ok();
 
 // Test hooks: fail the allocation that comes after `successes` more
-// successful ones (-1: never fail); pretend the heap is damaged.
+// successful ones (-1: never fail); only that one allocation fails, the
+// ones after it succeed again.  Pretend the heap is damaged.
 void mem_fail_after(long successes);
 void mem_set_heap_damaged(bool damaged);
+
+// Blocks handed out by mem_alloc and not yet released (for leak tests).
+long mem_live_blocks();
+// Clears the test hooks (never fail, heap good); the live count stays.
+void memory_reset();
 
 }  // namespace machine

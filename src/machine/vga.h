@@ -55,7 +55,8 @@ uint8_t in_port(uint16_t port);
 uint8_t gc_register(uint8_t index);
 
 // Puts every controller register in its power-on state: set/reset 0, enable
-// set/reset 0, function replace, rotate 0, read map 0, bit mask 0xFF.
+// set/reset 0, function replace, rotate 0, read map 0, bit mask 0xFF (and
+// colour don't care 0x0F, as the BIOS leaves it in this mode).
 void gc_power_on();
 
 // Display memory access through the controller.  offset is a byte offset into
@@ -68,6 +69,8 @@ void vram_write(uint32_t offset, uint8_t value);
 // threaded, so these only keep the shape of the code honest; they nest.
 void disable_interrupts();
 void enable_interrupts();
+// True when every disable has been matched by an enable.
+bool interrupts_enabled();
 
 // Direct pixel access in screen pixels, bypassing the controller.  Out-of-
 // screen reads give 0 and writes are ignored.  Colours are 0..15.

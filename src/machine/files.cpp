@@ -1,0 +1,92 @@
+// Files of the host for the data reader, and streams over memory.
+
+#include "machine/files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace machine {
+
+struct File {
+    std::FILE* stream = nullptr;  // null for a memory stream
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    size_t position = 0;
+    int64_t size = -1;
+    bool error = false;
+};
+
+bool file_exists(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    struct stat info {};
+    return ::stat(name, &info) == 0;
+}
+
+File* file_open_read(const char* name) {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    struct stat info {};
+    if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+    std::FILE* stream = std::fopen(name, "rb");
+    if (stream == nullptr) return nullptr;
+    // Opening a directory can succeed on some systems; look again at what
+    // was actually opened.
+    struct stat opened {};
+    if (::fstat(fileno(stream), &opened) != 0 || S_ISDIR(opened.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    File* file = new (std::nothrow) File;
+    if (file == nullptr) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    file->stream = stream;
+    if (S_ISREG(opened.st_mode)) file->size = static_cast<int64_t>(opened.st_size);
+    return file;
+}
+
+File* file_open_memory(const void* data, size_t length) {
+    if (data == nullptr && length > 0) return nullptr;
+    File* file = new (std::nothrow) File;
+    if (file == nullptr) return nullptr;
+    file->data = static_cast<const uint8_t*>(data);
+    file->length = length;
+    file->size = static_cast<int64_t>(length);
+    return file;
+}
+
+size_t file_read(File* file, void* buffer, size_t length) {
+    if (file == nullptr || buffer == nullptr || length == 0) return 0;
+    if (file->stream == nullptr) {
+        const size_t available = file->length - file->position;
+        const size_t count = length < available ? length : available;
+        if (count > 0) std::memcpy(buffer, file->data + file->position, count);
+        file->position += count;
+        return count;
+    }
+    // One fread of the whole request: the C library reads large requests
+    // straight into the buffer, so whole files of hundreds of megabytes
+    // come in at the speed of the disk.
+    const size_t count = std::fread(buffer, 1, length, file->stream);
+    if (count < length && std::ferror(file->stream) != 0) file->error = true;
+    return count;
+}
+
+int64_t file_size(File* file) {
+    return file == nullptr ? -1 : file->size;
+}
+
+bool file_error(File* file) {
+    return file != nullptr && file->error;
+}
+
+void file_close(File* file) {
+    if (file == nullptr) return;
+    if (file->stream != nullptr) std::fclose(file->stream);
+    delete file;
+}
+
+}  // namespace machine

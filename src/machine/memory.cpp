@@ -1,0 +1,70 @@
+// Memory of the emulated PC over the host allocator.
+
+#include "machine/memory.h"
+
+#include <cstdlib>
+
+namespace machine {
+
+namespace {
+
+constexpr uint16_t kConventionalKb = 640;
+// About 500 KB free: what a 640 KB machine with DOS, a mouse driver and the
+// program itself loaded would report.
+constexpr uint16_t kLargestFreeParagraphs = 0x7A12;
+
+long g_fail_after = -1;
+bool g_heap_damaged = false;
+long g_live_blocks = 0;
+
+}  // namespace
+
+uint16_t bios_memory_kb() {
+    return kConventionalKb;
+}
+
+uint16_t largest_free_paragraphs() {
+    return kLargestFreeParagraphs;
+}
+
+void* mem_alloc(size_t bytes) {
+    if (g_fail_after == 0) {
+        g_fail_after = -1;
+        return nullptr;
+    }
+    if (g_fail_after > 0) --g_fail_after;
+    // A request of 0 bytes still gets a block of its own, as a DOS
+    // allocation of 0 paragraphs did.
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block != nullptr) ++g_live_blocks;
+    return block;
+}
+
+void mem_release(void* block) {
+    if (block == nullptr) return;
+    --g_live_blocks;
+    std::free(block);
+}
+
+bool heap_ok() {
+    return !g_heap_damaged;
+}
+
+void mem_fail_after(long successes) {
+    g_fail_after = successes < 0 ? -1 : successes;
+}
+
+void mem_set_heap_damaged(bool damaged) {
+    g_heap_damaged = damaged;
+}
+
+long mem_live_blocks() {
+    return g_live_blocks;
+}
+
+void memory_reset() {
+    g_fail_after = -1;
+    g_heap_damaged = false;
+}
+
+}  // namespace machine
