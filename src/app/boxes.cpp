@@ -1,0 +1,126 @@
+// The three boxes through which the program talks to the user outside its
+// fixed windows: the message box that waits for an acknowledgement, the
+// status box handed back open to its caller, and the About box.  All are
+// save-under text windows, so they can be stacked over anything.
+
+#include "app/boxes.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/state.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "machine/console.h"
+#include "machine/host.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr uint8_t kEnter = 13;
+
+// Fixed geometry (screen pixels of the top-left corner) and colours.
+struct box_layout {
+    int16_t x, y;
+    int16_t cols, rows;
+    int16_t frame, background;
+};
+constexpr box_layout kErrorBox = {112, 100, 50, 3, 1, 4};
+constexpr box_layout kStatusBox = {112, 100, 50, 2, 15, 1};
+constexpr box_layout kAboutBox = {184, 100, 34, 11, 15, 1};
+
+constexpr int16_t kMessageColour = 14;
+constexpr int16_t kPromptColour = 15;
+constexpr int16_t kCreditColour = 12;
+constexpr int16_t kCentred = 255;
+
+// The About box credits the project itself.
+constexpr const char* kAuthor = "the Veldrix project";
+constexpr const char* kCredits[4] = {
+    "Veldrix is free software:",
+    "share it and change it freely.",
+    "Source: the Veldrix repository",
+    "It comes with no warranty.",
+};
+
+window* open_box(const box_layout& b) {
+    return win_open(WS_TEXT, lx(b.x), ly(b.y), 0, 0, b.frame, b.background, b.cols, b.rows, 255);
+}
+
+void put_row(window* w, uint16_t row, const char* text, int16_t colour) {
+    win_setcursor(w, 0, row);
+    eputs_window(w, text, colour, kCentred);
+}
+
+const char* ack_prompt() {
+    return mouse_present != 0 ? "Click in this window to continue.."
+                              : "Press <RETURN> to continue..";
+}
+
+}  // namespace
+
+void ack_wait(window* w) {
+    // Without a window there is nothing to click in; do not wait forever.
+    if (w == nullptr) return;
+    if (mouse_present != 0) {
+        // The rectangle is in logical coordinates, as poll_mouse leaves the
+        // pointer.  Keys are left alone: the box answers only to the mouse.
+        const screen_rect inside = {w->left, w->top, w->right, w->bottom};
+        for (;;) {
+            machine::idle();
+            if (poll_mouse() != 0 && mouse_in_rect(&inside) != 0) return;
+        }
+    }
+    for (;;) {
+        machine::idle();
+        uint8_t key = machine::console_read_key();
+        // An extended key is two bytes; its scan code is read and dropped
+        // too, so that it can never pass for Enter.
+        if (key == 0) {
+            (void)machine::console_read_key();
+            continue;
+        }
+        if (key == kEnter) return;
+    }
+}
+
+int16_t error_box(const char* message) {
+    window* w = open_box(kErrorBox);
+    if (w == nullptr) return 0;
+    eputs_window(w, message, kMessageColour, kCentred);
+    put_row(w, 2, ack_prompt(), kPromptColour);
+    ack_wait(w);
+    win_close(&w);
+    return 255;
+}
+
+int16_t error_boxf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(msgbuf, MSGBUF_SIZE, format, args);
+    va_end(args);
+    return error_box(msgbuf);
+}
+
+window* status_box(const char* message) {
+    window* w = open_box(kStatusBox);
+    if (w == nullptr) return nullptr;
+    eputs_window(w, message, kMessageColour, kCentred);
+    return w;
+}
+
+int16_t about_box() {
+    window* w = open_box(kAboutBox);
+    if (w == nullptr) return 0;
+    put_row(w, 0, "Veldrix Distribution Fitting Tool", kMessageColour);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Version 0.0 ");
+    put_row(w, 1, msgbuf, kMessageColour);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", kAuthor);
+    put_row(w, 4, msgbuf, kCreditColour);
+    for (uint16_t i = 0; i < 4; ++i)
+        put_row(w, static_cast<uint16_t>(5 + i), kCredits[i], kCreditColour);
+    put_row(w, 10, ack_prompt(), kPromptColour);
+    ack_wait(w);
+    win_close(&w);
+    return 255;
+}
