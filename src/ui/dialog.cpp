@@ -1,0 +1,563 @@
+// The eight dialogs and the field editor.
+//
+//   templates    the text list, the line positions, the fields, the headers
+//   building     make_dialogs
+//   running      do_dialog, dedit and its editing steps
+//
+// A dialog edits the program's field texts in place: there is no copy to
+// cancel back to, and nothing typed is checked here.  The commands that ran
+// the dialog read and check the texts afterwards.
+
+#include "ui/dialog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/boxes.h"
+#include "app/state.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "machine/console.h"
+#include "machine/host.h"
+#include "ui/input.h"
+
+namespace {
+
+// ---- templates ----------------------------------------------------------------
+
+constexpr const char* kEndDialog = "_ENDDIALOG";
+
+// For each dialog in id order: the title line, the prompt lines, the marker.
+constexpr const char* kDialogTexts[] = {
+    // 0: File > File Name...
+    "Enter input file name",
+    kEndDialog,
+    // 1: Analyze > Manual Scale...
+    "Scale Data Window",
+    "Minimum X:",
+    "Maximum X:",
+    "Minimum Y:",
+    "Maximum Y:",
+    "Number of Bins:",
+    kEndDialog,
+    // 2: Display > Titles...
+    "Graph Labels",
+    "Graph Title:",
+    "Graph Subtitle:",
+    "X-Axis Label:",
+    "Y-Axis Label:",
+    kEndDialog,
+    // 3: Utilities > Printer type...
+    "Enter Printer Type",
+    kEndDialog,
+    // 4 to 6: Build > Estimate...
+    "Enter the range of the points",
+    "Minimum:",
+    "Maximum:",
+    kEndDialog,
+    "Enter the median:",
+    kEndDialog,
+    "Enter the point which divides the range between the minimum and the",
+    "median into two ranges of equal probability:",
+    "Enter the point which divides the range between the median and the",
+    "maximum into two ranges of equal probability:",
+    kEndDialog,
+    // 7: Analyze > Constants...
+    "User Adjustable Constants",
+    "Random number seed (custom):",
+    "Initial b-value (weibull):",
+    "Successive error limit (weibull):",
+    kEndDialog,
+};
+
+// clang-format off
+// (column, row) of each text above, markers left out.
+constexpr int16_t kLinePositions[] = {
+    0, 0,                                  // 0
+    7, 0,  0, 2,  0, 4,  0, 6,  0, 8,  0, 12,  // 1
+    30, 0,  0, 2,  0, 4,  0, 6,  0, 8,     // 2
+    0, 0,                                  // 3
+    0, 0,  0, 2,  0, 4,                    // 4
+    0, 0,                                  // 5
+    0, 0,  0, 2,  0, 5,  0, 7,             // 6
+    9, 0,  0, 2,  0, 4,  0, 6,             // 7
+};
+
+constexpr int16_t kEndFields = -2;
+// For each dialog: (number, x, y, width) per field, x and y in screen
+// pixels, then the end mark.
+constexpr int16_t kDialogFields[] = {
+    // 0
+    0, 239, 120, 19,
+    kEndFields,
+    // 1
+    0, 287, 116, 19,
+    1, 287, 132, 19,
+    2, 287, 148, 19,
+    3, 287, 164, 19,
+    4, 327, 196, 14,
+    kEndFields,
+    // 2
+    0, 206, 116, 44,
+    1, 206, 132, 44,
+    2, 206, 148, 44,
+    3, 206, 164, 41,
+    kEndFields,
+    // 3
+    0, 251, 120, 16,
+    kEndFields,
+    // 4
+    0, 68, 34, 21,
+    1, 68, 50, 21,
+    kEndFields,
+    // 5
+    0, 140, 22, 12,
+    kEndFields,
+    // 6
+    0, 356, 34, 22,
+    1, 364, 74, 21,
+    kEndFields,
+    // 7
+    0, 368, 116, 16,
+    1, 368, 132, 16,
+    2, 408, 148, 11,
+    kEndFields,
+};
+
+constexpr int16_t kEndHeaders = -1;
+// For each dialog: x, y (screen pixels), columns, rows; then the end mark.
+constexpr int16_t kDialogHeaders[] = {
+    231, 100, 21, 4,   // 0
+    195, 100, 31, 14,  // 1
+    78, 100, 61, 10,   // 2
+    243, 100, 18, 4,   // 3
+    0, 18, 30, 6,      // 4
+    0, 18, 30, 2,      // 5
+    0, 18, 67, 9,      // 6
+    140, 100, 45, 8,   // 7
+    kEndHeaders,
+};
+// clang-format on
+
+// Every field edits its own field text, handed out in creation order; the
+// tables must hold exactly one field per text.
+constexpr int count_fields() {
+    int groups = 0;
+    int in_group = 0;
+    for (int16_t v : kDialogFields) {
+        if (v == kEndFields && in_group == 0) continue;
+        ++in_group;
+        if (in_group == 4) {
+            ++groups;
+            in_group = 0;
+        }
+    }
+    return groups;
+}
+static_assert(count_fields() == NUM_FIELD_TEXTS, "one dialog field per field text");
+
+// One (column, row) pair for every text that is not a marker.
+constexpr bool positions_match() {
+    size_t lines = 0;
+    for (const char* t : kDialogTexts) {
+        if (std::string_view(t) != kEndDialog) ++lines;
+    }
+    return lines * 2 == sizeof(kLinePositions) / sizeof(kLinePositions[0]);
+}
+static_assert(positions_match(), "one line position per dialog text");
+
+constexpr size_t kNumTexts = sizeof(kDialogTexts) / sizeof(kDialogTexts[0]);
+constexpr size_t kNumFieldValues = sizeof(kDialogFields) / sizeof(kDialogFields[0]);
+constexpr size_t kNumHeaderValues = sizeof(kDialogHeaders) / sizeof(kDialogHeaders[0]);
+constexpr size_t kNumPositionValues = sizeof(kLinePositions) / sizeof(kLinePositions[0]);
+
+// Colours of the dialog window, its lines, the fields and their texts.
+constexpr int16_t kDialogFrame = 13;
+constexpr int16_t kDialogBackground = 8;
+constexpr int16_t kLineColour = 14;
+constexpr int16_t kFieldFrame = 7;
+constexpr int16_t kFieldBackground = 0;
+constexpr int16_t kFieldTextColour = 15;
+
+// ---- building -------------------------------------------------------------------
+
+void release_dialog(dialog* d) {
+    dialog_line* line = d->lines;
+    while (line != nullptr) {
+        dialog_line* next = line->next;
+        sys_release(line, sizeof(dialog_line));
+        line = next;
+    }
+    dialog_field* field = d->fields;
+    while (field != nullptr) {
+        dialog_field* next = field->next;
+        sys_release(field, sizeof(dialog_field));
+        field = next;
+    }
+    sys_release(d, sizeof(dialog));
+}
+
+// Builds the lines of one dialog from the text list, stepping past its
+// marker.  False when a record could not be obtained.
+bool build_lines(dialog* d, size_t* text, size_t* pos) {
+    dialog_line* last = nullptr;
+    while (*text < kNumTexts && std::strcmp(kDialogTexts[*text], kEndDialog) != 0) {
+        auto* line = static_cast<dialog_line*>(sys_alloc(sizeof(dialog_line)));
+        if (line == nullptr) return false;
+        *line = dialog_line{};
+        line->text = kDialogTexts[*text];
+        if (*pos + 1 < kNumPositionValues) {
+            line->col = kLinePositions[*pos];
+            line->row = kLinePositions[*pos + 1];
+        }
+        *pos += 2;
+        line->next = nullptr;
+        if (last == nullptr) {
+            d->lines = line;
+        } else {
+            last->next = line;
+        }
+        last = line;
+        ++*text;
+    }
+    ++*text;  // past the marker
+    return true;
+}
+
+// Builds the fields of one dialog, each taking the next field text.  False
+// when a record could not be obtained.
+bool build_fields(dialog* d, size_t* value, int* buffer) {
+    dialog_field* last = nullptr;
+    while (*value + 3 < kNumFieldValues && kDialogFields[*value] != kEndFields) {
+        if (*buffer >= NUM_FIELD_TEXTS) return false;
+        auto* field = static_cast<dialog_field*>(sys_alloc(sizeof(dialog_field)));
+        if (field == nullptr) return false;
+        *field = dialog_field{};
+        field->number = kDialogFields[*value];
+        field->origin[0] = lx(kDialogFields[*value + 1]);
+        field->origin[1] = ly(kDialogFields[*value + 2]);
+        field->width = kDialogFields[*value + 3];
+        field->buffer = field_text[*buffer];
+        field->window = nullptr;
+        field->next = nullptr;
+        ++*buffer;
+        if (last == nullptr) {
+            d->fields = field;
+        } else {
+            last->next = field;
+        }
+        last = field;
+        *value += 4;
+    }
+    ++*value;  // past the end mark
+    return true;
+}
+
+// ---- the editor -----------------------------------------------------------------
+
+// Editor codes of the keys; the printable characters and the control keys
+// keep their own values.
+constexpr int kCodeUp = 1;
+constexpr int kCodeDown = 2;
+constexpr int kCodeLeft = 3;
+constexpr int kCodeRight = 4;
+constexpr int kCodeDelete = 7;
+constexpr int kCodeBackspace = 8;
+constexpr int kCodeEnter = 13;
+constexpr int kCodeEscape = 27;
+constexpr int kCodeNone = -1;     // no key waiting: the blink
+constexpr int kCodeIgnored = -2;  // an extended key the editor does not know
+
+constexpr int kBlinkUnits = 12;
+
+struct editor {
+    dialog_field* first;
+    dialog_field* current;
+    screen_rect area;  // the dialog window, logical coordinates like the poll
+    bool ended;
+};
+
+// Toggles the underline mark at the current field's cursor.
+void toggle_mark(const editor& ed) {
+    mouse_hide();
+    win_editcursor(ed.current->window);
+    mouse_show();
+}
+
+// One poll of the mouse; a button down inside the dialog ends it.
+void poll_end(editor& ed) {
+    if (poll_mouse() != 0 && mouse_in_rect(&ed.area) != 0) ed.ended = true;
+}
+
+int read_code() {
+    const uint8_t k = machine::console_read_key();
+    if (k != 0) return k;
+    switch (machine::console_read_key()) {
+        case machine::SC_UP:
+            return kCodeUp;
+        case machine::SC_DOWN:
+            return kCodeDown;
+        case machine::SC_LEFT:
+            return kCodeLeft;
+        case machine::SC_RIGHT:
+            return kCodeRight;
+        case machine::SC_DEL:
+            return kCodeDelete;
+        default:
+            return kCodeIgnored;
+    }
+}
+
+// Waits up to the blink's number of delay units, ending early for a key or
+// for the end of the dialog.
+void blink_wait(editor& ed) {
+    for (int unit = 0; unit < kBlinkUnits; ++unit) {
+        poll_end(ed);
+        if (ed.ended || machine::console_key_waiting()) return;
+        delay_unit();
+    }
+}
+
+void blink(editor& ed) {
+    toggle_mark(ed);
+    blink_wait(ed);
+    toggle_mark(ed);
+    if (!ed.ended) blink_wait(ed);
+}
+
+uint16_t cursor_col(window* w) {
+    uint16_t col = 0;
+    uint16_t row = 0;
+    win_getcursor(w, &col, &row);
+    return col;
+}
+
+// Rewrites the text from the cursor to its end in the colour and puts the
+// cursor back where it was.
+void write_tail(window* w, const char* buffer, uint16_t col, uint16_t row, int16_t colour) {
+    win_setcursor(w, col, row);
+    eputs_window(w, buffer + col, colour, 0);
+    win_setcursor(w, col, row);
+}
+
+// Removes the character at column col and redraws the changed tail.
+void remove_at(dialog_field* f, uint16_t col) {
+    uint16_t cur_col = 0;
+    uint16_t row = 0;
+    win_getcursor(f->window, &cur_col, &row);
+    write_tail(f->window, f->buffer, col, row, kFieldBackground);
+    const size_t len = std::strlen(f->buffer);
+    std::memmove(f->buffer + col, f->buffer + col + 1, len - col);
+    write_tail(f->window, f->buffer, col, row, kFieldTextColour);
+}
+
+// Inserts a character at the cursor, redraws the tail and moves the cursor
+// one column right.
+void insert_at_cursor(dialog_field* f, char c) {
+    uint16_t col = 0;
+    uint16_t row = 0;
+    win_getcursor(f->window, &col, &row);
+    write_tail(f->window, f->buffer, col, row, kFieldBackground);
+    const size_t len = std::strlen(f->buffer);
+    std::memmove(f->buffer + col + 1, f->buffer + col, len - col + 1);
+    f->buffer[col] = c;
+    write_tail(f->window, f->buffer, col, row, kFieldTextColour);
+    win_setcursor(f->window, static_cast<uint16_t>(col + 1), row);
+}
+
+dialog_field* previous_field(const editor& ed) {
+    dialog_field* before = nullptr;
+    for (dialog_field* f = ed.first; f != nullptr && f != ed.current; f = f->next) before = f;
+    return before;
+}
+
+// Carries out one key; the cursor mark has been taken away before and is
+// drawn again afterwards by the caller.
+void act(editor& ed, int code) {
+    dialog_field* f = ed.current;
+    const size_t len = std::strlen(f->buffer);
+    const uint16_t col = cursor_col(f->window);
+    switch (code) {
+        case kCodeUp: {
+            dialog_field* before = previous_field(ed);
+            if (before != nullptr) ed.current = before;
+            break;
+        }
+        case kCodeDown:
+            if (f->next != nullptr) ed.current = f->next;
+            break;
+        case kCodeEnter:
+            ed.current = f->next != nullptr ? f->next : ed.first;
+            break;
+        case kCodeLeft:
+            if (col == 0) {
+                bell();
+            } else {
+                win_setcursor(f->window, static_cast<uint16_t>(col - 1), 0);
+            }
+            break;
+        case kCodeRight:
+            if (col >= len) {
+                bell();
+            } else {
+                win_setcursor(f->window, static_cast<uint16_t>(col + 1), 0);
+            }
+            break;
+        case kCodeDelete:
+            if (col >= len) {
+                bell();
+            } else {
+                remove_at(f, col);
+            }
+            break;
+        case kCodeBackspace:
+            if (col == 0) {
+                bell();
+            } else {
+                win_setcursor(f->window, static_cast<uint16_t>(col - 1), 0);
+                remove_at(f, static_cast<uint16_t>(col - 1));
+            }
+            break;
+        case kCodeEscape:
+            ed.ended = true;
+            break;
+        default:
+            if (code >= 32 && code <= 126) {
+                const size_t limit = f->width > 1 ? static_cast<size_t>(f->width - 1) : 0;
+                if (len < limit && len < static_cast<size_t>(FIELD_TEXT_LEN) && col <= len) {
+                    insert_at_cursor(f, static_cast<char>(code));
+                } else {
+                    bell();
+                }
+            }
+            break;
+    }
+}
+
+// Closes the field windows that are open and then the dialog window.
+void close_dialog(dialog* d, window** dialog_window) {
+    for (dialog_field* f = d->fields; f != nullptr; f = f->next) win_close(&f->window);
+    win_close(dialog_window);
+}
+
+}  // namespace
+
+dialog* make_dialogs() {
+    dialog* first = nullptr;
+    dialog* last = nullptr;
+    size_t header = 0;
+    size_t text = 0;
+    size_t pos = 0;
+    size_t value = 0;
+    // The field texts are handed out from the first one on each time the set
+    // is built.
+    int buffer = 0;
+    while (header + 3 < kNumHeaderValues && kDialogHeaders[header] != kEndHeaders) {
+        auto* d = static_cast<dialog*>(sys_alloc(sizeof(dialog)));
+        if (d == nullptr) {
+            bell();
+            return first;
+        }
+        *d = dialog{};
+        d->id = last == nullptr ? 0 : static_cast<int16_t>(last->id + 1);
+        d->origin[0] = lx(kDialogHeaders[header]);
+        d->origin[1] = ly(kDialogHeaders[header + 1]);
+        d->cols = kDialogHeaders[header + 2];
+        d->rows = kDialogHeaders[header + 3];
+        header += 4;
+        d->lines = nullptr;
+        d->fields = nullptr;
+        d->next = nullptr;
+        const int buffer_before = buffer;
+        if (!build_lines(d, &text, &pos) || !build_fields(d, &value, &buffer)) {
+            // A dialog short of a line or a field would show the wrong
+            // prompts or edit the wrong texts, and every later one would be
+            // out of step with the tables: keep only the complete dialogs.
+            bell();
+            release_dialog(d);
+            buffer = buffer_before;
+            return first;
+        }
+        if (last == nullptr) {
+            first = d;
+        } else {
+            last->next = d;
+        }
+        last = d;
+    }
+    return first;
+}
+
+dialog* do_dialog(int16_t id) {
+    if (id == -1) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Null id received in %s.", "do_dialog()");
+        error_box(msgbuf);
+        return nullptr;
+    }
+    dialog* d = dialog_list;
+    while (d != nullptr && d->id != id) d = d->next;
+    if (d == nullptr) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "bad id = %d in %s.", id, "do_dialog()");
+        error_box(msgbuf);
+        return nullptr;
+    }
+
+    window* w = win_open(WS_TEXT, d->origin[0], d->origin[1], 0, 0, kDialogFrame, kDialogBackground,
+                         d->cols, d->rows, 255);
+    if (w == nullptr) return nullptr;
+    for (dialog_line* line = d->lines; line != nullptr; line = line->next) {
+        win_setcursor(w, static_cast<uint16_t>(line->col), static_cast<uint16_t>(line->row));
+        eputs_window(w, line->text, kLineColour, 0);
+    }
+    for (dialog_field* f = d->fields; f != nullptr; f = f->next) {
+        f->window = win_open(WS_TEXT, f->origin[0], f->origin[1], 0, 0, kFieldFrame,
+                             kFieldBackground, f->width, 1, 0);
+        if (f->window == nullptr) {
+            // The editor needs every field; without one the dialog cannot
+            // run, and what was opened is taken away again.
+            close_dialog(d, &w);
+            return nullptr;
+        }
+        eputs_window(f->window, f->buffer, kFieldTextColour, 0);
+        win_setcursor(f->window, 0, 0);
+    }
+    dedit(d->fields, w);
+    close_dialog(d, &w);
+    return d;
+}
+
+int16_t dedit(dialog_field* first, window* dialog_window) {
+    if (first == nullptr || dialog_window == nullptr) return 0;
+    for (dialog_field* f = first; f != nullptr; f = f->next) {
+        if (f->window == nullptr) return 0;
+    }
+    editor ed{first, first,
+              screen_rect{dialog_window->left, dialog_window->top, dialog_window->right,
+                          dialog_window->bottom},
+              false};
+    toggle_mark(ed);
+    if (machine::console_key_waiting()) machine::console_read_key();
+    while (!ed.ended) {
+        machine::idle();
+        poll_end(ed);
+        if (ed.ended) break;
+        const int code = machine::console_key_waiting() ? read_code() : kCodeNone;
+        const bool editing_key = code == kCodeUp || code == kCodeDown || code == kCodeEnter ||
+                                 code == kCodeLeft || code == kCodeRight || code == kCodeDelete ||
+                                 code == kCodeBackspace || code == kCodeEscape;
+        if (!editing_key) {
+            // Typing, unknown keys and the blink look at the mouse once more.
+            poll_end(ed);
+            if (ed.ended) break;
+        }
+        if (code == kCodeNone) {
+            blink(ed);
+            continue;
+        }
+        toggle_mark(ed);
+        act(ed, code);
+        toggle_mark(ed);
+    }
+    return 255;
+}
