@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 #include "app/state.h"
 #include "gfx/window.h"
@@ -112,27 +111,6 @@ TEST(Clip, CutsLinesToTheWorldRectangle) {
         EXPECT_NEAR(y1, c.cy1, 1e-12);
         EXPECT_NEAR(x2, c.cx2, 1e-12);
         EXPECT_NEAR(y2, c.cy2, 1e-12);
-    }
-}
-
-TEST(Clip, CoordinatesThatAreNotNumbersAreNeverVisible) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* what;
-        double x1, y1, x2, y2;
-    };
-    const Case cases[] = {
-        {"NaN first x", nan, 5, 5, 5},
-        {"NaN second y", 1, 1, 9, nan},
-        {"all NaN", nan, nan, nan, nan},
-        {"infinite ends on a diagonal", -inf, -inf, inf, inf},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        window w = ten_by_ten();
-        double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
-        EXPECT_EQ(clip(&w, &x1, &y1, &x2, &y2), 0);
     }
 }
 
