@@ -41,7 +41,7 @@ struct glyph_index {
     }
 };
 
-const glyph_index& index() {
+const glyph_index& font_index() {
     static const glyph_index kIndex;
     return kIndex;
 }
@@ -59,7 +59,7 @@ char glyph_at(int x, int y, int colour) {
             if (colour_at(x + c, y + r) == colour) rows[r] |= static_cast<uint8_t>(0x80 >> c);
         }
     }
-    int code = index().lookup(pattern_of(rows));
+    int code = font_index().lookup(pattern_of(rows));
     return code < 0 ? '\0' : static_cast<char>(code);
 }
 
