@@ -1,0 +1,53 @@
+// Analyze > Compare: the mean squared error of every distribution fitted to
+// the current histogram, the smallest one highlighted, in a modal window
+// acknowledged like a message box.
+
+#include <cstdio>
+
+#include "app/boxes.h"
+#include "app/program.h"
+#include "app/state.h"
+#include "dist/estimate.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+
+namespace {
+
+// The mark of a distribution without an mse for the current histogram.
+constexpr double NO_MSE = -1.0;
+constexpr int16_t BEST_COLOUR = 15;
+constexpr int16_t OTHER_COLOUR = 7;
+
+// The type with the smallest mse; of equal ones the earliest in the Fit
+// menu.  0 when nothing is fitted.
+int16_t best_fit() {
+    int16_t best = 0;
+    for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
+        double m = fit_table.mse[t];
+        if (m == NO_MSE) continue;
+        if (best == 0 || m < fit_table.mse[best]) best = t;
+    }
+    return best;
+}
+
+}  // namespace
+
+int16_t compare_report() {
+    window* w = win_open(WS_TEXT, lx(192), ly(104), 0, 0, 15, 9, 32, 21, 255);
+    if (w == nullptr) return 0;
+    int16_t best = best_fit();
+    eputs_window(w, "Mean Squared Error for Distributions", 14, 255);
+    win_setcursor(w, 0, 3);
+    for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
+        double m = fit_table.mse[t];
+        if (m == NO_MSE) {
+            snprintf(msgbuf, MSGBUF_SIZE, "%-20s", dist_names[t - 1]);
+        } else {
+            snprintf(msgbuf, MSGBUF_SIZE, "%-20s%-g", dist_names[t - 1], m);
+        }
+        eputs_window(w, msgbuf, t == best ? BEST_COLOUR : OTHER_COLOUR, 0);
+    }
+    ack_wait(w);
+    win_close(&w);
+    return 255;
+}

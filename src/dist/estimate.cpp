@@ -1,0 +1,339 @@
+// The parameter estimators of seventeen distributions (the Weibull one, with
+// its iteration, is in weibull.cpp) and the dispatch by type.
+//
+// Every estimator runs the same frame: it refuses when nothing is plotted,
+// reuses parameters that stand estimated for the current histogram, computes
+// and stores new ones, fits the magnitude unless the parameters fail the
+// type's validity test, and marks the type as fitted with a check mark on
+// its Fit-menu item.  Parameters that fail the validity test are left in the
+// table without a magnitude; the Fit command's limit checks then tell the
+// user what is wrong with them.
+
+#include "dist/estimate.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/state.h"
+#include "data/fitstat.h"
+#include "data/freq.h"
+#include "data/rawlist.h"
+#include "dist/estimate_frame.h"
+#include "dist/fval.h"
+#include "gfx/window.h"
+#include "ui/menu.h"
+
+const char* const dist_names[18] = {
+    "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
+    "F",           "Beta",       "Lognormal", "Exponential", "Double Exponential",
+    "Gumbel",      "Chi-square", "Logistic",  "t",           "Weibull",
+    "Binomial",    "Poisson",    "Geometric",
+};
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double EULER = 0.577216;
+constexpr int16_t MENU_FIT = 2;
+
+// rnd(z): z + 0.5 truncated toward zero into a 16-bit integer.  A z whose
+// rounding does not fit (or is not a number) gives NaN, which every
+// validity test and every limit check of the Fit command refuses.
+double rnd(double z, bool* fits) {
+    int16_t r = 0;
+    if (!round_i16(z, &r)) {
+        *fits = false;
+        return std::nan("");
+    }
+    return r;
+}
+
+}  // namespace
+
+int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
+    if (fd == nullptr) {
+        error_box("Data must be plotted before it can be fit.");
+        return EST_FAILED;
+    }
+    if (table->fitted[type] == -1) return EST_DONE;
+    return EST_COMPUTE;
+}
+
+int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid) {
+    if (valid) {
+        double magnitude = 0.0;
+        if (!magcalc(fd->bins, type, table, &magnitude)) return 0;
+        table->mag[type] = magnitude;
+    }
+    table->fitted[type] = -1;
+    check_item(main_menubar, MENU_FIT, static_cast<int16_t>(type - 1));
+    return 255;
+}
+
+int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_RECTANGULAR);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double h = std::sqrt(3.0 * v);
+    table->p1[DT_RECTANGULAR] = m - h;
+    table->p2[DT_RECTANGULAR] = m + h;
+    return est_finish(fd, table, DT_RECTANGULAR, true);
+}
+
+int16_t tricalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_TRIANGULAR);
+    if (begin != EST_COMPUTE) return begin;
+    // The mode is the x of the leftmost of the highest bins.
+    freq_bin* bin = fd->bins;
+    while (bin != nullptr && bin->count != fd->ymax) bin = bin->next;
+    if (bin == nullptr) {
+        int32_t top = 0;
+        trunc_i32(fd->ymax, &top);
+        error_boxf("Max bin different than header = %d in %s.", static_cast<int>(top), "tricalc()");
+        return 0;
+    }
+    double m = bin->x;
+    table->p3[DT_TRIANGULAR] = m;
+    // Lower end a and upper end b give the triangle the sample's mean,
+    // (a + b + m) / 3, and variance, (a² + b² + m² - ab - am - bm) / 18;
+    // b is the larger root of the quadratic that follows.
+    double mean = fd->mean;
+    double d = m - 3.0 * mean;
+    double e = ((d + m) * m + d * d) / 3.0 - 6.0 * fd->variance;
+    double b = (-d + std::sqrt(d * d - 4.0 * e)) / 2.0;
+    double a = 3.0 * mean - b - m;
+    table->p1[DT_TRIANGULAR] = a;
+    table->p2[DT_TRIANGULAR] = b;
+    return est_finish(fd, table, DT_TRIANGULAR, true);
+}
+
+int16_t normcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_NORMAL);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    table->p1[DT_NORMAL] = m;
+    table->p2[DT_NORMAL] = std::sqrt(v);
+    return est_finish(fd, table, DT_NORMAL, true);
+}
+
+int16_t gamcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_GAMMA);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double c = m / v;
+    double r = m * m / v;
+    table->p1[DT_GAMMA] = c;
+    table->p2[DT_GAMMA] = r;
+    return est_finish(fd, table, DT_GAMMA, c > 0 && r > 0);
+}
+
+int16_t parcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_PARETO);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double t = std::sqrt(m * m / v + 1.0);
+    double a = t + 1.0;
+    double b = m * t / a;
+    table->p1[DT_PARETO] = a;
+    table->p2[DT_PARETO] = b;
+    return est_finish(fd, table, DT_PARETO, a > 2 && b > 1);
+}
+
+int16_t fcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_F);
+    if (begin != EST_COMPUTE) return begin;
+    double mean = fd->mean;
+    double v = fd->variance;
+    bool fits = true;
+    double n = rnd(2.0 * mean / (mean - 1.0), &fits);
+    double m =
+        rnd(2.0 * n * n * (n - 2.0) / ((n - 4.0) * v * (n - 2.0) * (n - 2.0) - 2.0 * n * n), &fits);
+    table->p1[DT_F] = m;
+    table->p2[DT_F] = n;
+    return est_finish(fd, table, DT_F, fits && m > 0 && n > 0);
+}
+
+int16_t betacalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_BETA);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double k = 1.0 / m - 1.0;
+    double a = (k / v - (1.0 + k) * (1.0 + k)) / ((1.0 + k) * (1.0 + k) * (1.0 + k));
+    double b = k * a;
+    table->p1[DT_BETA] = a;
+    table->p2[DT_BETA] = b;
+    return est_finish(fd, table, DT_BETA, a > 0 && b > 0);
+}
+
+int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_LOGNORMAL);
+    if (begin != EST_COMPUTE) return begin;
+    snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
+             dist_names[DT_LOGNORMAL - 1]);
+    window* box = status_box(msgbuf);
+    if (box == nullptr) {
+        bell(3);
+        return 0;
+    }
+    // Values of 0 or less have no logarithm and take no part, in the count
+    // as in the sums.
+    long n = 0;
+    double sum = 0.0;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (node->value > 0) {
+            sum += std::log(node->value);
+            ++n;
+        }
+    }
+    double m = sum / static_cast<double>(n);
+    double squares = 0.0;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (node->value > 0) {
+            double d = std::log(node->value) - m;
+            squares += d * d;
+        }
+    }
+    table->p1[DT_LOGNORMAL] = m;
+    table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
+    int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);
+    win_close(&box);
+    return result;
+}
+
+int16_t expcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_EXPONENTIAL);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double c = 1.0 / m;
+    table->p1[DT_EXPONENTIAL] = c;
+    return est_finish(fd, table, DT_EXPONENTIAL, c > 0);
+}
+
+int16_t dexpcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_DOUBLE_EXPONENTIAL);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    table->p1[DT_DOUBLE_EXPONENTIAL] = m;
+    table->p2[DT_DOUBLE_EXPONENTIAL] = std::sqrt(v / 2.0);
+    return est_finish(fd, table, DT_DOUBLE_EXPONENTIAL, true);
+}
+
+int16_t gumbcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_GUMBEL);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double h = std::sqrt(6.0 * v);
+    table->p1[DT_GUMBEL] = m - EULER * h / PI;
+    table->p2[DT_GUMBEL] = h / PI;
+    return est_finish(fd, table, DT_GUMBEL, true);
+}
+
+int16_t chicalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_CHI_SQUARE);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    table->p1[DT_CHI_SQUARE] = m;
+    return est_finish(fd, table, DT_CHI_SQUARE, m > 0);
+}
+
+int16_t logicalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_LOGISTIC);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    table->p1[DT_LOGISTIC] = m;
+    table->p2[DT_LOGISTIC] = std::sqrt(3.0 * v) / PI;
+    return est_finish(fd, table, DT_LOGISTIC, true);
+}
+
+int16_t tcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_T);
+    if (begin != EST_COMPUTE) return begin;
+    double v = fd->variance;
+    double k = 2.0 * v / (v - 1.0);
+    table->p1[DT_T] = k;
+    return est_finish(fd, table, DT_T, k > 2);
+}
+
+int16_t binocalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_BINOMIAL);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double p = 1.0 - v / m;
+    bool fits = true;
+    double n = rnd(m / p, &fits);
+    table->p1[DT_BINOMIAL] = p;
+    table->p2[DT_BINOMIAL] = n;
+    return est_finish(fd, table, DT_BINOMIAL, fits && p > 0 && p < 1 && n > 0);
+}
+
+int16_t poiscalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_POISSON);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    table->p1[DT_POISSON] = m;
+    return est_finish(fd, table, DT_POISSON, m > 0);
+}
+
+int16_t geomcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_GEOMETRIC);
+    if (begin != EST_COMPUTE) return begin;
+    double m = fd->mean;
+    double v = fd->variance;
+    double p = m / v;
+    table->p1[DT_GEOMETRIC] = p;
+    return est_finish(fd, table, DT_GEOMETRIC, p < 1);
+}
+
+int16_t estimate(int16_t type, struct freq_dist* fd, fit_table_rec* table) {
+    switch (type) {
+        case DT_RECTANGULAR:
+            return rectcalc(fd, table);
+        case DT_TRIANGULAR:
+            return tricalc(fd, table);
+        case DT_NORMAL:
+            return normcalc(fd, table);
+        case DT_GAMMA:
+            return gamcalc(fd, table);
+        case DT_PARETO:
+            return parcalc(fd, table);
+        case DT_F:
+            return fcalc(fd, table);
+        case DT_BETA:
+            return betacalc(fd, table);
+        case DT_LOGNORMAL:
+            return logncalc(fd, table);
+        case DT_EXPONENTIAL:
+            return expcalc(fd, table);
+        case DT_DOUBLE_EXPONENTIAL:
+            return dexpcalc(fd, table);
+        case DT_GUMBEL:
+            return gumbcalc(fd, table);
+        case DT_CHI_SQUARE:
+            return chicalc(fd, table);
+        case DT_LOGISTIC:
+            return logicalc(fd, table);
+        case DT_T:
+            return tcalc(fd, table);
+        case DT_WEIBULL:
+            return weibcalc(fd, table);
+        case DT_BINOMIAL:
+            return binocalc(fd, table);
+        case DT_POISSON:
+            return poiscalc(fd, table);
+        case DT_GEOMETRIC:
+            return geomcalc(fd, table);
+        default:
+            return 0;
+    }
+}

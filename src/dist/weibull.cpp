@@ -1,0 +1,215 @@
+// The Weibull estimator: maximum likelihood for the density
+// a·b·x^(b−1)·exp(−a·x^b), its shape b found by fixed-point iteration
+// b = n / (n·S1/S2 − S3) with S1 = Σ x^b·ln x, S2 = Σ x^b, S3 = Σ ln x over
+// the positive observations, then the rate a = n / Σ x^b.
+//
+// The iteration is the one long computation of the program.  A progress box
+// shows every new b, and a "Cancel" button (or Escape) ends the iteration
+// after the pass in progress; the poll for it comes at every 101st value, a
+// counter carried from pass to pass.  Each pass costs one power per value;
+// the logarithms, which do not depend on b, are kept from the first pass
+// when there is memory for them.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/state.h"
+#include "data/rawlist.h"
+#include "dist/estimate.h"
+#include "dist/estimate_frame.h"
+#include "dist/fval.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "machine/console.h"
+#include "print/print.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr int POLL_SPACING = 100;  // the counter's value at which Cancel is polled
+constexpr uint8_t KEY_ESCAPE = 27;
+constexpr int ERASE_CELLS = 38;
+
+// The positive observations with their logarithms, when they could be
+// kept; otherwise each pass walks raw_list again.
+struct weib_values {
+    long n;
+    double* x;
+    double* log_x;
+};
+
+// The progress box, the Cancel button and the poll counter.
+struct weib_progress {
+    window* box;
+    window* button;
+    int counter;
+    bool cancelled;
+};
+
+void weib_keep_values(weib_values* v) {
+    v->n = 0;
+    v->x = nullptr;
+    v->log_x = nullptr;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (node->value > 0) ++v->n;
+    }
+    if (v->n == 0) return;
+    size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
+    v->x = static_cast<double*>(sys_alloc(bytes));
+    v->log_x = static_cast<double*>(sys_alloc(bytes));
+    if (v->x == nullptr || v->log_x == nullptr) {
+        // Without the copy the passes simply take the list as it stands.
+        if (v->x != nullptr) sys_release(v->x, bytes);
+        if (v->log_x != nullptr) sys_release(v->log_x, bytes);
+        v->x = nullptr;
+        v->log_x = nullptr;
+        return;
+    }
+    long i = 0;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (node->value > 0) {
+            v->x[i] = node->value;
+            v->log_x[i] = std::log(node->value);
+            ++i;
+        }
+    }
+}
+
+void weib_release_values(weib_values* v) {
+    if (v->x == nullptr) return;
+    size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
+    sys_release(v->x, bytes);
+    sys_release(v->log_x, bytes);
+    v->x = nullptr;
+    v->log_x = nullptr;
+}
+
+// One look at Escape and at the Cancel button.  A cancel flashes the button
+// and closes it; the iteration stops after the pass in progress.
+void weib_poll(weib_progress* pr) {
+    int16_t button_down = poll_mouse();
+    uint8_t key = 0;
+    if (machine::console_key_waiting()) key = machine::console_read_key();
+    screen_rect rect = {pr->button->left, pr->button->top, pr->button->right, pr->button->bottom};
+    if (key == KEY_ESCAPE || (button_down && mouse_in_rect(&rect))) {
+        flash_button(pr->button);
+        win_close(&pr->button);
+        pr->cancelled = true;
+    }
+}
+
+// The counter runs over the values of the recomputing passes only; once
+// Cancel has been chosen there is no button left to poll.
+void weib_count(weib_progress* pr) {
+    if (pr == nullptr || pr->cancelled) return;
+    if (pr->counter == POLL_SPACING) {
+        pr->counter = 0;
+        weib_poll(pr);
+    } else {
+        ++pr->counter;
+    }
+}
+
+// S1 and S2 at shape b, and S3 when asked for.  `pr` is null for the passes
+// that do not poll.
+void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s3,
+               weib_progress* pr) {
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    double sum3 = 0.0;
+    if (v->x != nullptr) {
+        for (long i = 0; i < v->n; ++i) {
+            double p = std::pow(v->x[i], b);
+            sum1 += p * v->log_x[i];
+            sum2 += p;
+            sum3 += v->log_x[i];
+            weib_count(pr);
+        }
+    } else {
+        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+            double x = node->value;
+            if (!(x > 0)) continue;
+            double lx = std::log(x);
+            double p = std::pow(x, b);
+            sum1 += p * lx;
+            sum2 += p;
+            sum3 += lx;
+            weib_count(pr);
+        }
+    }
+    // Without any positive value no counter ever reaches its poll, and the
+    // iteration, whose b is then not a number, would never end: such a pass
+    // polls once by itself so that Cancel and Escape still stop it.
+    if (v->n == 0 && pr != nullptr && !pr->cancelled) weib_poll(pr);
+    if (s1 != nullptr) *s1 = sum1;
+    if (s2 != nullptr) *s2 = sum2;
+    if (s3 != nullptr) *s3 = sum3;
+}
+
+void weib_show(window* box, double b) {
+    char erase[ERASE_CELLS + 1];
+    std::memcpy(erase, blank_cells, ERASE_CELLS);
+    erase[ERASE_CELLS] = '\0';
+    win_setcursor(box, 4, 3);
+    eputs_window(box, erase, 1, 0);
+    win_setcursor(box, 0, 3);
+    snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
+    eputs_window(box, msgbuf, 15, 0);
+}
+
+int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_progress* pr) {
+    snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
+             dist_names[DT_WEIBULL - 1]);
+    eputs_window(pr->box, msgbuf, 14, 255);
+    eputs_window(pr->button, "Cancel", 14, 0);
+
+    weib_values values;
+    weib_keep_values(&values);
+    double n = static_cast<double>(values.n);
+
+    double b = text_to_double(weibull_b_text);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double s3 = 0.0;
+    weib_sums(&values, b, &s1, &s2, &s3, nullptr);
+    double b_prev = b;
+    b = n / (n * s1 / s2 - s3);
+    weib_show(pr->box, b);
+
+    // The limit is read anew for every iteration.  Nothing else bounds the
+    // number of iterations: a b that does not settle runs until Cancel.
+    while (!(std::fabs(b - b_prev) <= text_to_double(weibull_limit_text)) && !pr->cancelled) {
+        weib_sums(&values, b, &s1, &s2, nullptr, pr);
+        b_prev = b;
+        b = n / (n * s1 / s2 - s3);
+        weib_show(pr->box, b);
+    }
+
+    weib_sums(&values, b, nullptr, &s2, nullptr, nullptr);
+    weib_release_values(&values);
+    table->p1[DT_WEIBULL] = n / s2;
+    table->p2[DT_WEIBULL] = b;
+    return est_finish(fd, table, DT_WEIBULL, true);
+}
+
+}  // namespace
+
+int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table) {
+    int16_t begin = est_begin(fd, table, DT_WEIBULL);
+    if (begin != EST_COMPUTE) return begin;
+
+    weib_progress pr = {nullptr, nullptr, 0, false};
+    pr.box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
+    if (pr.box != nullptr) pr.button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
+    if (pr.box == nullptr || pr.button == nullptr) {
+        win_close(&pr.box);
+        return 0;
+    }
+    int16_t result = weib_iterate(fd, table, &pr);
+    win_close(&pr.button);
+    win_close(&pr.box);
+    return result;
+}
