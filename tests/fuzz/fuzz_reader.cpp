@@ -1,0 +1,24 @@
+// The data file reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "data/rawlist.h"
+#include "fuzz_host.h"
+#include "machine/files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static vfuzz::FuzzHost host(13);
+    vfuzz::boot_once(&host);
+    machine::File* stream = machine::file_open_memory(data, size);
+    raw_node* head = nullptr;
+    int16_t ok = parse_data_stream(stream, &head);
+    machine::file_close(stream);
+    // The list is ascending, and holds a value exactly when the result says so.
+    if ((ok != 0) != (head != nullptr)) __builtin_trap();
+    for (raw_node* n = head; n != nullptr && n->next != nullptr; n = n->next) {
+        if (n->next->value < n->value) __builtin_trap();
+    }
+    free_raw_list(&head);
+    if (save_stack != graph_window) __builtin_trap();
+    return 0;
+}
