@@ -1,0 +1,81 @@
+#include "data/blocks.h"
+
+#include <cstdint>
+
+#include "app/state.h"
+
+// Each block starts with this header; its records follow it directly.
+struct elem_block {
+    elem_block* next;
+    elem_block* prev;
+    uintptr_t first;  // address of the first record
+    uintptr_t end;    // address just after the last record
+    size_t bytes;     // the whole allocation, header included
+    size_t live;      // records not yet given back
+};
+
+namespace {
+
+// The header is padded to 16 bytes so that records of doubles and pointers
+// that follow it are aligned as they would be on their own.
+constexpr size_t HEADER_BYTES = (sizeof(elem_block) + 15) / 16 * 16;
+
+elem_block* find_block(elem_pool* pool, uintptr_t at) {
+    elem_block* b = pool->hit;
+    if (b != nullptr && at >= b->first && at < b->end) return b;
+    for (b = pool->blocks; b != nullptr; b = b->next) {
+        if (at >= b->first && at < b->end) {
+            pool->hit = b;
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void release_block(elem_pool* pool, elem_block* b) {
+    if (b->prev != nullptr) {
+        b->prev->next = b->next;
+    } else {
+        pool->blocks = b->next;
+    }
+    if (b->next != nullptr) b->next->prev = b->prev;
+    if (pool->hit == b) pool->hit = nullptr;
+    sys_release(b, b->bytes);
+}
+
+}  // namespace
+
+elem_pool raw_node_pool = {nullptr, nullptr};
+elem_pool freq_bin_pool = {nullptr, nullptr};
+
+void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
+    if (count == 0 || elem_size == 0) return nullptr;
+    if (count > (SIZE_MAX - HEADER_BYTES) / elem_size) return nullptr;
+    const size_t bytes = HEADER_BYTES + elem_size * count;
+    void* mem = sys_alloc(bytes);
+    if (mem == nullptr) return nullptr;
+    auto* b = static_cast<elem_block*>(mem);
+    auto* first = static_cast<unsigned char*>(mem) + HEADER_BYTES;
+    b->first = reinterpret_cast<uintptr_t>(first);
+    b->end = b->first + elem_size * count;
+    b->bytes = bytes;
+    b->live = count;
+    b->prev = nullptr;
+    b->next = pool->blocks;
+    if (pool->blocks != nullptr) pool->blocks->prev = b;
+    pool->blocks = b;
+    pool->hit = b;
+    return first;
+}
+
+int16_t pool_give_back(elem_pool* pool, const void* elem) {
+    elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(elem));
+    if (b == nullptr) return 0;
+    if (--b->live == 0) release_block(pool, b);
+    return 255;
+}
+
+void pool_drop(elem_pool* pool, void* first) {
+    elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
+    if (b != nullptr) release_block(pool, b);
+}

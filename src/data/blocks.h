@@ -1,0 +1,36 @@
+// Blocks of equal records for the data lists.
+//
+// A list of millions of observations, or a histogram of thousands of bins,
+// is far too slow to allocate one record at a time.  The builders of this
+// folder take their records from blocks instead.  Other parts of the program
+// still link records that they allocated one by one into the same lists, so
+// whoever releases a record asks its pool first: a record that lies in one of
+// the pool's blocks is only counted off, and the block goes back when its
+// last record does; any other record is released by itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct elem_block;
+
+struct elem_pool {
+    elem_block* blocks;  // every block still holding a live record
+    elem_block* hit;     // the block of the last lookup, tried first
+};
+
+// Allocates a block of `count` records of `elem_size` bytes each (reported
+// to alloc_account) and returns the first record, or null when memory ran
+// out.  The bell is the caller's.
+void* pool_take(elem_pool* pool, size_t elem_size, size_t count);
+// Counts one record of a block off; 255 when it lay in one of the pool's
+// blocks (which is released with its last record), 0 when it did not and
+// the caller must release it by itself.
+int16_t pool_give_back(elem_pool* pool, const void* elem);
+// Releases the last block taken from the pool at once, whatever it holds
+// (for a builder that gives up half way).
+void pool_drop(elem_pool* pool, void* first);
+
+// The pools of the raw data list and of the histogram bins.
+extern elem_pool raw_node_pool;
+extern elem_pool freq_bin_pool;

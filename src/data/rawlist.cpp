@@ -1,0 +1,108 @@
+// The ascending list of observations: insertion by the ordering rule, the
+// list built at once from values already in order, and its release.
+#include "data/rawlist.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/state.h"
+#include "data/blocks.h"
+#include "machine/memory.h"
+
+namespace {
+
+// Nodes per block: 1 MB of nodes, so that ten million observations take
+// about 150 blocks and a small file takes one block of its own size.
+constexpr size_t NODES_PER_BLOCK = 65536;
+
+}  // namespace
+
+void raw_list_insert(raw_node** head, raw_node** cursor, raw_node* node) {
+    if (*head == nullptr) {
+        node->next = nullptr;
+        *head = node;
+        *cursor = node;
+        return;
+    }
+    // The cursor belongs to the list being built; a caller that starts a
+    // new list passes a null cursor, and the search then starts at the head.
+    raw_node* start = *cursor;
+    if (start == nullptr || node->value < start->value) start = *head;
+    raw_node* prev = nullptr;
+    raw_node* at = start;
+    while (at->next != nullptr && at->value <= node->value) {
+        prev = at;
+        at = at->next;
+    }
+
+    if (at->value > node->value) {
+        // A search that starts at the cursor moves past it (its value is
+        // not greater), so only a search from the head can stop at its first
+        // node: that is the one case without a predecessor.
+        if (prev == nullptr) {
+            *head = node;
+        } else {
+            prev->next = node;
+        }
+        node->next = at;
+        *cursor = at;
+    } else {
+        node->next = nullptr;
+        at->next = node;
+        *cursor = node;
+    }
+}
+
+int16_t free_raw_list(raw_node** head) {
+    if (*head == nullptr) return 255;
+    raw_node* n = *head;
+    while (n != nullptr) {
+        raw_node* next = n->next;
+        if (pool_give_back(&raw_node_pool, n) == 0) sys_release(n, sizeof(raw_node));
+        n = next;
+    }
+    *head = nullptr;
+    if (!machine::heap_ok()) {
+        bell();
+        return 0;
+    }
+    return 255;
+}
+
+int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
+    *head = nullptr;
+    raw_node* first = nullptr;
+    raw_node* last = nullptr;
+    size_t done = 0;
+    while (done < n) {
+        const size_t count = n - done < NODES_PER_BLOCK ? n - done : NODES_PER_BLOCK;
+        auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), count));
+        if (block == nullptr) {
+            if (first != nullptr) {
+                last->next = nullptr;
+                free_raw_list(&first);
+            }
+            bell();
+            return 0;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            block[i].value = values[done + i];
+            block[i].next = i + 1 < count ? &block[i + 1] : nullptr;
+        }
+        if (last == nullptr) {
+            first = block;
+        } else {
+            last->next = block;
+        }
+        last = &block[count - 1];
+        done += count;
+    }
+    *head = first;
+    return 255;
+}
+
+long raw_count(const raw_node* head) {
+    long n = 0;
+    for (; head != nullptr; head = head->next) ++n;
+    return n;
+}
