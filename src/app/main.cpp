@@ -7,6 +7,7 @@
 // command line.  The main loop then hands every event to the menu tracking
 // or to the dispatcher until Quit.
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/program.h"
@@ -51,6 +52,11 @@ void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t c
     eputs_window(w, text, colour, 0);
 }
 
+// Set while the main loop waits in get_event, so that a report written when
+// the program is ended from outside (the window closed, a script used up)
+// can tell whether a command was still running.
+int16_t in_main_loop_wait = 0;
+
 }  // namespace
 
 int16_t start_up(int argc, char** argv) {
@@ -91,7 +97,10 @@ void main_loop() {
     int16_t quit_flag = 0;
     uint8_t key = 0;
     while (quit_flag == 0) {
-        switch (get_event(&key)) {
+        in_main_loop_wait = 1;
+        int16_t event = get_event(&key);
+        in_main_loop_wait = 0;
+        switch (event) {
             case EV_TRACK:
                 if (mouse_present == 0) menu_keys(main_menubar, key);
                 track_menus(&sel_menu, &sel_item);
@@ -110,4 +119,19 @@ void veldrix_main(int argc, char** argv) {
     main_loop();
     win_close(&graph_window);
     quit_program();
+}
+
+int16_t write_state_report(const char* path) {
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return 0;
+    int chain = 0;
+    bool base_is_graph = save_stack != nullptr && save_stack == graph_window;
+    for (window* w = save_stack; w != nullptr && chain < 1000; w = w->next) ++chain;
+    std::fprintf(f, "main_loop %d\n", in_main_loop_wait != 0 ? 1 : 0);
+    std::fprintf(f, "save_chain_length %d\n", chain);
+    std::fprintf(f, "save_chain_base_is_graph %d\n", base_is_graph ? 1 : 0);
+    std::fprintf(f, "raw_values %ld\n", raw_count(raw_list));
+    std::fprintf(f, "plotted %d\n", freq_dist != nullptr ? 1 : 0);
+    std::fclose(f);
+    return 255;
 }
