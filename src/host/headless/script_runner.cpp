@@ -1,0 +1,102 @@
+#include "host/headless/script_runner.h"
+
+#include <cstdio>
+
+#include "host/common/screen_png.h"
+#include "machine/console.h"
+#include "machine/mouse.h"
+
+namespace vhost {
+
+void ScriptRunner::append(std::vector<Command> commands) {
+    for (Command& cmd : commands) queue_.push_back(std::move(cmd));
+}
+
+void ScriptRunner::idle_seen() {
+    if (hold_ == Hold::Idle) hold_ = Hold::None;
+}
+
+bool ScriptRunner::still_holding(uint64_t now_us) {
+    switch (hold_) {
+        case Hold::None:
+            return false;
+        case Hold::Keys:
+            if (machine::console_buffered() == 0 || ++hold_queries_ >= kHoldLimitQueries) {
+                hold_ = Hold::None;
+                return false;
+            }
+            return true;
+        case Hold::Click:
+            // The release is the click's last step and takes a query of its
+            // own, so that the system also sees the button up before the
+            // next command moves or presses again.
+            if (machine::mouse_press_seen() || ++hold_queries_ >= kHoldLimitQueries) {
+                machine::mouse_host_button(false);
+                hold_ = Hold::None;
+            }
+            return true;
+        case Hold::Wait:
+            if (now_us >= wait_until_us_) {
+                hold_ = Hold::None;
+                return false;
+            }
+            return true;
+        case Hold::Idle:
+            return true;
+    }
+    return false;
+}
+
+bool ScriptRunner::input_query(uint64_t now_us) {
+    if (still_holding(now_us)) return true;
+    if (queue_.empty()) return false;
+    Command cmd = std::move(queue_.front());
+    queue_.pop_front();
+    apply(cmd, now_us);
+    return true;
+}
+
+void ScriptRunner::apply(const Command& cmd, uint64_t now_us) {
+    hold_queries_ = 0;
+    switch (cmd.kind) {
+        case CommandKind::Keys:
+            for (const KeyStroke& key : cmd.keys) {
+                if (key.extended) {
+                    machine::console_push_extended(key.code);
+                } else {
+                    machine::console_push_key(key.code);
+                }
+            }
+            hold_ = Hold::Keys;
+            break;
+        case CommandKind::Move:
+            machine::mouse_host_move(cmd.x, cmd.y);
+            break;
+        case CommandKind::Press:
+            machine::mouse_host_button(true);
+            break;
+        case CommandKind::Release:
+            machine::mouse_host_button(false);
+            break;
+        case CommandKind::Click:
+            machine::mouse_host_move(cmd.x, cmd.y);
+            machine::mouse_host_button(true);
+            hold_ = Hold::Click;
+            break;
+        case CommandKind::Wait:
+            wait_until_us_ = now_us + cmd.ms * 1000;
+            hold_ = Hold::Wait;
+            break;
+        case CommandKind::Idle:
+            hold_ = Hold::Idle;
+            break;
+        case CommandKind::Shot:
+            if (!write_screen_png(cmd.file)) {
+                std::fprintf(stderr, "veldrix: script line %d: cannot write %s\n", cmd.line,
+                             cmd.file.c_str());
+            }
+            break;
+    }
+}
+
+}  // namespace vhost

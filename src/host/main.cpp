@@ -1,0 +1,87 @@
+// The veldrix program: takes the host's own options from the command line,
+// sets the machine up (printer, mouse driver, host) and hands over to the
+// system with the program name and the data file alone.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "host/common/cli.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/script.h"
+#include "host/sdl/window_host.h"
+#include "machine/host.h"
+#include "machine/mouse.h"
+#include "machine/printer.h"
+
+namespace {
+
+// The host lives until the process exits: the machine may call it from
+// anywhere up to its last moment.
+machine::Host* installed_host = nullptr;
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "veldrix: %s\nTry 'veldrix --help'.\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    vhost::Options options;
+    std::string error;
+    if (!vhost::parse_command_line(args, &options, &error)) return usage_error(error);
+    if (options.help) {
+        std::fputs(vhost::help_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(vhost::version_text().c_str(), stdout);
+        return 0;
+    }
+
+    std::vector<vhost::Command> script;
+    if (!options.script.empty()) {
+        vhost::ScriptError bad;
+        if (!vhost::load_script(options.script, &script, &bad)) {
+            if (bad.line == 0) {
+                std::fprintf(stderr, "veldrix: %s: %s\n", options.script.c_str(),
+                             bad.message.c_str());
+            } else {
+                std::fprintf(stderr, "veldrix: %s:%d: %s\n", options.script.c_str(), bad.line,
+                             bad.message.c_str());
+            }
+            return 2;
+        }
+    }
+
+    if (!options.printer.empty()) machine::printer_set_path(options.printer);
+    machine::mouse_install(!options.no_mouse);
+
+    if (options.headless) {
+        installed_host = new vhost::HeadlessHost(std::move(script));
+    } else {
+        std::unique_ptr<vhost::WindowHost> window = vhost::WindowHost::create(&error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "veldrix: cannot open a window (%s).\n"
+                         "Use --headless --script FILE to run without one.\n",
+                         error.c_str());
+            return 1;
+        }
+        if (!options.script.empty()) window->set_script(std::move(script));
+        installed_host = window.release();
+    }
+    machine::install_host(installed_host);
+
+    // The system sees the program name and the data file, nothing else.
+    std::string program = argc > 0 ? argv[0] : "veldrix";
+    std::vector<char*> system_argv;
+    system_argv.push_back(program.data());
+    if (options.has_data_file) system_argv.push_back(options.data_file.data());
+    system_argv.push_back(nullptr);
+    veldrix_main(static_cast<int>(system_argv.size()) - 1, system_argv.data());
+}

@@ -1,0 +1,379 @@
+#include "host/sdl/window_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "machine/clock.h"
+#include "machine/console.h"
+#include "machine/mouse.h"
+#include "machine/vga.h"
+
+namespace vhost {
+
+namespace {
+
+constexpr int kW = machine::kScreenWidth;
+constexpr int kH = machine::kScreenHeight;
+
+uint32_t argb_of(const Rgb& c) {
+    return 0xFF000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
+           c.b;
+}
+
+// The arrow pointer: 'X' black edge, 'o' white body, blank transparent.
+constexpr const char* kArrow[] = {
+    "X",         "XX",        "XoX",        "XooX",        "XoooX",     "XooooX",   "XoooooX",
+    "XooooooX",  "XoooooooX", "XooooooooX", "XoooooXXXXX", "XooXooX",   "XoX XooX", "XX  XooX",
+    "X    XooX", "     XooX", "      XooX", "      XooX",  "       XX",
+};
+
+// The beep: a square wave of kBeepHz for kBeepMs, then a short rest so that
+// bells in a row are heard one by one.
+constexpr int kAudioRate = 22050;
+constexpr int kBeepHz = 880;
+constexpr int kBeepMs = 110;
+constexpr int kRestMs = 60;
+constexpr std::chrono::milliseconds kFlashTime{90};
+
+}  // namespace
+
+void draw_pointer(uint32_t* argb, int x, int y) {
+    for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
+        for (int col = 0; kArrow[row][col] != '\0'; ++col) {
+            char c = kArrow[row][col];
+            if (c == ' ') continue;
+            int px = x + col;
+            int py = y + row;
+            if (px < 0 || px >= kW || py < 0 || py >= kH) continue;
+            argb[static_cast<size_t>(py) * kW + static_cast<size_t>(px)] =
+                c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+}
+
+std::unique_ptr<WindowHost> WindowHost::create(std::string* error) {
+    std::unique_ptr<WindowHost> host(new WindowHost());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    host->sdl_up_ = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    host->window_ =
+        SDL_CreateWindow("Veldrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                         kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (host->window_ == nullptr) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (host->renderer_ == nullptr) {
+        host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (host->renderer_ == nullptr) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    host->texture_ = SDL_CreateTexture(host->renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    if (host->texture_ == nullptr) {
+        *error = SDL_GetError();
+        return nullptr;
+    }
+    host->indices_.resize(static_cast<size_t>(kW) * kH);
+    host->argb_.resize(static_cast<size_t>(kW) * kH);
+    // The system draws its own pointer; the host's would only be in the way.
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    host->present_now();
+    return host;
+}
+
+WindowHost::~WindowHost() {
+    shutdown();
+}
+
+void WindowHost::shutdown() {
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+    }
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (sdl_up_) SDL_Quit();
+    sdl_up_ = false;
+}
+
+void WindowHost::set_script(std::vector<Command> script) {
+    script_.emplace();
+    script_->append(std::move(script));
+    script_start_ = Clock::now();
+}
+
+void WindowHost::run_script() {
+    if (!script_) return;
+    auto now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - script_start_);
+    if (!script_->input_query(static_cast<uint64_t>(now.count()))) machine::terminate(255);
+}
+
+void WindowHost::input_query() {
+    pump(false);
+    run_script();
+    present_if_due();
+}
+
+void WindowHost::idle() {
+    if (window_ != nullptr) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(kIdleSleep.count())) != 0) {
+            handle_event(event);
+        }
+    }
+    pump(true);
+    if (script_) script_->idle_seen();
+    run_script();
+    present_if_due();
+}
+
+void WindowHost::delay_unit() {
+    // Delay units come in runs (an opening animation, a blink); chaining
+    // the deadlines keeps a run as long as its units add up to.
+    auto now = Clock::now();
+    auto unit = std::chrono::microseconds(machine::kDelayUnitMicros);
+    if (delay_deadline_ + 2 * unit < now) delay_deadline_ = now;
+    delay_deadline_ += unit;
+    pump(true);
+    present_if_due();
+    std::this_thread::sleep_until(delay_deadline_);
+}
+
+uint64_t WindowHost::time_of_day_ms() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+            static_cast<uint64_t>(local.tm_sec)) *
+               1000 +
+           static_cast<uint64_t>(ms.count());
+}
+
+bool WindowHost::open_audio() {
+    if (audio_ != 0) return true;
+    if (audio_failed_) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        SDL_AudioSpec have{};
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        return false;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+    return true;
+}
+
+void WindowHost::bell() {
+    ++bells_;
+    if (open_audio()) {
+        // Bells that come faster than they sound are not piled up for ever.
+        if (SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(kAudioRate * 2)) return;
+        std::vector<int16_t> wave(static_cast<size_t>(kAudioRate * (kBeepMs + kRestMs) / 1000));
+        size_t beep = static_cast<size_t>(kAudioRate * kBeepMs / 1000);
+        size_t half_period = static_cast<size_t>(kAudioRate / (2 * kBeepHz));
+        for (size_t i = 0; i < beep; ++i) {
+            wave[i] = ((i / half_period) % 2 == 0) ? 6000 : -6000;
+        }
+        SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        return;
+    }
+    flash_until_ = Clock::now() + kFlashTime;
+    flashing_ = true;
+    dirty_ = true;
+    present_now();
+}
+
+void WindowHost::pump(bool force) {
+    if (window_ == nullptr) return;
+    // Polls for Cancel come by the thousand in long work; the window's
+    // queue need not be emptied more often than every millisecond.
+    auto now = Clock::now();
+    if (!force && now - last_pump_ < std::chrono::milliseconds(1)) return;
+    last_pump_ = now;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle_event(event);
+}
+
+void WindowHost::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            machine::terminate(255);
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) machine::terminate(255);
+            dirty_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            KeyStroke key;
+            switch (map_key(event.key.keysym.sym, event.key.keysym.mod, &key)) {
+                case KeyAction::Console:
+                    if (key.extended) {
+                        machine::console_push_extended(key.code);
+                    } else {
+                        machine::console_push_key(key.code);
+                    }
+                    break;
+                case KeyAction::ToggleFullscreen:
+                    if (event.key.repeat == 0) toggle_fullscreen();
+                    break;
+                case KeyAction::Screenshot:
+                    if (event.key.repeat == 0) take_screenshot();
+                    break;
+                case KeyAction::None:
+                    break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            // Alt and Ctrl combinations were taken as keys already; AltGr
+            // (the mode key) still types its characters.
+            SDL_Keymod mod = SDL_GetModState();
+            if ((mod & (KMOD_ALT | KMOD_CTRL)) != 0 && (mod & KMOD_MODE) == 0) break;
+            for (uint8_t byte : text_bytes(event.text.text)) machine::console_push_key(byte);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int wx = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
+            int wy = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
+            int ww = 0;
+            int wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            int sx = 0;
+            int sy = 0;
+            window_to_screen(letterbox(ww, wh), wx, wy, &sx, &sy);
+            machine::mouse_host_move(sx, sy);
+            if (event.type != SDL_MOUSEMOTION && event.button.button == SDL_BUTTON_LEFT) {
+                machine::mouse_host_button(event.type == SDL_MOUSEBUTTONDOWN);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool WindowHost::fullscreen() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void WindowHost::toggle_fullscreen() {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+}
+
+std::string WindowHost::take_screenshot() {
+    std::error_code ec;
+    for (int n = 1; n < 100000; ++n) {
+        std::string name = "veldrix-shot-" + std::to_string(n) + ".png";
+        if (std::filesystem::exists(name, ec)) continue;
+        if (!write_screen_png(name)) break;
+        std::fprintf(stderr, "veldrix: screen written to %s\n", name.c_str());
+        return name;
+    }
+    std::fprintf(stderr, "veldrix: cannot write a screenshot in the working directory\n");
+    return {};
+}
+
+void WindowHost::compose_picture() {
+    machine::snapshot(indices_.data());
+    bool invert = flashing_;
+    for (size_t i = 0; i < indices_.size(); ++i) {
+        uint8_t c = indices_[i] & 0x0F;
+        argb_[i] = argb_of(kEgaPalette[invert ? 15 - c : c]);
+    }
+    if (machine::pointer_visible())
+        draw_pointer(argb_.data(), machine::mouse_x(), machine::mouse_y());
+}
+
+void WindowHost::render_frame() {
+    compose_picture();
+    SDL_UpdateTexture(texture_, nullptr, argb_.data(), kW * static_cast<int>(sizeof(uint32_t)));
+    int ow = 0;
+    int oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    Viewport v = letterbox(ow, oh);
+    SDL_Rect dst{v.x, v.y, v.w, v.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+void WindowHost::present_now() {
+    if (renderer_ == nullptr) return;
+    render_frame();
+    SDL_RenderPresent(renderer_);
+    ++presents_;
+    last_present_ = Clock::now();
+    presented_generation_ = machine::vram_generation();
+    presented_pointer_x_ = machine::mouse_x();
+    presented_pointer_y_ = machine::mouse_y();
+    presented_pointer_visible_ = machine::pointer_visible();
+    dirty_ = false;
+}
+
+void WindowHost::present_if_due() {
+    if (renderer_ == nullptr) return;
+    auto now = Clock::now();
+    if (flashing_ && now >= flash_until_) {
+        flashing_ = false;
+        dirty_ = true;
+    }
+    if (now - last_present_ < kFrameInterval) return;
+    bool visible = machine::pointer_visible();
+    bool pointer_changed = visible != presented_pointer_visible_ ||
+                           (visible && (machine::mouse_x() != presented_pointer_x_ ||
+                                        machine::mouse_y() != presented_pointer_y_));
+    if (!dirty_ && !pointer_changed && machine::vram_generation() == presented_generation_) {
+        return;
+    }
+    present_now();
+}
+
+bool WindowHost::read_window(std::vector<Rgb>* pixels, int* width, int* height) {
+    if (renderer_ == nullptr) return false;
+    render_frame();
+    int ow = 0;
+    int oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow <= 0 || oh <= 0) return false;
+    std::vector<uint32_t> raw(static_cast<size_t>(ow) * static_cast<size_t>(oh));
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, raw.data(),
+                             ow * static_cast<int>(sizeof(uint32_t))) != 0) {
+        return false;
+    }
+    SDL_RenderPresent(renderer_);
+    pixels->resize(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        (*pixels)[i] = {static_cast<uint8_t>(raw[i] >> 16), static_cast<uint8_t>(raw[i] >> 8),
+                        static_cast<uint8_t>(raw[i])};
+    }
+    *width = ow;
+    *height = oh;
+    return true;
+}
+
+}  // namespace vhost
