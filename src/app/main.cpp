@@ -121,17 +121,14 @@ void veldrix_main(int argc, char** argv) {
     quit_program();
 }
 
-int16_t write_state_report(const char* path) {
-    std::FILE* f = std::fopen(path, "w");
-    if (f == nullptr) return 0;
+int16_t state_report(char* buffer, size_t size) {
     int chain = 0;
     bool base_is_graph = save_stack != nullptr && save_stack == graph_window;
     for (window* w = save_stack; w != nullptr && chain < 1000; w = w->next) ++chain;
-    std::fprintf(f, "main_loop %d\n", in_main_loop_wait != 0 ? 1 : 0);
-    std::fprintf(f, "save_chain_length %d\n", chain);
-    std::fprintf(f, "save_chain_base_is_graph %d\n", base_is_graph ? 1 : 0);
-    std::fprintf(f, "raw_values %ld\n", raw_count(raw_list));
-    std::fprintf(f, "plotted %d\n", freq_dist != nullptr ? 1 : 0);
-    std::fclose(f);
+    std::snprintf(buffer, size,
+                  "main_loop %d\nsave_chain_length %d\nsave_chain_base_is_graph %d\n"
+                  "raw_values %ld\nplotted %d\n",
+                  in_main_loop_wait != 0 ? 1 : 0, chain, base_is_graph ? 1 : 0,
+                  raw_count(raw_list), freq_dist != nullptr ? 1 : 0);
     return 255;
 }

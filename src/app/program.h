@@ -2,6 +2,7 @@
 // command dispatcher, the Fit commands and the Compare report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The system's entry: arguments as the command line gives them after the
@@ -20,8 +21,9 @@ int16_t start_up(int argc, char** argv);
 // The main loop; returns when Quit was chosen.
 void main_loop();
 
-// Writes a few facts of the running state to a file (for scripted sessions
-// that check how the program was left): whether the main loop was waiting
-// for an event, the length of the save-under chain and whether its base is
-// the graph window, the number of observations, whether data are plotted.
-int16_t write_state_report(const char* path);
+// Formats a few facts of the running state into a buffer (for scripted
+// sessions that check how the program was left): whether the main loop was
+// waiting for an event, the length of the save-under chain and whether its
+// base is the graph window, the number of observations, whether data are
+// plotted.  One "name value" pair a line.
+int16_t state_report(char* buffer, size_t size);
