@@ -1,0 +1,407 @@
+// Printer selection and the screen dump.
+//
+// The whole 640 x 350 screen is printed dot for pixel, black and white under
+// the ink rule, as HP LaserJet raster rows (one per screen column, rightmost
+// first) or as Epson 8-pin bit-image bands (eight screen columns each).  A
+// progress box with a bar and a Cancel button sits over the screen while the
+// dump runs; the area it covers was saved just before it opened, and the
+// dump takes those pixels from the saved copy, so the box never appears on
+// paper.
+//
+//   lookup_printer, prinit      the printer name and the start of a page
+//   print_screen                File > Print
+//   print_laserjet, print_epson the two dumps, with progress and cancel
+//   end_laserjet                the end of a LaserJet page
+//   flash_button                the acknowledgement of a cancel
+//   save_area, free_area        the saved screen area beneath the box
+
+#include "print/print.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/state.h"
+#include "gfx/axes.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "gfx/world.h"
+#include "machine/console.h"
+#include "machine/display.h"
+#include "machine/memory.h"
+#include "machine/printer.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr int16_t kLaserJet = 1;
+constexpr int16_t kEpson = 2;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kFormFeed = 12;
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 350;
+// A LaserJet raster row holds one screen column: 350 dots in 44 bytes, the
+// last byte padded with two blank dots.
+constexpr int kRowBytes = 44;
+constexpr int kBandWidth = 8;
+
+// The saved area is exactly the status window of the progress box.
+constexpr int16_t kAreaX1 = 184;
+constexpr int16_t kAreaY1 = 100;
+constexpr int16_t kAreaX2 = 456;
+constexpr int16_t kAreaY2 = 148;
+
+constexpr const char* kStatusLine = "Print Status       Completed   0%";
+constexpr uint16_t kFigureCol = 29;
+constexpr int kFigureCells = 3;
+constexpr int16_t kStatusColour = 14;
+constexpr int16_t kFigureEraseColour = 1;
+constexpr int16_t kBarColour = 15;
+constexpr int16_t kScaleColour = 3;
+
+// The LaserJet page set-up, each command sent as one text: reset, landscape,
+// a top margin of one line, 75 dots per inch, the cursor at 688 and 1200
+// decipoints, raster graphics from there.
+constexpr const char* kLaserJetInit[] = {
+    "\x1b"
+    "E",
+    "\x1b&l1O",
+    "\x1b&l1E",
+    "\x1b*t75R",
+    "\x1b&a688H",
+    "\x1b&a1200V",
+    "\x1b*r1A",
+};
+constexpr const char kLaserJetRow[] = "\x1b*b44W";
+constexpr const char kLaserJetEnd[] = "\x1b*rB";
+constexpr const char kLaserJetReset[] =
+    "\x1b"
+    "E";
+// Line spacing of 24/216 inch: eight dots of the 1/72-inch pin pitch.
+constexpr uint8_t kEpsonInit[] = {0x1b, '3', 24};
+// Single-density bit image of 94 + 256 x 1 = 350 columns.
+constexpr uint8_t kEpsonBand[] = {0x1b, 'K', 94, 1};
+
+// What both dumps share: the windows of the progress box, the saved area
+// (screen pixels) and the bar's last position.
+struct dump_state {
+    window* status;
+    window* button;
+    window* bar;
+    screen_rect cancel;  // the button's rectangle, logical, as the pointer
+    int16_t x1, y1, x2, y2;
+    const uint8_t* image;
+    double previous;
+};
+
+dump_state start_dump(window* status, window* button, window* bar, int16_t x1, int16_t y1,
+                      int16_t x2, int16_t y2, const uint8_t* image) {
+    dump_state d = {};
+    d.status = status;
+    d.button = button;
+    d.bar = bar;
+    if (button != nullptr) {
+        d.cancel = {button->left, button->top, button->right, button->bottom};
+    } else {
+        // No button, nothing to click: a rectangle no pointer can be in.
+        d.cancel = {1, 1, 0, 0};
+    }
+    d.x1 = x1 < x2 ? x1 : x2;
+    d.x2 = x1 < x2 ? x2 : x1;
+    d.y1 = y1 < y2 ? y1 : y2;
+    d.y2 = y1 < y2 ? y2 : y1;
+    d.image = image;
+    d.previous = 0.0;
+    return d;
+}
+
+// The pixel as it is to be printed: beneath the progress box from the saved
+// copy, elsewhere from the screen.
+int16_t source_pixel(const dump_state* d, int16_t x, int16_t y) {
+    if (d->image != nullptr && x >= d->x1 && x <= d->x2 && y >= d->y1 && y <= d->y2) {
+        const long rows = d->y2 - d->y1 + 1;
+        return d->image[(d->x2 - x) * rows + (y - d->y1)];
+    }
+    return screen_pixel(x, y);
+}
+
+// One key is read at the start of each unit; only Escape cancels.
+bool escape_pressed() {
+    if (!machine::console_key_waiting()) return false;
+    return machine::console_read_key() == kEscape;
+}
+
+bool cancel_clicked(const dump_state* d) {
+    return poll_mouse() != 0 && mouse_in_rect(&d->cancel) != 0;
+}
+
+// The stream is a file of the host: when it cannot be written, the user is
+// told and the dump stops instead of pretending to print.
+void report_write_failure() {
+    (void)machine::printer_take_error();
+    error_boxf("Can't write printer file %s.", machine::printer_path().c_str());
+}
+
+bool send(const void* bytes, size_t length) {
+    if (machine::printer_write(bytes, length)) return true;
+    report_write_failure();
+    return false;
+}
+
+bool flush_stream() {
+    if (machine::printer_flush()) return true;
+    report_write_failure();
+    return false;
+}
+
+// The figure is rewritten only when its rounded value changes; the bar
+// grows after every unit.
+void show_progress(dump_state* d, int n) {
+    const double p = n * 100.0 / kScreenWidth;
+    int16_t figure = 0;
+    int16_t shown = 0;
+    if (round_i16(p, &figure) != 0 && round_i16(d->previous, &shown) != 0 && figure != shown) {
+        char cells[kFigureCells + 1];
+        std::snprintf(cells, sizeof cells, "%.*s", kFigureCells, blank_cells);
+        win_setcursor(d->status, kFigureCol, 0);
+        eputs_window(d->status, cells, kFigureEraseColour, 0);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "%3d", figure);
+        win_setcursor(d->status, kFigureCol, 0);
+        eputs_window(d->status, msgbuf, kStatusColour, 0);
+    }
+    win_rect(d->bar, d->previous, 1.7, p, 2.5, kBarColour, 1);
+    d->previous = p;
+}
+
+uint8_t shift_in(uint8_t byte, int16_t colour) {
+    return static_cast<uint8_t>((byte << 1) | (pixel_is_ink(colour) != 0 ? 1 : 0));
+}
+
+}  // namespace
+
+int16_t lookup_printer() {
+    char name[FIELD_TEXT_SIZE];
+    std::snprintf(name, sizeof name, "%.*s", FIELD_TEXT_LEN, printer_text);
+    for (char* c = name; *c != '\0'; ++c) {
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    }
+    if (std::strcmp(name, "hplasjet") == 0) return kLaserJet;
+    if (std::strcmp(name, "epson") == 0) return kEpson;
+    error_boxf("Printer type %s is not supported.", printer_text);
+    return 0;
+}
+
+int16_t prinit() {
+    if (printer_type == 0) {
+        error_boxf("Printer type %s is not supported.", printer_text);
+        return 0;
+    }
+    if (printer_type != kLaserJet && printer_type != kEpson) {
+        error_boxf("bad printer type = %d in %s.", printer_type, "prinit()");
+        return 0;
+    }
+    // The stream is opened on first use; a file that cannot be had stops
+    // the print before anything is shown.
+    if (!machine::printer_ready()) {
+        (void)machine::printer_take_error();
+        error_boxf("Can't open printer file %s.", machine::printer_path().c_str());
+        return 0;
+    }
+    if (printer_type == kLaserJet) {
+        for (const char* command : kLaserJetInit) {
+            if (!send(command, std::strlen(command))) return 0;
+        }
+        return 255;
+    }
+    return send(kEpsonInit, sizeof kEpsonInit) ? 255 : 0;
+}
+
+int16_t end_laserjet() {
+    if (!send(kLaserJetEnd, sizeof kLaserJetEnd - 1)) return 0;
+    if (!send(kLaserJetReset, sizeof kLaserJetReset - 1)) return 0;
+    return flush_stream() ? 255 : 0;
+}
+
+int16_t print_laserjet(window* status, window* button, window* bar, int16_t x1, int16_t y1,
+                       int16_t x2, int16_t y2, uint8_t* image) {
+    dump_state d = start_dump(status, button, bar, x1, y1, x2, y2, image);
+    constexpr size_t kHeader = sizeof kLaserJetRow - 1;
+    uint8_t unit[kHeader + kRowBytes];
+    std::memcpy(unit, kLaserJetRow, kHeader);
+    int rows_sent = 0;
+    for (int x = kScreenWidth - 1; x >= 0; --x) {
+        bool cancelled = escape_pressed();
+        uint8_t* row = unit + kHeader;
+        uint8_t byte = 0;
+        for (int y = 0; y < kScreenHeight && !cancelled; ++y) {
+            if (cancel_clicked(&d)) {
+                cancelled = true;
+                break;
+            }
+            byte =
+                shift_in(byte, source_pixel(&d, static_cast<int16_t>(x), static_cast<int16_t>(y)));
+            if (y % 8 == 7) {
+                row[y / 8] = byte;
+                byte = 0;
+            }
+        }
+        if (cancelled) {
+            flash_button(button);
+            return end_laserjet();
+        }
+        // The last byte holds only the rows 344 to 349; moved to its top
+        // bits, bit 7 of byte k is always the row 8k.
+        row[kRowBytes - 1] = static_cast<uint8_t>(byte << 2);
+        if (!send(unit, sizeof unit)) return 0;
+        ++rows_sent;
+        show_progress(&d, rows_sent);
+    }
+    return end_laserjet();
+}
+
+int16_t print_epson(window* status, window* button, window* bar, int16_t x1, int16_t y1, int16_t x2,
+                    int16_t y2, uint8_t* image) {
+    dump_state d = start_dump(status, button, bar, x1, y1, x2, y2, image);
+    constexpr size_t kHeader = sizeof kEpsonBand;
+    uint8_t columns[kScreenHeight];
+    uint8_t unit[kHeader + kScreenHeight + 2];
+    std::memcpy(unit, kEpsonBand, kHeader);
+    for (int b = 0; b < kScreenWidth; b += kBandWidth) {
+        bool cancelled = escape_pressed();
+        for (int y = 0; y < kScreenHeight && !cancelled; ++y) {
+            if (cancel_clicked(&d)) {
+                cancelled = true;
+                break;
+            }
+            uint8_t byte = 0;
+            for (int x = b; x < b + kBandWidth; ++x) {
+                byte = shift_in(byte,
+                                source_pixel(&d, static_cast<int16_t>(x), static_cast<int16_t>(y)));
+            }
+            columns[y] = byte;
+        }
+        if (cancelled) {
+            flash_button(button);
+            if (!send(&kFormFeed, 1)) return 0;
+            return flush_stream() ? 255 : 0;
+        }
+        // The bottom screen row prints first, at the left of the pass.
+        for (int i = 0; i < kScreenHeight; ++i) unit[kHeader + i] = columns[kScreenHeight - 1 - i];
+        unit[kHeader + kScreenHeight] = 10;
+        unit[kHeader + kScreenHeight + 1] = 13;
+        if (!send(unit, sizeof unit)) return 0;
+        show_progress(&d, b + kBandWidth);
+    }
+    if (!send(&kFormFeed, 1)) return 0;
+    return flush_stream() ? 255 : 0;
+}
+
+int16_t print_screen() {
+    if (prinit() == 0) return 0;
+
+    uint8_t* image = nullptr;
+    int32_t size = 0;
+    if (save_area(lx(kAreaX1), ly(kAreaY1), lx(kAreaX2), ly(kAreaY2), &image, &size) == 0) {
+        // Without the copy the box would print over the picture beneath it;
+        // the print does not start.
+        return 0;
+    }
+
+    window* status = win_open(WS_TEXT, lx(kAreaX1), ly(kAreaY1), 0, 0, 15, 1, 33, 5, 255);
+    window* bar = status == nullptr
+                      ? nullptr
+                      : win_open(WS_PLAIN, lx(192), ly(116), lx(384), ly(144), 15, 0, 0, 0, 0);
+    window* button =
+        bar == nullptr ? nullptr : win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
+    if (button == nullptr) {
+        // The windows already open go again, the status window last, which
+        // puts back the screen beneath the box.
+        win_close(&bar);
+        win_close(&status);
+        free_area(&image, size);
+        return 0;
+    }
+
+    eputs_window(status, kStatusLine, kStatusColour, 0);
+    eputs_window(button, "Cancel", kStatusColour, 0);
+    scale_grafwin(bar, 0.0, 0.0, 100.0, 3.0);
+    win_dscales(bar, kScaleColour, 1);
+
+    mouse_args.func = 4;
+    mouse_args.buttons = 0;
+    mouse_args.hpos = 440;
+    mouse_args.vpos = 116;
+    mouse_call();
+
+    int16_t done = 0;
+    if (printer_type == kLaserJet) {
+        done = print_laserjet(status, button, bar, kAreaX1, kAreaY1, kAreaX2, kAreaY2, image);
+    } else {
+        done = print_epson(status, button, bar, kAreaX1, kAreaY1, kAreaX2, kAreaY2, image);
+    }
+
+    free_area(&image, size);
+    win_close(&button);
+    win_close(&bar);
+    win_close(&status);
+    return done;
+}
+
+int16_t flash_button(window* button) {
+    if (button == nullptr || button->style != WS_OVAL) return 255;
+    mouse_hide();
+    machine::set_solid_fill();
+    machine::set_colour(15);
+    const int16_t cx =
+        static_cast<int16_t>(button->left + std::abs(button->right - button->left) / 2);
+    const int16_t cy =
+        static_cast<int16_t>(button->top + std::abs(button->bottom - button->top) / 2);
+    machine::flood_fill(cx, cy, 15);
+    delay_units(6);
+    mouse_show();
+    return 255;
+}
+
+int16_t save_area(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t** image, int32_t* size) {
+    mouse_hide();
+    const machine::LogicalPoint a = machine::logical_to_physical(x1, y1);
+    const machine::LogicalPoint b = machine::logical_to_physical(x2, y2);
+    const int16_t left = a.x < b.x ? a.x : b.x;
+    const int16_t right = a.x < b.x ? b.x : a.x;
+    const int16_t top = a.y < b.y ? a.y : b.y;
+    const int16_t bottom = a.y < b.y ? b.y : a.y;
+    const int32_t bytes = (int32_t{right} - left + 1) * (int32_t{bottom} - top + 1);
+    auto* block = static_cast<uint8_t*>(sys_alloc(static_cast<size_t>(bytes)));
+    if (block == nullptr) {
+        bell();
+        *image = nullptr;
+        *size = 0;
+        // The pointer comes back: nothing is left drawn or to be drawn.
+        mouse_show();
+        return 0;
+    }
+    uint8_t* out = block;
+    for (int x = right; x >= left; --x) {
+        for (int y = top; y <= bottom; ++y) {
+            *out++ = static_cast<uint8_t>(
+                screen_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)));
+        }
+    }
+    *image = block;
+    *size = bytes;
+    mouse_show();
+    return 255;
+}
+
+int16_t free_area(uint8_t** image, int32_t size) {
+    if (*image != nullptr) sys_release(*image, static_cast<size_t>(size));
+    *image = nullptr;
+    if (!machine::heap_ok()) {
+        bell();
+        return 0;
+    }
+    return 255;
+}
