@@ -158,6 +158,11 @@ void ellipse_shape(Shape shape, int x1, int y1, int x2, int y2) {
         --y;
     }
 
+    // A very flat ellipse can leave region 1 on its last row before the
+    // curve has reached the side of the box; the middle row then runs on to
+    // the side, so the curve always touches all four sides.
+    for (int64_t px = reach[0] + 1; px <= a; ++px) point(px, 0);
+
     if (shape == Shape::Filled) {
         for (int64_t row = 0; row <= b; ++row) {
             const int r = reach[static_cast<size_t>(row)];

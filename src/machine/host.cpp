@@ -40,6 +40,10 @@ class NullHost final : public Host {
     uint64_t time_of_day_ms() override { return virtual_micros_ / 1000; }
     void bell() override {}
     void shutdown() override {}
+    void reset() {
+        virtual_micros_ = 0;
+        queries_without_input_ = 0;
+    }
 
   private:
     uint64_t virtual_micros_ = 0;
@@ -74,6 +78,10 @@ void terminate(int status) {
 
 void set_terminate_hook(void (*hook)(int status)) {
     g_terminate_hook = hook;
+}
+
+void null_host_reset() {
+    g_null_host.reset();
 }
 
 }  // namespace machine

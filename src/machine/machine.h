@@ -23,7 +23,8 @@ namespace machine {
 //  - the key buffer empty and the bell count 0;
 //  - the printer closed, capture off and emptied, no pending error (the
 //    printer path is kept);
-//  - the memory test hooks cleared (never fail, heap good).
+//  - the memory test hooks cleared (never fail, heap good);
+//  - the null host's virtual clock at 0 and its patience whole.
 // The installed host and the terminate hook are left as they are.
 void machine_reset(bool mouse_present);
 

@@ -1,5 +1,5 @@
-// Pixel access shared inside the machine by the drawing library and the
-// reset.  Not for the system: it draws through display.h and vga.h.
+// Pixel access shared inside the machine by the drawing library, and the
+// resets of its parts.  Not for the system: it draws through display.h and vga.h.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,7 @@ void vga_reset();
 // Logical origin, colour, position, mode and mode availability back to
 // their state before any mode set.
 void display_reset();
+// The null host's virtual clock and its patience start again.
+void null_host_reset();
 
 }  // namespace machine
