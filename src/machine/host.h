@@ -28,8 +28,12 @@ class Host {
     virtual void shutdown() = 0;
 };
 
-// Installs the host the machine talks to.  Without one, a built-in null host
-// is used: no input ever arrives, delays and the clock are virtual.
+// Installs the host the machine talks to (null: back to the built-in one).
+// Without one, a built-in null host is used: no input ever arrives, delays
+// and the clock are virtual (1 ms per input query or idle turn, 9.4 ms per
+// delay unit).  A system waiting for a key on it would wait for ever, so
+// after 10 million queries and idle turns in a row with no key buffered the
+// null host ends the program with terminate(255).
 void install_host(Host* host);
 Host& host();
 
