@@ -3,6 +3,7 @@
 #include "machine/memory.h"
 
 #include <cstdlib>
+#include <unordered_set>
 
 namespace machine {
 
@@ -15,7 +16,18 @@ constexpr uint16_t kLargestFreeParagraphs = 0x7A12;
 
 long g_fail_after = -1;
 bool g_heap_damaged = false;
-long g_live_blocks = 0;
+
+// Every block handed out and not yet released.  The system, like any DOS
+// program, leaves its windows, menus and lists to the operating system at
+// exit instead of releasing them one by one; the machine is that operating
+// system, so it keeps hold of them.  That keeps them reachable, so a leak
+// checker at exit does not report the program's memory as lost, and it
+// gives the tests a count of live blocks.  The set is never destroyed, so
+// a release during the exit still finds it.
+std::unordered_set<void*>& live_blocks() {
+    static auto* blocks = new std::unordered_set<void*>;
+    return *blocks;
+}
 
 }  // namespace
 
@@ -36,13 +48,13 @@ void* mem_alloc(size_t bytes) {
     // A request of 0 bytes still gets a block of its own, as a DOS
     // allocation of 0 paragraphs did.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr) ++g_live_blocks;
+    if (block != nullptr) live_blocks().insert(block);
     return block;
 }
 
 void mem_release(void* block) {
     if (block == nullptr) return;
-    --g_live_blocks;
+    live_blocks().erase(block);
     std::free(block);
 }
 
@@ -59,7 +71,7 @@ void mem_set_heap_damaged(bool damaged) {
 }
 
 long mem_live_blocks() {
-    return g_live_blocks;
+    return static_cast<long>(live_blocks().size());
 }
 
 void memory_reset() {
