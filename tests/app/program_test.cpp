@@ -1,0 +1,214 @@
+// Start-up, the main loop and the command dispatcher, on the headless machine.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/state.h"
+#include "data/rawlist.h"
+#include "gfx/window.h"
+#include "machine/console.h"
+#include "machine/vga.h"
+#include "support/harness.h"
+#include "support/screen.h"
+#include "ui/menu.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> screen() {
+    std::vector<uint8_t> pixels(machine::kScreenWidth * machine::kScreenHeight);
+    machine::snapshot(pixels.data());
+    return pixels;
+}
+
+std::string temp_file(const std::string& name, const std::string& text) {
+    fs::path dir = fs::temp_directory_path() / "veldrix-program-test";
+    fs::create_directories(dir);
+    fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
+// The file-name field of the information panel: column 14, row 1, up to the
+// panel's last column (31), trailing blanks dropped.
+std::string info_file_field() {
+    std::string text = vtest::text_at(4 + 8 * 14, 18 + 5 + 8, 18, 15);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int16_t checked(int16_t menu_no, int16_t item_no) {
+    for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
+        if (m->number != menu_no) continue;
+        for (menu_item* it = m->items; it != nullptr; it = it->next) {
+            if (it->number == item_no) return it->checked;
+        }
+    }
+    return -1;
+}
+
+int16_t select(int16_t menu_no, int16_t item_no) {
+    int16_t m = menu_no;
+    int16_t i = item_no;
+    int16_t quit = 0;
+    do_command(&m, &i, &quit);
+    EXPECT_EQ(m, -1);
+    EXPECT_EQ(i, -1);
+    return quit;
+}
+
+TEST(StartUp, ArgumentsAndTheFileNameField) {
+    const std::string data = temp_file("five.txt", "5\n3\n4\n3\n1\n");
+    const std::string long_name(100, 'q');
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;  // acknowledges the boxes start-up shows
+        std::string expected_name;
+        long expected_values;
+    };
+    const Case cases[] = {
+        {"no argument", {}, "", "", 0},
+        {"a data file", {data}, "", data.substr(0, 80), 5},
+        {"100 characters", {long_name}, "key Enter\n", long_name.substr(0, 80), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::boot(c.script, /*mouse=*/false);
+        vtest::start(c.args.empty() ? nullptr : c.args[0].c_str());
+        EXPECT_EQ(std::string(file_name), c.expected_name);
+        EXPECT_EQ(raw_count(raw_list), c.expected_values);
+        EXPECT_EQ(info_file_field(), c.expected_name.substr(0, 18));
+        EXPECT_EQ(save_stack, graph_window) << "the graph window is the base of the chain";
+        EXPECT_EQ(freq_dist, nullptr) << "nothing is plotted at start-up";
+        EXPECT_EQ(machine::console_buffered(), 0);
+    }
+}
+
+TEST(StartUp, ScreenLayout) {
+    vtest::boot("", true);
+    vtest::start();
+    // The information panel's labels, read back in their colours.
+    EXPECT_EQ(vtest::text_at(4, 18 + 5 + 8 * 1, 13, 11), "Current File:");
+    EXPECT_EQ(vtest::text_at(4, 18 + 5 + 8 * 3, 12, 11), "Current Fit:");
+    EXPECT_EQ(vtest::text_at(4, 18 + 5 + 8 * 7, 11, 14), "PARAMETERS:");
+    // The graph window's red frame and black inside.
+    EXPECT_EQ(vtest::colour_at(282, 48), 4);
+    EXPECT_EQ(vtest::colour_at(639, 325), 4);
+    EXPECT_EQ(vtest::colour_at(400, 200), 0);
+    // The menu bar: blue strip, green title row.
+    EXPECT_EQ(vtest::colour_at(600, 4), 1);
+    EXPECT_EQ(vtest::colour_at(600, 13), 2);
+}
+
+TEST(Dispatcher, SelectionsThatChangeNothingOnTheScreen) {
+    const std::string data = temp_file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+    vtest::boot("", false);
+    vtest::start(data.c_str());
+    select(1, 0);  // Analyze > Continuous
+    ASSERT_NE(freq_dist, nullptr);
+    struct Case {
+        const char* what;
+        int16_t menu_no, item_no;
+    };
+    const Case cases[] = {
+        {"no menu, no item", -1, -1},
+        {"a menu, no item", 2, -1},
+        {"no menu, an item", -1, 3},
+        {"File > Save", 0, 1},
+        {"Auto Scale while already automatic", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = screen();
+        EXPECT_EQ(select(c.menu_no, c.item_no), 0);
+        EXPECT_EQ(screen(), before);
+        EXPECT_EQ(auto_scale, 255);
+    }
+}
+
+TEST(Dispatcher, ManualScaleTwiceKeepsItsMarkAndRunsTheDialogEachTime) {
+    // Each run: Escape ends the dialog, Enter acknowledges "There is no data
+    // to plot." from the replot that follows it.  The editor throws away a
+    // key already waiting when it starts, so each run's keys come after a
+    // short wait.
+    vtest::boot("wait 50\nkey Esc\nkey Enter\nwait 50\nkey Esc\nkey Enter\n", false);
+    vtest::start();
+    EXPECT_EQ(checked(1, 3), 255);
+    EXPECT_EQ(checked(1, 4), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        select(1, 4);
+        EXPECT_EQ(auto_scale, 0);
+        EXPECT_EQ(checked(1, 3), 0);
+        EXPECT_EQ(checked(1, 4), 255);
+    }
+    EXPECT_EQ(machine::console_buffered(), 0) << "each run of the dialog took its Escape";
+    vtest::feed("key Enter\n");
+    select(1, 3);                // back to Auto Scale
+    EXPECT_EQ(auto_scale, 255);
+    EXPECT_EQ(checked(1, 3), 255);
+    EXPECT_EQ(checked(1, 4), 0);
+}
+
+TEST(Dispatcher, ConstantsReseedsOnlyForANewSeed) {
+    // Unchanged seed: the sequence of seed 0 goes on (38, then 7719).
+    vtest::boot("wait 50\nkey Esc\n", false);
+    vtest::start();
+    EXPECT_EQ(rand_draw(), 38);
+    select(1, 5);
+    EXPECT_EQ(random_seed, 0);
+    EXPECT_EQ(rand_draw(), 7719);
+
+    // A new seed restarts the generator from it.
+    rand_seed(5);
+    const int16_t first_of_5 = rand_draw();
+    vtest::boot("wait 50\nkey Del\ntype 5\nkey Esc\n", false);
+    vtest::start();
+    EXPECT_EQ(rand_draw(), 38);
+    select(1, 5);
+    EXPECT_EQ(random_seed, 5);
+    EXPECT_EQ(rand_draw(), first_of_5);
+}
+
+TEST(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
+    // The dialog's field takes 18 characters, so the file is named relative
+    // to the working directory.
+    const fs::path data = temp_file("three.txt", "2.5\n-1\n7\n");
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(data.parent_path());
+    vtest::boot("wait 50\ntype three.txt\nkey Esc\n", false);
+    vtest::start();
+    select(0, 0);
+    fs::current_path(old_dir);
+    EXPECT_EQ(std::string(file_name), "three.txt");
+    ASSERT_EQ(raw_count(raw_list), 3);
+    EXPECT_EQ(raw_list->value, -1.0);
+    EXPECT_EQ(info_file_field(), "three.txt");
+    EXPECT_EQ(last_numbins, 0);
+}
+
+TEST(Dispatcher, AboutBoxComesAndGoes) {
+    vtest::boot("key Esc\nkey Enter\n", false);  // Escape does not close it, Enter does
+    vtest::start();
+    const auto before = screen();
+    select(5, 1);
+    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(machine::console_buffered(), 0);
+    EXPECT_EQ(save_stack, graph_window);
+}
+
+TEST(Dispatcher, QuitSetsTheFlag) {
+    vtest::boot("", true);
+    vtest::start();
+    EXPECT_EQ(select(0, 3), 255);
+}
+
+}  // namespace
