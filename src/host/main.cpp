@@ -3,6 +3,7 @@
 // system with the program name and the data file alone.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ namespace {
 // The host lives until the process exits: the machine may call it from
 // anywhere up to its last moment.
 machine::Host* installed_host = nullptr;
+
+// Where the state report goes when the program ends (empty: nowhere).
+std::string state_report_path;
+
+void write_state_report() {
+    char report[512];
+    if (state_report(report, sizeof report) == 0) return;
+    std::FILE* f = std::fopen(state_report_path.c_str(), "w");
+    if (f == nullptr) {
+        std::fprintf(stderr, "veldrix: cannot write the state report %s\n",
+                     state_report_path.c_str());
+        return;
+    }
+    std::fputs(report, f);
+    std::fclose(f);
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "veldrix: %s\nTry 'veldrix --help'.\n", message.c_str());
@@ -59,6 +76,13 @@ int main(int argc, char** argv) {
     }
 
     if (!options.printer.empty()) machine::printer_set_path(options.printer);
+    if (!options.state_report.empty()) {
+        // Every way out of the program ends in exit(), so the report is
+        // written whether Quit was chosen, the window closed or the script
+        // used up.
+        state_report_path = options.state_report;
+        std::atexit(write_state_report);
+    }
     machine::mouse_install(!options.no_mouse);
 
     if (options.headless) {

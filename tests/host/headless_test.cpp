@@ -19,9 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The system's view of the input, one poll at a time: a key read when one
-// is waiting (an extended key as its two bytes), then a mouse read.  Each
-// change that the system can see is written to the log.
+// The system's view of the input, one turn of a waiting loop at a time: the
+// wait for the user, a key read when one is waiting (an extended key as its
+// two bytes), then a mouse read.  Each change that the system can see is
+// written to the log.
 struct Reader {
     std::vector<std::string> log;
     int x = -1;
@@ -29,6 +30,7 @@ struct Reader {
     int buttons = -1;
 
     void poll_once() {
+        machine::idle();
         if (machine::console_key_waiting()) {
             uint8_t key = machine::console_read_key();
             if (key == 0) {
@@ -79,12 +81,12 @@ TEST(HeadlessInput, KeysMovesAndClicksReachTheSystemInScriptOrder) {
         for (int i = 0; i < 100000; ++i) reader.poll_once();
     });
     EXPECT_EQ(status, 255) << "the end of the script ends the program";
-    // Each poll asks twice (key test, mouse read) and each query applies at
-    // most one command, so the move to (5, 6) and the release come before
-    // the same mouse read: the system sees the button up there.
+    // Commands come in script order, one per query; within one turn the
+    // reader looks at the keys before the mouse, so the release that the
+    // turn's wait applied shows after the key that its key test applied.
     const std::vector<std::string> expected = {
-        "key 97",       "up 320 175", "key 98",  "key 13",       "ext 72", "up 100 50",
-        "down 200 100", "up 200 100", "key 122", "down 200 100", "up 5 6",
+        "key 97",       "up 320 175", "key 98",     "key 13",       "ext 72",   "up 100 50",
+        "down 200 100", "key 122",    "up 200 100", "down 200 100", "down 5 6", "up 5 6",
     };
     EXPECT_EQ(reader.log, expected);
 }
@@ -118,6 +120,7 @@ TEST(HeadlessInput, HoldsOfUnreadKeysAndUnseenClicksExpire) {
     };
     const Case cases[] = {
         {"keys nobody reads", "key a\nmove 7 8\n", true, 0},
+        {"a move the system never waits after", "move 1 2\nmove 7 8\n", true, 0},
         // The release of an expired click takes a query of its own.
         {"a click without a mouse driver", "click 1 2\nmove 7 8\n", false, 1},
     };
@@ -139,6 +142,32 @@ TEST(HeadlessInput, HoldsOfUnreadKeysAndUnseenClicksExpire) {
     vtest::boot("key a b\nidle\n", true);
     for (int i = 0; i < kLimit + 1; ++i) vtest::host().input_query();
     EXPECT_EQ(machine::console_buffered(), 2);
+}
+
+TEST(HeadlessInput, PointerCommandsAndReadKeysHoldUntilTheSystemWaits) {
+    // A move is seen by the mouse read of the turn it came in; the next
+    // command waits for the turn after.
+    vtest::boot("move 1 2\nmove 3 4\n", true);
+    for (int i = 0; i < 100; ++i) vtest::host().input_query();
+    EXPECT_EQ(machine::mouse_x(), 1);
+    machine::idle();
+    EXPECT_EQ(machine::mouse_x(), 3);
+    EXPECT_EQ(machine::mouse_y(), 4);
+
+    // Keys that have all been read still hold the next command until the
+    // system has acted on them and waits again.
+    vtest::boot("type abc\nmove 9 9\n", true);
+    for (char expected : std::string("abc")) {
+        // Slow reading is no hang: each key read restarts the expiry.
+        for (int i = 0; i < vhost::ScriptRunner::kHoldLimitQueries - 10; ++i) {
+            vtest::host().input_query();
+        }
+        EXPECT_EQ(machine::console_read_key(), expected);
+    }
+    for (int i = 0; i < 100; ++i) vtest::host().input_query();
+    EXPECT_NE(machine::mouse_x(), 9);
+    machine::idle();
+    EXPECT_EQ(machine::mouse_x(), 9);
 }
 
 TEST(HeadlessInput, IdleHoldsUntilTheSystemWaitsForTheUser) {
@@ -167,7 +196,7 @@ TEST(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
     struct Case {
         const char* what;
         const char* script;
-        int queries_before_end;
+        int waits_before_end;
     };
     const Case cases[] = {
         {"no script", "", 0},
@@ -178,8 +207,8 @@ TEST(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vtest::boot(c.script, true);
-        for (int i = 0; i < c.queries_before_end; ++i) vtest::host().input_query();
-        EXPECT_EQ(vtest::status_of([] { vtest::host().input_query(); }), 255);
+        for (int i = 0; i < c.waits_before_end; ++i) machine::idle();
+        EXPECT_EQ(vtest::status_of([] { machine::idle(); }), 255);
     }
 }
 

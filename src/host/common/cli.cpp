@@ -66,6 +66,8 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options,
             ok = take_value(&parsed.script);
         } else if (name == "--printer") {
             ok = take_value(&parsed.printer);
+        } else if (name == "--state-report") {
+            ok = take_value(&parsed.state_report);
         } else {
             *error = "unknown option '" + arg + "'";
         }
@@ -85,6 +87,9 @@ std::string help_text() {
            "  --script FILE     take input events from FILE (also with a window)\n"
            "  --no-mouse        run as a PC without a mouse driver: menus from the keyboard\n"
            "  --printer PATH    write the printer stream to PATH (default veldrix.prn)\n"
+           "  --state-report PATH\n"
+           "                    when the program ends, write a few facts of its state\n"
+           "                    to PATH (for checking scripted sessions)\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"

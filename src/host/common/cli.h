@@ -11,9 +11,10 @@ struct Options {
     bool no_mouse = false;
     bool help = false;
     bool version = false;
-    std::string script;     // empty: none
-    std::string printer;    // empty: the machine's default
-    std::string data_file;  // empty: none
+    std::string script;        // empty: none
+    std::string printer;       // empty: the machine's default
+    std::string state_report;  // empty: none
+    std::string data_file;     // empty: none
     bool has_data_file = false;
 };
 

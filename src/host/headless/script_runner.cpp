@@ -13,7 +13,8 @@ void ScriptRunner::append(std::vector<Command> commands) {
 }
 
 void ScriptRunner::idle_seen() {
-    if (hold_ == Hold::Idle) hold_ = Hold::None;
+    if (hold_ == Hold::Idle || hold_ == Hold::Settle) hold_ = Hold::None;
+    if (hold_ == Hold::Keys && machine::console_buffered() == 0) hold_ = Hold::None;
 }
 
 bool ScriptRunner::still_holding(uint64_t now_us) {
@@ -21,7 +22,16 @@ bool ScriptRunner::still_holding(uint64_t now_us) {
         case Hold::None:
             return false;
         case Hold::Keys:
-            if (machine::console_buffered() == 0 || ++hold_queries_ >= kHoldLimitQueries) {
+            // Only queries in which the system reads none of the keys count
+            // towards the expiry: a long text typed into a slow reader is
+            // no hang.
+            if (int buffered = machine::console_buffered(); buffered < keys_left_) {
+                keys_left_ = buffered;
+                hold_queries_ = 0;
+            }
+            [[fallthrough]];
+        case Hold::Settle:
+            if (++hold_queries_ >= kHoldLimitQueries) {
                 hold_ = Hold::None;
                 return false;
             }
@@ -68,15 +78,19 @@ void ScriptRunner::apply(const Command& cmd, uint64_t now_us) {
                 }
             }
             hold_ = Hold::Keys;
+            keys_left_ = machine::console_buffered();
             break;
         case CommandKind::Move:
             machine::mouse_host_move(cmd.x, cmd.y);
+            hold_ = Hold::Settle;
             break;
         case CommandKind::Press:
             machine::mouse_host_button(true);
+            hold_ = Hold::Settle;
             break;
         case CommandKind::Release:
             machine::mouse_host_button(false);
+            hold_ = Hold::Settle;
             break;
         case CommandKind::Click:
             machine::mouse_host_move(cmd.x, cmd.y);

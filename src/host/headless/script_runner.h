@@ -1,12 +1,17 @@
 // Plays a script into the machine: one command per input query, each
 // command applied only when nothing earlier is still pending.
 //
-// Pending means: keys queued by the last command that the system has not
-// read yet; a click whose press the system has not seen yet; a wait whose
-// time has not passed; an `idle` not yet released by the system waiting for
-// the user.  So that no script can hang the program, a key or click hold
-// expires after kHoldLimitQueries input queries (the keys stay buffered and
-// the script goes on); a wait or an idle never expires early.
+// Pending means: keys queued by the last command until the system has read
+// them all and then waited for the user once more (so that it has also
+// acted on the last of them: a screenshot after typing shows the text); a
+// click until the system has seen its press; a move, press or release until
+// the system next waits for the user (every turn of a waiting loop reads
+// the mouse, so by then the system has seen the pointer where the command
+// put it, and two moves in a row are both followed by a menu); a wait until
+// its time has passed; an `idle` until the system waits for the user.  So
+// that no script can hang the program, a key, click or pointer hold expires
+// after kHoldLimitQueries input queries (the keys stay buffered and the
+// script goes on); a wait or an idle never expires early.
 //
 // The runner knows no clock of its own: the host passes the time with every
 // query (virtual in a headless run, real in a window).
@@ -29,7 +34,8 @@ class ScriptRunner {
     // One input query at time now_us.  Returns false when the script is used
     // up and nothing is pending: the host then ends the program.
     bool input_query(uint64_t now_us);
-    // The system waits for the user: releases an `idle` hold.
+    // The system waits for the user: releases an `idle`, a pointer hold and
+    // a key hold whose keys have all been read.
     void idle_seen();
 
     // Commands not yet applied.
@@ -38,7 +44,7 @@ class ScriptRunner {
     bool holding() const { return hold_ != Hold::None; }
 
   private:
-    enum class Hold { None, Keys, Click, Wait, Idle };
+    enum class Hold { None, Keys, Click, Settle, Wait, Idle };
 
     // Clears the hold when it is over; true while it still holds.
     bool still_holding(uint64_t now_us);
@@ -47,6 +53,7 @@ class ScriptRunner {
     std::deque<Command> queue_;
     Hold hold_ = Hold::None;
     int hold_queries_ = 0;
+    int keys_left_ = 0;  // keys in the buffer when last counted
     uint64_t wait_until_us_ = 0;
 };
 
