@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 
 #include "app/state.h"
 #include "gfx/window.h"
+#include "support/harness.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -111,6 +115,209 @@ TEST(Clip, CutsLinesToTheWorldRectangle) {
         EXPECT_NEAR(y1, c.cy1, 1e-12);
         EXPECT_NEAR(x2, c.cx2, 1e-12);
         EXPECT_NEAR(y2, c.cy2, 1e-12);
+    }
+}
+
+}  // namespace
+
+// ---- on the screen ----------------------------------------------------------
+
+namespace {
+
+constexpr int WHITE = 15;
+constexpr int kOriginX = 319;
+constexpr int kOriginY = 174;
+
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+// A window record over logical (0, -100) to (200, 0) of a blank screen:
+// screen columns 319 to 519, rows 74 to 174.
+window screen_window(double x_min, double y_min, double x_max, double y_max) {
+    window w = bare_window(0, -100, 200, 0);
+    EXPECT_EQ(scale_grafwin(&w, x_min, y_min, x_max, y_max), 255);
+    return w;
+}
+
+// Screen pixel of column c, row r of screen_window.
+int col_x(int c) {
+    return kOriginX + c;
+}
+int row_y(int r) {
+    return kOriginY - 100 + r;
+}
+
+long white_on_screen() {
+    return vtest::count_colour(0, 0, 639, 349, WHITE);
+}
+
+class WorldScreen : public testing::Test {
+  protected:
+    void SetUp() override {
+        vtest::boot("", /*mouse=*/false);
+        vtest::init();
+    }
+};
+
+TEST_F(WorldScreen, PointsMapToTheNearestPixel) {
+    // x 0..25 over 200 columns (0.125 a column), y 0..10 over 100 rows.
+    struct Case {
+        double x, y;
+        int col, row;
+    };
+    const Case cases[] = {
+        {0.0625, 5, 1, 50},    // 0.5 + 0.5 = 1.0
+        {0.06, 5, 0, 50},      // 0.48 + 0.5 = 0.98
+        {25, 10, 200, 0},      // the top-right corner: right and top
+        {0, 0, 0, 100},        // the bottom-left corner: left and bottom
+        {12.5, 2.5, 100, 75},  //
+        {3, 9.96, 24, 0},      // 0.4 rows below the top rounds up to it
+        {3, 9.94, 24, 1},      // 0.6 rows below rounds down to the next
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+        vtest::boot("", /*mouse=*/false);
+        vtest::init();
+        window w = screen_window(0, 0, 25, 10);
+        EXPECT_EQ(win_point(&w, c.x, c.y, WHITE), 255);
+        EXPECT_EQ(vtest::colour_at(col_x(c.col), row_y(c.row)), WHITE);
+        EXPECT_EQ(white_on_screen(), 1);
+    }
+}
+
+TEST_F(WorldScreen, PointsOutsideTheWorldRectangleAreNotDrawn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double x, y;
+    };
+    const Case cases[] = {{25.001, 5}, {-0.001, 5}, {5, 10.001}, {5, -0.001},
+                          {nan, 5},    {5, nan},    {inf, 5},    {5, -inf}};
+    window w = screen_window(0, 0, 25, 10);
+    for (const Case& c : cases) {
+        EXPECT_EQ(win_point(&w, c.x, c.y, WHITE), 255);
+    }
+    EXPECT_EQ(white_on_screen(), 0);
+}
+
+TEST_F(WorldScreen, LinesAreDrawnOnlyInsideTheWindow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double x1, y1, x2, y2;
+        long pixels;
+        int end_col, end_row;  // one pixel that must be drawn
+    };
+    // x 0..10 over 200 columns, y 0..10 over 100 rows.
+    const Case cases[] = {
+        {"cut at the right edge", 5, 5, 15, 5, 101, 200, 50},
+        {"cut at two corners", -5, -5, 15, 15, -1, 200, 0},
+        {"wholly outside", -5, 12, 15, 20, 0, -1, -1},
+        {"an end that is not a number", 1, 1, nan, 5, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::boot("", /*mouse=*/false);
+        vtest::init();
+        window w = screen_window(0, 0, 10, 10);
+        EXPECT_EQ(win_line(&w, c.x1, c.y1, c.x2, c.y2, WHITE), 255);
+        if (c.pixels >= 0) {
+            EXPECT_EQ(white_on_screen(), c.pixels);
+        }
+        if (c.end_col >= 0) {
+            EXPECT_EQ(vtest::colour_at(col_x(c.end_col), row_y(c.end_row)), WHITE);
+        }
+        // Nothing right of the window or above it.
+        EXPECT_EQ(vtest::count_colour(col_x(201), 0, 639, 349, WHITE), 0);
+        EXPECT_EQ(vtest::count_colour(0, 0, 639, row_y(-1), WHITE), 0);
+    }
+}
+
+TEST_F(WorldScreen, RectangleSidesAreClippedOneByOne) {
+    window w = screen_window(0, 0, 10, 10);
+    // The top side lies above the window: the other three are drawn, the
+    // two upright ones up to the top edge.
+    EXPECT_EQ(win_rect(&w, 2, 2, 8, 15, WHITE, 0), 255);
+    EXPECT_EQ(vtest::colour_at(col_x(40), row_y(0)), WHITE);    // left side at the top edge
+    EXPECT_EQ(vtest::colour_at(col_x(160), row_y(0)), WHITE);   // right side at the top edge
+    EXPECT_EQ(vtest::colour_at(col_x(100), row_y(80)), WHITE);  // bottom side
+    EXPECT_EQ(vtest::colour_at(col_x(100), row_y(0)), 0);       // no top side
+    EXPECT_EQ(vtest::colour_at(col_x(100), row_y(40)), 0);      // not filled
+}
+
+TEST_F(WorldScreen, FilledRectanglePaintsItsInside) {
+    window w = screen_window(0, 0, 10, 10);
+    EXPECT_EQ(win_rect(&w, 2, 2, 8, 6, WHITE, 255), 255);
+    // Inside: columns 41 to 159, rows 41 to 79.
+    EXPECT_TRUE(vtest::rect_is_colour(col_x(40), row_y(40), col_x(160), row_y(80), WHITE));
+    EXPECT_EQ(vtest::colour_at(col_x(100), row_y(30)), 0);
+    EXPECT_EQ(white_on_screen(), 121L * 41L);
+}
+
+TEST_F(WorldScreen, EllipseIsInscribedInItsBox) {
+    window w = screen_window(0, 0, 10, 10);
+    EXPECT_EQ(win_ell(&w, 2, 2, 8, 8, WHITE), 255);
+    EXPECT_GT(vtest::count_colour(col_x(40), row_y(20), col_x(40), row_y(80), WHITE), 0);
+    EXPECT_GT(vtest::count_colour(col_x(160), row_y(20), col_x(160), row_y(80), WHITE), 0);
+    EXPECT_EQ(vtest::colour_at(col_x(100), row_y(50)), 0);
+    EXPECT_EQ(vtest::count_colour(col_x(40), row_y(20), col_x(160), row_y(80), WHITE),
+              white_on_screen());
+}
+
+TEST_F(WorldScreen, ZeroScaleDrawsNothing) {
+    struct Case {
+        const char* what;
+        double x_min, y_min, x_max, y_max;
+    };
+    const Case cases[] = {
+        {"x minimum equals x maximum", 3, 0, 3, 10},
+        {"y minimum equals y maximum", 0, 4, 10, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window w = screen_window(c.x_min, c.y_min, c.x_max, c.y_max);
+        EXPECT_EQ(win_line(&w, 0, 0, 10, 10, WHITE), 255);
+        EXPECT_EQ(win_line(&w, 3, 0, 3, 10, WHITE), 255);
+        EXPECT_EQ(win_line(&w, 0, 4, 10, 4, WHITE), 255);
+        EXPECT_EQ(win_point(&w, 3, 4, WHITE), 255);
+        EXPECT_EQ(win_rect(&w, 1, 1, 9, 9, WHITE, 255), 255);
+        EXPECT_EQ(win_ell(&w, 1, 1, 9, 9, WHITE), 255);
+        EXPECT_EQ(white_on_screen(), 0);
+    }
+}
+
+TEST(WorldNullWindow, EachOperationNamesItselfAndFails) {
+    struct Case {
+        const char* message;
+        int16_t (*call)();
+    };
+    const Case cases[] = {
+        {"No window ptr in scale_grafwin()", [] { return scale_grafwin(nullptr, 0, 0, 1, 1); }},
+        {"No window ptr in win_line()", [] { return win_line(nullptr, 0, 0, 1, 1, 15); }},
+        {"No window ptr in win_point()", [] { return win_point(nullptr, 0, 0, 15); }},
+        {"No window ptr in win_rect()", [] { return win_rect(nullptr, 0, 0, 1, 1, 15, 0); }},
+        {"No window ptr in win_ell()", [] { return win_ell(nullptr, 0, 0, 1, 1, 15); }},
+        {"No window ptr in clip()",
+         [] {
+             double a = 0, b = 0, c = 1, d = 1;
+             return clip(nullptr, &a, &b, &c, &d);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        // The box stands open when the run ends in its wait.
+        vtest::boot("", /*mouse=*/false);
+        vtest::start();
+        EXPECT_EQ(vtest::status_of([&c] { c.call(); }), 255);
+        EXPECT_EQ(trimmed(vtest::text_at(116, 105, 50, 14)), c.message);
+
+        vtest::boot("key Enter\n", /*mouse=*/false);
+        vtest::start();
+        EXPECT_EQ(c.call(), 0);
     }
 }
 
