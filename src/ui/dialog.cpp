@@ -489,6 +489,17 @@ dialog* make_dialogs() {
     return first;
 }
 
+void free_dialogs(dialog** list) {
+    if (list == nullptr) return;
+    dialog* d = *list;
+    while (d != nullptr) {
+        dialog* next = d->next;
+        release_dialog(d);
+        d = next;
+    }
+    *list = nullptr;
+}
+
 dialog* do_dialog(int16_t id) {
     if (id == -1) {
         std::snprintf(msgbuf, MSGBUF_SIZE, "Null id received in %s.", "do_dialog()");

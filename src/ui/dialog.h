@@ -14,8 +14,8 @@ struct dialog_line {
 
 struct dialog_field {
     int16_t number;
-    char* buffer;        // the field_text it edits
-    int16_t origin[2];   // logical x, y
+    char* buffer;       // the field_text it edits
+    int16_t origin[2];  // logical x, y
     int16_t width;
     struct window* window;  // the field's window while shown
     dialog_field* next;
@@ -32,5 +32,8 @@ struct dialog {
 };
 
 dialog* make_dialogs();
+// Releases a set built by make_dialogs and sets the caller's reference to
+// none (the running program keeps its set to the end; tests rebuild it).
+void free_dialogs(dialog** list);
 dialog* do_dialog(int16_t id);
 int16_t dedit(dialog_field* first, window* dialog_window);

@@ -176,6 +176,12 @@ void reset_keyboard() {
 }  // namespace
 
 menubar* make_menubar() {
+    // A new bar starts with nothing highlighted and the keyboard outside it.
+    hl_title = -1;
+    hl_menu = -1;
+    hl_item = -1;
+    kb_menu = nullptr;
+    kb_item = nullptr;
     menubar* bar = new_menubar(kBarColumns, kTitleRowColour, kTitleColour);
     if (bar == nullptr) {
         bell();
