@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
+
+#include "app/state.h"
+#include "gfx/window.h"
+#include "gfx/world.h"
+#include "support/harness.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -60,6 +68,207 @@ TEST(NiceScale, RangesWithoutRepresentableTicksGiveNone) {
         EXPECT_EQ(first, -99);
         EXPECT_EQ(major, -99);
         EXPECT_EQ(minor, -99);
+    }
+}
+
+// ---- on the screen, in the graph window of the running program ----------
+
+constexpr int CYAN = 3;
+constexpr int BROWN = 6;
+constexpr int LIGHT_BLUE = 9;
+constexpr int kOriginX = 319;
+constexpr int kOriginY = 174;
+
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+// Screen pixels of the graph window's inner area.
+int left_px() {
+    return graph_window->left + kOriginX;
+}
+int right_px() {
+    return graph_window->right + kOriginX;
+}
+int top_px() {
+    return graph_window->top + kOriginY;
+}
+int bottom_px() {
+    return graph_window->bottom + kOriginY;
+}
+
+// Screen column of a world x in the graph window, as the display maps it.
+int sx(double x) {
+    const window* w = graph_window;
+    return w->left + kOriginX + static_cast<int>(std::trunc((x - w->wx_min) / w->x_per_px + 0.5));
+}
+
+void start_scaled(double x_min, double y_min, double x_max, double y_max) {
+    vtest::boot("", /*mouse=*/false);
+    vtest::start();
+    ASSERT_EQ(scale_grafwin(graph_window, x_min, y_min, x_max, y_max), 255);
+}
+
+TEST(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
+    start_scaled(0, 0, 10, 10);
+    ASSERT_EQ(win_dscales(graph_window, CYAN, 1), 255);
+    // 2 % of the y range is 5 rows: glyph tops 8 + 5 + 3 rows above the
+    // bottom edge.
+    const int top = bottom_px() - 16;
+    // "0" would be centred on the left edge; it is moved to start on it.
+    EXPECT_EQ(vtest::text_at(left_px(), top, 1, CYAN), "0");
+    // "10" would be centred on the right edge; it is moved to end on it.
+    EXPECT_EQ(vtest::text_at(right_px() - 16, top, 2, CYAN), "10");
+    // "5" is centred on its tick, with no rounding of the tick's column.
+    const int col5 = static_cast<int>(std::trunc(5 / graph_window->x_per_px));
+    EXPECT_EQ(vtest::text_at(left_px() + col5 - 4, top, 1, CYAN), "5");
+    // Only those three labels: the row has no cyan outside their cells.
+    const long in_cells =
+        vtest::count_colour(left_px(), top, left_px() + 7, top + 7, CYAN) +
+        vtest::count_colour(right_px() - 16, top, right_px() - 1, top + 7, CYAN) +
+        vtest::count_colour(left_px() + col5 - 4, top, left_px() + col5 + 3, top + 7, CYAN);
+    EXPECT_GT(in_cells, 0);
+    EXPECT_EQ(vtest::count_colour(left_px(), top, right_px(), top + 7, CYAN), in_cells);
+}
+
+TEST(WinDscales, YLabelsAreKeptInsideByTheirLength) {
+    struct Case {
+        const char* what;
+        double y_min, y_max;
+        double value;
+        const char* label;
+        int glyph_top;  // rows from the bottom edge (negative) or the top edge
+        bool from_top;
+    };
+    const Case cases[] = {
+        // One character on the bottom edge: lifted by 8 - 4.
+        {"0 on the bottom edge", 0, 10, 0, "0", -7, false},
+        // Three characters whose tick is 13 rows up: lifted to bottom - 20.
+        {"0.2 13 rows up moves up", 0.18, 0.6, 0.2, "0.2", -23, false},
+        // Three characters whose tick is 22 rows up: lowered to bottom - 20.
+        {"0.2 22 rows up moves down", 0.165, 0.6, 0.2, "0.2", -23, false},
+        // A label in the middle stands on its tick's own row.
+        {"5 in the middle", 0, 10, 5, "5", -140, false},
+        // On the top edge: pushed down to top + 4.
+        {"10 on the top edge", 0, 10, 10, "10", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_scaled(0, c.y_min, 10, c.y_max);
+        ASSERT_EQ(win_dscales(graph_window, CYAN, 2), 255);
+        // 2 % of the x range is 7 columns; the label starts 8 further on.
+        const int left = left_px() + 7 + 8 - 4;
+        const int top = c.from_top ? top_px() + c.glyph_top : bottom_px() + c.glyph_top;
+        const int n = static_cast<int>(std::string(c.label).size());
+        EXPECT_EQ(vtest::text_at(left, top, n, CYAN), c.label);
+    }
+}
+
+TEST(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
+    start_scaled(-22.4, 0, 134.2, 10);
+    ASSERT_EQ(win_dscales(graph_window, LIGHT_BLUE, 1), 255);
+    const int bottom = bottom_px();
+    // Major ticks every 50 are 2 % of the y range (5.5 rows: 6 pixels from
+    // the bottom edge up), minor ones every 10 are 1 % (2.75 rows: 4 pixels);
+    // the stretch left of 0 carries only minor ticks.
+    struct Tick {
+        double x;
+        int rows;
+    };
+    const Tick ticks[] = {{0, 6}, {50, 6}, {100, 6}, {-10, 4}, {-20, 4}, {10, 4}, {130, 4}};
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(testing::Message() << "tick at " << t.x);
+        EXPECT_EQ(vtest::count_colour(sx(t.x), bottom - 10, sx(t.x), bottom, LIGHT_BLUE), t.rows);
+    }
+    EXPECT_GT(vtest::count_colour(left_px(), top_px(), right_px(), bottom, CYAN), 0);
+    EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom - 9, LIGHT_BLUE), 0);
+}
+
+TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
+    struct Case {
+        const char* what;
+        double x_min, x_max;
+        const char* right_label;  // null: no labels at all
+    };
+    const Case cases[] = {
+        {"tiny range", 0, 1e-300, "1e-300"},
+        {"narrow range at 1e20", 1e20, 1e20 + 1e6, nullptr},
+        {"range over the doubles", -1e308, 1e308, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_scaled(c.x_min, 0, c.x_max, 10);
+        ASSERT_EQ(win_dscales(graph_window, CYAN, 1), 255);
+        const long cyan = vtest::count_colour(left_px(), top_px(), right_px(), bottom_px(), CYAN);
+        if (c.right_label == nullptr) {
+            EXPECT_EQ(cyan, 0);
+        } else {
+            const int n = static_cast<int>(std::string(c.right_label).size());
+            EXPECT_EQ(vtest::text_at(right_px() - 8 * n, bottom_px() - 16, n, CYAN), c.right_label);
+        }
+    }
+}
+
+TEST(WinDscales, UnscaledWindowDrawsNothing) {
+    vtest::boot("", /*mouse=*/false);
+    vtest::start();
+    EXPECT_EQ(win_dscales(graph_window, CYAN, 1), 0);
+    EXPECT_EQ(win_dscales(graph_window, CYAN, 2), 0);
+    EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom_px(), CYAN), 0);
+}
+
+TEST(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
+    struct Case {
+        double x_min, x_max, y_min, y_max;
+        bool vertical, horizontal;
+    };
+    const Case cases[] = {
+        {-5, 5, -5, 5, true, true}, {1, 5, -5, 5, false, true},     {-5, 5, 1, 5, true, false},
+        {1, 5, 1, 5, false, false}, {-5, -1, -3, -2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "x " << c.x_min << ".." << c.x_max << ", y " << c.y_min << ".." << c.y_max);
+        start_scaled(c.x_min, c.y_min, c.x_max, c.y_max);
+        ASSERT_EQ(win_axes(graph_window, BROWN), 255);
+        const long width = right_px() - left_px() + 1;
+        const long height = bottom_px() - top_px() + 1;
+        long expected = 0;
+        if (c.vertical) {
+            // The whole height, in the middle column for -5..5.
+            EXPECT_EQ(vtest::count_colour(sx(0), top_px(), sx(0), bottom_px(), BROWN), height);
+            expected += height;
+        }
+        if (c.horizontal) {
+            expected += width - (c.vertical ? 1 : 0);
+        }
+        EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom_px(), BROWN),
+                  expected);
+    }
+}
+
+TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
+    struct Case {
+        const char* message;
+        int16_t (*call)();
+    };
+    const Case cases[] = {
+        {"No window ptr in win_axes()", [] { return win_axes(nullptr, 6); }},
+        {"No window ptr in win_dscales()", [] { return win_dscales(nullptr, 3, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        vtest::boot("", /*mouse=*/false);
+        vtest::start();
+        EXPECT_EQ(vtest::status_of([&c] { c.call(); }), 255);
+        EXPECT_EQ(trimmed(vtest::text_at(116, 105, 50, 14)), c.message);
+
+        vtest::boot("key Enter\n", /*mouse=*/false);
+        vtest::start();
+        EXPECT_EQ(c.call(), 0);
     }
 }
 
