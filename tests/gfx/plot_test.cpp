@@ -416,6 +416,17 @@ TEST(WinFunc, WindowsWithoutScaleOrPixelsDrawNothing) {
     }
 }
 
+TEST(WinFunc, NullWindowIsReported) {
+    vtest::boot("", /*mouse=*/false);
+    vtest::start();
+    EXPECT_EQ(vtest::status_of([] { win_func(nullptr, DT_NORMAL, &fit_table, GREEN); }), 255);
+    EXPECT_EQ(error_message(), "No window ptr in win_func()");
+
+    vtest::boot("key Enter\n", /*mouse=*/false);
+    vtest::start();
+    EXPECT_EQ(win_func(nullptr, DT_NORMAL, &fit_table, GREEN), 0);
+}
+
 TEST(PlotTitles, TitlesAndLabelsInTheirWindows) {
     vtest::boot("", /*mouse=*/false);
     vtest::start();
