@@ -1,0 +1,183 @@
+// The veldrix program itself: its command line, how a script ends it, and
+// that a scripted run repeats exactly.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace {
+
+std::string source_file(const std::string& relative) {
+    std::ifstream in(std::string(VELDRIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+uint8_t at(const std::vector<uint8_t>& px, int x, int y) {
+    return px[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
+}
+
+TEST(Binary, HelpAndVersionPrintAndExitZero) {
+    struct Case {
+        const char* option;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: veldrix [options] [datafile]"},
+        {"-h", "--no-mouse"},
+        {"--version", "veldrix " VELDRIX_VERSION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        vtest::RunRequest request;
+        request.args = {c.option};
+        vtest::BinaryRun run = vtest::run_binary(request);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(run.has_file("veldrix.prn"));
+    }
+}
+
+TEST(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an unknown option", {"--headless", "--fast"}, "", "unknown option '--fast'"},
+        {"a missing script value", {"--headless", "--script"}, "", "--script needs a value"},
+        {"two data files", {"--headless", "a", "b"}, "", "only one data file"},
+        {"a script that is not there", {"--headless", "--script", "none.txt"}, "", "none.txt"},
+        {"a bad line in the script",
+         {"--headless", "--script", "script.txt"},
+         "idle\n# fine so far\nmove 1\nshot never.png\n",
+         "script.txt:3:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::RunRequest request;
+        request.args = c.args;
+        request.script = c.script;
+        vtest::BinaryRun run = vtest::run_binary(request);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(run.has_file("never.png"));
+    }
+}
+
+TEST(Binary, TheEndOfAScriptEndsTheProgramWith255) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a screenshot, then nothing", "idle\nshot a.png\n", {}},
+        {"no commands at all", "# nothing to do\n", {}},
+        {"clicks without a mouse driver do not hang",
+         "click 80 13\nclick 80 22\nidle\n",
+         {"--no-mouse"}},
+        {"a wait at the end", "idle\nwait 10\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::BinaryRun run = vtest::run_headless(c.script, c.args);
+        EXPECT_EQ(run.status, 255) << run.err;
+        EXPECT_FALSE(run.timed_out);
+    }
+}
+
+TEST(Binary, AScreenshotShowsTheStartScreen) {
+    vtest::BinaryRun run = vtest::run_headless("idle\nshot start.png\n");
+    ASSERT_EQ(run.status, 255) << run.err;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(run.shot("start.png", &px));
+    EXPECT_EQ(at(px, 600, 4), 1) << "the blue strip of the menu bar";
+    EXPECT_EQ(at(px, 600, 13), 2) << "the green title row";
+    EXPECT_EQ(at(px, 282, 48), 4) << "the graph window's red frame";
+    EXPECT_EQ(at(px, 639, 325), 4);
+    EXPECT_EQ(at(px, 400, 200), 0);
+}
+
+TEST(Binary, TheDataFileArgumentAndTheStateReport) {
+    vtest::RunRequest request;
+    request.files = {{"five.txt", "5\n3\n4\n3\n1\n"}};
+    request.script = "idle\n";
+    request.args = {"--headless",     "--script",  "script.txt",
+                    "--state-report", "state.txt", "five.txt"};
+    vtest::BinaryRun run = vtest::run_binary(request);
+    ASSERT_EQ(run.status, 255) << run.err;
+    const std::string state = run.file("state.txt");
+    EXPECT_NE(state.find("raw_values 5\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("main_loop 1\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("plotted 0\n"), std::string::npos) << state;
+}
+
+// The bundled demo plots, fits, compares, titles, prints and quits.
+TEST(Binary, TheSameScriptGivesTheSameScreenshotsAndPrinterBytes) {
+    const std::string demo = source_file("samples/demo.vds");
+    ASSERT_FALSE(demo.empty());
+    const std::vector<std::string> shots = {
+        "01-start.png",         "02-histogram.png", "03-normal.png", "04-compare.png",
+        "05-titles-dialog.png", "06-titled.png",    "07-printed.png"};
+    auto run_demo = [&] {
+        vtest::RunRequest request;
+        request.script = demo;
+        request.files = {{"measurements.txt", source_file("samples/measurements.txt")}};
+        request.args = {"--headless", "--script", "script.txt",
+                        "--printer",  "demo.prn", "measurements.txt"};
+        return vtest::run_binary(request);
+    };
+    vtest::BinaryRun first = run_demo();
+    vtest::BinaryRun second = run_demo();
+    ASSERT_EQ(first.status, 255) << first.err;
+    ASSERT_EQ(second.status, 255) << second.err;
+    for (const std::string& name : shots) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(first.has_file(name));
+        EXPECT_EQ(first.file(name), second.file(name));
+    }
+    EXPECT_NE(first.file("01-start.png"), first.file("02-histogram.png"))
+        << "the histogram changed the screen";
+    EXPECT_FALSE(first.file("demo.prn").empty()) << "the print went to the --printer path";
+    EXPECT_EQ(first.file("demo.prn"), second.file("demo.prn"));
+    EXPECT_FALSE(first.has_file("veldrix.prn"));
+}
+
+TEST(Binary, WithoutADisplayAWindowCannotOpen) {
+    vtest::RunRequest request;
+    request.script = "idle\n";
+    request.args = {"--script", "script.txt"};
+    request.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    request.set_env = {"SDL_VIDEODRIVER=x11"};
+    vtest::BinaryRun run = vtest::run_binary(request);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot open a window"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos);
+}
+
+TEST(Binary, AScriptAlsoDrivesTheWindow) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    vtest::RunRequest request;
+    request.script = "idle\nmove 80 13\nidle\nshot menu.png\n";
+    request.args = {"--script", "script.txt"};
+    request.set_env = {"SDL_AUDIODRIVER=dummy"};
+    vtest::BinaryRun run = vtest::run_binary(request);
+    ASSERT_EQ(run.status, 255) << run.err;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(run.shot("menu.png", &px));
+    EXPECT_EQ(at(px, 185, 68), 2) << "the Analyze menu dropped down under the pointer";
+    EXPECT_EQ(at(px, 185, 80), 0) << "and ends above the panel";
+}
+
+}  // namespace
