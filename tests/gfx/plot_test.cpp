@@ -213,6 +213,31 @@ TEST(PlotData, ManualScaleIsReadFromTheScaleTexts) {
     EXPECT_STREQ(scale_max_x, "11");
 }
 
+TEST(PlotData, MeanLabelIsKeptInsideTheWindow) {
+    struct Case {
+        const char* what;
+        const char *min_x, *max_x;
+        int from_left;  // glyph left of "mean" from the left edge; -1: from the right
+    };
+    const Case cases[] = {
+        {"mean near the right edge ends on it", "-10", "5.2", -1},
+        {"mean near the left edge starts on it", "4.9", "20", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(kZeroToTen, "5");
+        auto_scale = 0;
+        set_field_text(scale_min_x, c.min_x);
+        set_field_text(scale_max_x, c.max_x);
+        set_field_text(scale_min_y, "-0.3");
+        set_field_text(scale_max_y, "3.3");
+        ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
+        const area a = graph_area();
+        const int left = c.from_left >= 0 ? a.x1 + c.from_left : a.x2 - 32;
+        EXPECT_EQ(vtest::text_at(left, a.y2 - 16, 4, WHITE), "mean");
+    }
+}
+
 TEST(PlotData, ReversedManualRangeIsReportedAndNotDrawn) {
     struct Case {
         const char* what;
