@@ -105,10 +105,25 @@ int bin_count() {
     return n;
 }
 
+// The data lists take their records from pools of blocks.  A new boot
+// reclaims every block of the machine but not the pools' own lists of
+// them, so the lists of one run are released before the next boot and at
+// the end of each test.
+void release_data() {
+    free_raw_list(&raw_list);
+    free_freq_dist(&freq_dist);
+}
+
 void start(const std::string& script, const char* data_file = nullptr) {
+    release_data();
     vtest::boot(script, /*mouse=*/false);
     vtest::start(data_file);
 }
+
+class EstimateCustom : public ::testing::Test {
+  protected:
+    void TearDown() override { release_data(); }
+};
 
 std::string sample_file() {
     return std::string(VELDRIX_SOURCE_DIR) + "/samples/measurements.txt";
@@ -116,7 +131,7 @@ std::string sample_file() {
 
 // ---- the points ------------------------------------------------------------------
 
-TEST(EstimateCustom, PointsFillEachIntervalInAscendingOrder) {
+TEST_F(EstimateCustom, PointsFillEachIntervalInAscendingOrder) {
     struct Case {
         const char* what;
         std::vector<std::string> texts;  // min, max, median, lower, upper
@@ -163,7 +178,7 @@ TEST(EstimateCustom, PointsFillEachIntervalInAscendingOrder) {
     }
 }
 
-TEST(EstimateCustom, TheSeedDecidesThePoints) {
+TEST_F(EstimateCustom, TheSeedDecidesThePoints) {
     const std::string script = estimates_script("0", "4", "2", "1", "3");
     start(script);
     ASSERT_EQ(estimate_custom(), 255);
@@ -188,7 +203,7 @@ TEST(EstimateCustom, TheSeedDecidesThePoints) {
     EXPECT_EQ(other, want);
 }
 
-TEST(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
+TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
     struct Case {
         const char* what;
         std::string script;
@@ -244,7 +259,7 @@ TEST(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
     }
 }
 
-TEST(EstimateCustom, EarlierFitsAndFieldsAreVoided) {
+TEST_F(EstimateCustom, EarlierFitsAndFieldsAreVoided) {
     start(estimates_script("0", "4", "2", "1", "3"), sample_file().c_str());
     // A histogram of four bins already stands, so the new plot's own voiding
     // of a changed bin count does not apply: only the command voids here.
@@ -283,7 +298,7 @@ TEST(EstimateCustom, EarlierFitsAndFieldsAreVoided) {
     EXPECT_EQ(raw_count(raw_list), 1000);
 }
 
-TEST(EstimateCustom, EstimatesAreMarkedOnTheGraph) {
+TEST_F(EstimateCustom, EstimatesAreMarkedOnTheGraph) {
     // The range is marked while the median is asked for, the median while
     // the indicator points are.
     start(estimates_script("0", "4", "2", "1", "3"));
@@ -314,7 +329,7 @@ TEST(EstimateCustom, EstimatesAreMarkedOnTheGraph) {
     EXPECT_EQ(marks_seen[2], (std::vector<double>{0, 2, 4}));
 }
 
-TEST(EstimateCustom, DrawsOnAnIntervalEndAreDropped) {
+TEST_F(EstimateCustom, DrawsOnAnIntervalEndAreDropped) {
     struct Case {
         uint16_t seed;
         int draw;  // 0 or 32767, the value that lands on an end
@@ -345,7 +360,7 @@ TEST(EstimateCustom, DrawsOnAnIntervalEndAreDropped) {
     }
 }
 
-TEST(EstimateCustom, ARangeTooWideToDrawIsRefused) {
+TEST_F(EstimateCustom, ARangeTooWideToDrawIsRefused) {
     struct Case {
         const char* what;
         const char* min;
@@ -383,7 +398,7 @@ int16_t estimate_with_failure(long successes_after_dialogs) {
     return result;
 }
 
-TEST(EstimateCustom, NoMemoryForTheStatusBox) {
+TEST_F(EstimateCustom, NoMemoryForTheStatusBox) {
     start(estimates_script("0", "4", "2", "1", "3"), sample_file().c_str());
     const long before = raw_count(raw_list);
     const uint64_t bells = machine::console_bell_count();
@@ -395,7 +410,7 @@ TEST(EstimateCustom, NoMemoryForTheStatusBox) {
     EXPECT_EQ(save_stack->next, nullptr);
 }
 
-TEST(EstimateCustom, NoMemoryForANode) {
+TEST_F(EstimateCustom, NoMemoryForANode) {
     start(estimates_script("0", "4", "2", "1", "3"));
     const long live = machine::mem_live_blocks();
     const uint64_t bells = machine::console_bell_count();
@@ -408,7 +423,7 @@ TEST(EstimateCustom, NoMemoryForANode) {
     EXPECT_EQ(save_stack->next, nullptr);
 }
 
-TEST(EstimateCustom, ADialogThatCannotBeShownEndsTheCommand) {
+TEST_F(EstimateCustom, ADialogThatCannotBeShownEndsTheCommand) {
     // Without memory for the range dialog's window nobody can be asked; the
     // command ends instead of complaining about estimates never entered.
     start(estimates_script("0", "4", "2", "1", "3"), sample_file().c_str());
