@@ -405,6 +405,46 @@ TEST_F(DialogScreen, OpenedTwiceShowsTheLastTextsWithTheCursorAtTheStart) {
     EXPECT_STREQ(range_max_text, "21");
 }
 
+// While nothing is typed the cursor mark blinks: hidden for twelve delay
+// units, shown for twelve.  A key that comes cuts the pause short.  With a
+// mouse, so that the editor's polls during the pauses let the script's
+// Escape arrive in the middle of one.
+TEST_F(DialogScreen, TheCursorMarkBlinksWhileNothingIsTyped) {
+    start("idle\nkey Right\nwait 700\nkey Esc\n", /*mouse=*/true);
+    set_field_text(file_name, "ab");
+    const field_spec& f = dialog_specs()[0].fields[0];
+    struct unit {
+        int mark;
+        bool key_waiting;
+    };
+    std::vector<unit> units;
+    bool editing = false;  // the windows' opening animation pauses too
+    {
+        vtest::ScreenSpy spy;
+        spy.on_idle([&editing] { editing = true; });
+        spy.on_delay([&units, &f, &editing] {
+            if (editing) units.push_back({view_field(f).mark, machine::console_buffered() > 0});
+        });
+        ASSERT_NE(do_dialog(0), nullptr);
+    }
+    // Runs of pauses with the mark hidden (-1) or shown at column 1.
+    std::vector<std::pair<int, int>> runs;
+    for (const unit& u : units) {
+        EXPECT_FALSE(u.key_waiting) << "a pause with a key waiting";
+        if (runs.empty() || runs.back().first != u.mark) {
+            runs.push_back({u.mark, 0});
+        }
+        ++runs.back().second;
+    }
+    ASSERT_GE(runs.size(), 4u);
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        EXPECT_EQ(runs[i].first, i % 2 == 0 ? -1 : 1);
+        EXPECT_EQ(runs[i].second, 12);
+    }
+    EXPECT_LE(runs.back().second, 12);
+}
+
 TEST_F(DialogScreen, AKeyWaitingAtTheStartIsThrownAway) {
     start("idle\ntype ab\nkey Esc\n", /*mouse=*/false);
     machine::console_push_key('q');
