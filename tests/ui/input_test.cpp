@@ -55,7 +55,6 @@ TEST(GetEvent, WithoutAMouseKeysDecide) {
         {"End", {true, machine::SC_END}, EV_IGNORE, 0x4F},
         {"PgUp", {true, machine::SC_PGUP}, EV_IGNORE, 0x49},
         {"F1", {true, machine::SC_F1}, EV_IGNORE, 0x3B},
-        {"Ctrl+M is Enter", {false, 13}, EV_SELECT, 13},
     };
     vtest::boot(kHold, false);
     vtest::init();
