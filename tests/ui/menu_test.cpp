@@ -745,4 +745,38 @@ TEST(MenuScript, EachMenuOpensUnderThePointer) {
     vtest::release_program();
 }
 
+// The pointer goes from an item up onto its own title, where the menu stays
+// open with the item still highlighted, and a click there selects the item:
+// it flashes and the menu closes.
+TEST(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
+    vtest::boot("move 20 12\nmove 20 30\nmove 30 15\nclick 30 15\n", /*mouse=*/true);
+    vtest::start();
+    ASSERT_NE(main_menubar, nullptr);
+    const std::vector<uint8_t> before = vtest::screen_snapshot();
+    std::vector<std::string> seen;
+    std::vector<bool> save_lit_in_pauses;
+    {
+        vtest::ScreenSpy spy;
+        spy.on_idle([&seen] {
+            if (seen.empty() || seen.back() != menu_view()) seen.push_back(menu_view());
+        });
+        spy.on_delay([&save_lit_in_pauses] { save_lit_in_pauses.push_back(item_lit(0, 1)); });
+        EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
+    }
+    const std::vector<std::string> expected{
+        "",
+        "title File; open File; ",
+        "open File; item Save; ",
+        "title File; open File; item Save; ",
+        "",
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_EQ(save_lit_in_pauses.size(), 42u);
+    int dark_pauses = 0;
+    for (size_t p = 0; p < 7; ++p) dark_pauses += save_lit_in_pauses[p * 6] ? 0 : 1;
+    EXPECT_EQ(dark_pauses, 4);
+    EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
+    vtest::release_program();
+}
+
 }  // namespace
