@@ -38,25 +38,25 @@ std::string trim(std::string s) {
 }
 
 // A field as the table places it, in screen pixels.
-struct field_spec {
+struct field_layout {
     int x, y, width;
     int buffer;  // the field text it edits
 };
 
-struct line_spec {
+struct line_layout {
     int col, row;
     const char* text;
 };
 
-struct dialog_spec {
+struct dialog_layout {
     int id;
     int x, y, cols, rows;
-    std::vector<line_spec> lines;
-    std::vector<field_spec> fields;
+    std::vector<line_layout> lines;
+    std::vector<field_layout> fields;
 };
 
-const std::vector<dialog_spec>& dialog_specs() {
-    static const std::vector<dialog_spec> specs = {
+const std::vector<dialog_layout>& dialog_layouts() {
+    static const std::vector<dialog_layout> layouts = {
         {0, 231, 100, 21, 4, {{0, 0, "Enter input file name"}}, {{239, 120, 19, FT_FILE_NAME}}},
         {1,
          195,
@@ -118,7 +118,7 @@ const std::vector<dialog_spec>& dialog_specs() {
           {0, 6, "Successive error limit (weibull):"}},
          {{368, 116, 16, FT_SEED}, {368, 132, 16, FT_WEIBULL_B}, {408, 148, 11, FT_WEIBULL_LIMIT}}},
     };
-    return specs;
+    return layouts;
 }
 
 // What a field shows: its text (white on black) and the column of its
@@ -134,7 +134,7 @@ std::ostream& operator<<(std::ostream& os, const field_view& v) {
     return os << "\"" << v.text << "\" mark " << v.mark;
 }
 
-field_view view_field(const field_spec& f) {
+field_view view_field(const field_layout& f) {
     field_view v;
     v.text = trim_right(vtest::text_at(f.x + 4, f.y + 5, f.width, kFieldText));
     const int row = f.y + 13;
@@ -156,9 +156,9 @@ field_view view_field(const field_spec& f) {
     return v;
 }
 
-std::vector<field_view> view_fields(const dialog_spec& d) {
+std::vector<field_view> view_fields(const dialog_layout& d) {
     std::vector<field_view> views;
-    for (const field_spec& f : d.fields) views.push_back(view_field(f));
+    for (const field_layout& f : d.fields) views.push_back(view_field(f));
     return views;
 }
 
@@ -171,7 +171,7 @@ struct run_result {
     std::vector<std::vector<field_view>> views;
 };
 
-run_result run_dialog(const dialog_spec& d) {
+run_result run_dialog(const dialog_layout& d) {
     run_result r;
     vtest::ScreenSpy spy;
     spy.on_idle([&r, &d] { r.views.push_back(view_fields(d)); });
@@ -197,7 +197,7 @@ class DialogScreen : public ::testing::Test {
 // each field showing the text it edits; a character typed into each field
 // lands in that field's text; closing puts the screen back.
 TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
-    for (const dialog_spec& d : dialog_specs()) {
+    for (const dialog_layout& d : dialog_layouts()) {
         SCOPED_TRACE("dialog " + std::to_string(d.id));
         std::string script = "idle\n";
         for (size_t i = 0; i < d.fields.size(); ++i) script += "type X\nkey Enter\n";
@@ -218,14 +218,14 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
             EXPECT_TRUE(vtest::rect_border_colour(d.x, d.y, x2, y2, 13));
             EXPECT_EQ(vtest::colour_at(d.x + 2, d.y + 2), 8);
             EXPECT_EQ(vtest::colour_at(x2 - 2, y2 - 2), 8);
-            for (const line_spec& l : d.lines) {
+            for (const line_layout& l : d.lines) {
                 SCOPED_TRACE(l.text);
                 const int n = static_cast<int>(std::string(l.text).size());
                 EXPECT_EQ(vtest::text_at(d.x + 4 + 8 * l.col, d.y + 5 + 8 * l.row, n, kLineColour),
                           l.text);
             }
             for (size_t i = 0; i < d.fields.size(); ++i) {
-                const field_spec& f = d.fields[i];
+                const field_layout& f = d.fields[i];
                 SCOPED_TRACE("field " + std::to_string(i));
                 EXPECT_TRUE(
                     vtest::rect_border_colour(f.x, f.y, f.x + 8 * f.width + 8, f.y + 16, 7));
@@ -240,7 +240,7 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->id, d.id);
         EXPECT_TRUE(looked);
-        for (const field_spec& f : d.fields) {
+        for (const field_layout& f : d.fields) {
             EXPECT_STREQ(field_text[f.buffer], ("Xt" + std::to_string(f.buffer)).c_str());
         }
         EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
@@ -294,7 +294,7 @@ TEST_F(DialogScreen, EditorKeysOnASmallField) {
          "type Z\nkey Del Del Del Del Del Del Del\ntype Z\nkey Del\ntype Z", "Zijklmnopqrstuvwxy",
          1, 2},
     };
-    const dialog_spec& d = dialog_specs()[0];
+    const dialog_layout& d = dialog_layouts()[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start("idle\n" + c.keys + "\nkey Esc\n", /*mouse=*/false);
@@ -346,7 +346,7 @@ TEST_F(DialogScreen, MovingBetweenFields) {
          {"", "", "", "", "250"},
          {-1, -1, -1, -1, 2}},
     };
-    const dialog_spec& d = dialog_specs()[1];
+    const dialog_layout& d = dialog_layouts()[1];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start("idle\n" + c.keys + "\nkey Esc\n", /*mouse=*/false);
@@ -383,7 +383,7 @@ TEST_F(DialogScreen, ClicksEndTheDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start("idle\n" + c.script + "\n", /*mouse=*/true);
-        const run_result r = run_dialog(dialog_specs()[0]);
+        const run_result r = run_dialog(dialog_layouts()[0]);
         ASSERT_TRUE(r.returned);
         EXPECT_STREQ(file_name, c.expected.c_str());
         vtest::release_program();
@@ -392,7 +392,7 @@ TEST_F(DialogScreen, ClicksEndTheDialog) {
 
 TEST_F(DialogScreen, OpenedTwiceShowsTheLastTextsWithTheCursorAtTheStart) {
     start("idle\ntype ab\nkey Down\ntype 1\nkey Esc\n", /*mouse=*/false);
-    const dialog_spec& d = dialog_specs()[4];
+    const dialog_layout& d = dialog_layouts()[4];
     run_result first = run_dialog(d);
     ASSERT_TRUE(first.returned);
     vtest::feed("idle\ntype c\nkey Down\ntype 2\nkey Esc\n");
@@ -412,7 +412,7 @@ TEST_F(DialogScreen, OpenedTwiceShowsTheLastTextsWithTheCursorAtTheStart) {
 TEST_F(DialogScreen, TheCursorMarkBlinksWhileNothingIsTyped) {
     start("idle\nkey Right\nwait 700\nkey Esc\n", /*mouse=*/true);
     set_field_text(file_name, "ab");
-    const field_spec& f = dialog_specs()[0].fields[0];
+    const field_layout& f = dialog_layouts()[0].fields[0];
     struct unit {
         int mark;
         bool key_waiting;
@@ -448,7 +448,7 @@ TEST_F(DialogScreen, TheCursorMarkBlinksWhileNothingIsTyped) {
 TEST_F(DialogScreen, AKeyWaitingAtTheStartIsThrownAway) {
     start("idle\ntype ab\nkey Esc\n", /*mouse=*/false);
     machine::console_push_key('q');
-    const run_result r = run_dialog(dialog_specs()[0]);
+    const run_result r = run_dialog(dialog_layouts()[0]);
     ASSERT_TRUE(r.returned);
     EXPECT_STREQ(file_name, "ab");
 }
