@@ -22,6 +22,7 @@ struct data_reader {
     size_t size;        // bytes allocated for buf
     size_t pos;         // start of the next line in buf
     size_t len;         // bytes held in buf
+    uint64_t taken;     // bytes of the stream handed out as lines so far
     int16_t at_end;     // 255 once the stream reported its end or an error
     int16_t no_memory;  // 255 once a line could not be held
 };

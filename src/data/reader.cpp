@@ -27,6 +27,11 @@ namespace {
 constexpr size_t READ_BLOCK = size_t{1} << 20;
 constexpr size_t FIRST_VALUES = 4096;
 
+// The powers of ten that a double holds exactly.
+constexpr double POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -51,6 +56,7 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             in->pos = static_cast<size_t>(end - in->buf) + 1;
             // Text mode: a carriage return before the line feed is part of
             // the line end.  A carriage return anywhere else is kept.
+            in->taken += static_cast<uint64_t>(in->pos - static_cast<size_t>(start - in->buf));
             if (end > start && end[-1] == '\r') --end;
             *line = start;
             *line_end = end;
@@ -61,6 +67,7 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             if (in->pos >= in->len) return 0;
             *line = in->buf + in->pos;
             *line_end = in->buf + in->len;
+            in->taken += static_cast<uint64_t>(in->len - in->pos);
             in->pos = in->len;
             return 255;
         }
@@ -107,6 +114,7 @@ struct value_store {
     uint64_t* zero_signs;  // one bit per zero, in file order
     size_t zeros;
     size_t sign_words;
+    bool ascending;  // no key so far was smaller than the one before it
 };
 
 constexpr uint64_t SIGN_BIT = uint64_t{1} << 63;
@@ -140,12 +148,19 @@ int16_t grow_words(uint64_t** words, size_t* capacity, size_t wanted) {
     return 255;
 }
 
-int16_t store_value(value_store* s, double v) {
+// Stores one value; `expected` is how many values the whole stream is
+// likely to hold (0 when unknown), so that a large file is not copied over
+// and over while its store grows.
+int16_t store_value(value_store* s, double v, size_t expected) {
     if (s->count == s->capacity) {
-        const size_t wanted = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
-        if (wanted < s->capacity || grow_words(&s->keys, &s->capacity, wanted) == 0) return 0;
+        size_t wanted = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
+        if (wanted < s->capacity) return 0;
+        if (expected > wanted) wanted = expected;
+        if (grow_words(&s->keys, &s->capacity, wanted) == 0) return 0;
     }
-    s->keys[s->count++] = key_of(v);
+    const uint64_t key = key_of(v);
+    if (s->count > 0 && key < s->keys[s->count - 1]) s->ascending = false;
+    s->keys[s->count++] = key;
     if (v == 0.0) {
         if (s->zeros / 64 == s->sign_words) {
             const size_t wanted = s->sign_words == 0 ? 16 : s->sign_words * 2;
@@ -166,6 +181,23 @@ void release_store(value_store* s) {
     if (s->keys != nullptr) sys_release(s->keys, s->capacity * sizeof(uint64_t));
     if (s->zero_signs != nullptr) sys_release(s->zero_signs, s->sign_words * sizeof(uint64_t));
     *s = value_store{};
+    s->ascending = true;
+}
+
+// The number of values a stream is likely to hold, from the bytes per
+// value so far; 0 when the size of the stream is not known.
+size_t expected_values(const data_reader* in, const value_store* s) {
+    const int64_t size = machine::file_size(in->stream);
+    if (size < 0 || s->count == 0 || in->taken == 0) return 0;
+    const uint64_t total = static_cast<uint64_t>(size);
+    if (total <= in->taken) return s->count;
+    uint64_t per_value = in->taken / s->count;
+    if (per_value == 0) per_value = 1;
+    const uint64_t rest = (total - in->taken) / per_value;
+    // A little more than the estimate, so that a slightly longer tail does
+    // not cost one more doubling.
+    const uint64_t expected = s->count + rest + rest / 16 + 64;
+    return expected > SIZE_MAX / sizeof(uint64_t) ? 0 : static_cast<size_t>(expected);
 }
 
 // LSD radix sort of n keys in six passes of 11 bits, stable in every pass.
@@ -210,7 +242,8 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     const size_t n = s->count;
     uint64_t* scratch = nullptr;
     uint64_t* sorted = s->keys;
-    if (n > 1) {
+    // A file that is in order already needs no sort.
+    if (n > 1 && !s->ascending) {
         scratch = static_cast<uint64_t*>(sys_alloc(n * sizeof(uint64_t)));
         if (scratch == nullptr) {
             bell();
@@ -244,8 +277,15 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* number = p;
-    while (p < end && is_digit(*p)) ++p;
+    // The significant digits are gathered on the way for the fast path
+    // below; past 19 of them the sum may wrap, which only sends the number
+    // to the full conversion.
+    uint64_t digits = 0;
+    while (p < end && *p == '0') ++p;
+    const char* significant = p;
+    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
     const char* int_end = p;
+    long kept = int_end - significant;
     // A 0x prefix with a hexadecimal digit after it is a hexadecimal form,
     // which the C library would take but a data file does not.
     if (int_end - number == 1 && *number == '0' && p < end && (*p == 'x' || *p == 'X')) {
@@ -256,8 +296,14 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     const char* frac = int_end;
     if (p < end && *p == '.') {
         frac = ++p;
-        while (p < end && is_digit(*p)) ++p;
+        if (kept == 0) {
+            while (p < end && *p == '0') ++p;
+        }
+        const char* counted = p;
+        while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        kept += p - counted;
     }
+    const long scale = -static_cast<long>(p - frac);
     const bool have_digits = int_end > number || p > frac;
     if (!have_digits) return 0;
     const char* mantissa_end = p;
@@ -276,6 +322,18 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
             if (exp_negative) exponent = -exponent;
             p = q;
         }
+    }
+
+    // Fast path: digits and a power of ten that are both exact doubles give
+    // the correctly rounded value in one multiplication or division.  Most
+    // data files hold nothing else; the rest goes to the full conversion.
+    constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+    const long power = scale + exponent;
+    if (kept <= 19 && digits <= EXACT_LIMIT && power >= -22 && power <= 22) {
+        const auto m = static_cast<double>(digits);
+        const double v = power >= 0 ? m * POWERS_OF_TEN[power] : m / POWERS_OF_TEN[-power];
+        *value = negative ? -v : v;
+        return 255;
     }
 
     double v = 0.0;
@@ -357,6 +415,7 @@ int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
     value_store store{};
+    store.ascending = true;
     bool out_of_memory = reader_open(&in, stream) == 0;
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
@@ -364,7 +423,13 @@ int16_t parse_data_stream(machine::File* stream, raw_node** head) {
         double v = 0.0;
         const int16_t got = read_data_value(&in, &v, line);
         ++line;
-        if (in.no_memory != 0 || (got != 0 && store_value(&store, v) == 0)) out_of_memory = true;
+        if (in.no_memory != 0) {
+            out_of_memory = true;
+        } else if (got != 0) {
+            const size_t expected =
+                store.count == store.capacity ? expected_values(&in, &store) : 0;
+            if (store_value(&store, v, expected) == 0) out_of_memory = true;
+        }
     }
     reader_close(&in);
     if (out_of_memory) {

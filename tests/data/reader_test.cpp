@@ -392,3 +392,62 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The C library's conversion is correctly rounded; the reader's must give
+// the same double for every decimal number, whatever path it takes.
+TEST(ReadDecimal, AgreesWithTheCLibrary) {
+    std::vector<std::string> texts = {
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740995",
+        "123456789012345678",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.1",
+        "0.30000000000000004",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "4.35e22",
+        "8.5e-23",
+        "000000000000000000000000001.5",
+        "0.000000000000000000001234",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "179769313486231570000000000000000000000e270",
+        "5e-324",
+        "1.5e-323",
+    };
+    std::mt19937_64 gen(99);
+    std::uniform_int_distribution<int> length(1, 24);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    std::uniform_int_distribution<int> shape(0, 3);
+    for (int i = 0; i < 200000; ++i) {
+        std::string t;
+        if (gen() % 4 == 0) t += "-";
+        const int n = length(gen);
+        const int point = static_cast<int>(gen() % static_cast<unsigned>(n + 1));
+        for (int k = 0; k < n; ++k) {
+            if (k == point && shape(gen) != 0) t += ".";
+            t += static_cast<char>('0' + digit(gen));
+        }
+        if (shape(gen) == 0) t += "e" + std::to_string(exponent(gen));
+        texts.push_back(t);
+    }
+    int mismatches = 0;
+    for (const std::string& t : texts) {
+        double got = -1;
+        const int16_t result = read_decimal(t.data(), t.data() + t.size(), &got);
+        const double expected = std::strtod(t.c_str(), nullptr);
+        if (result != 255 || bits_of(got) != bits_of(expected)) {
+            if (++mismatches <= 5) ADD_FAILURE() << t << " read as " << got << ", not " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
