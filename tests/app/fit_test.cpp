@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "app/state.h"
 #include "data/freq.h"
+#include "data/rawlist.h"
 #include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
@@ -83,10 +84,25 @@ void select(int16_t menu_no, int16_t item_no) {
     do_command(&m, &i, &quit);
 }
 
+// The data lists take their records from pools of blocks.  A new boot
+// reclaims every block of the machine but not the pools' own lists of them,
+// so the lists of one run are released before the next boot and at the end
+// of each test.
+void release_data() {
+    free_raw_list(&raw_list);
+    free_freq_dist(&freq_dist);
+}
+
+class FitCommand : public ::testing::Test {
+  protected:
+    void TearDown() override { release_data(); }
+};
+
 // Boots, loads the values and plots them (Analyze > Continuous or
 // Discrete).
 void load_and_plot(const std::string& script, const std::vector<double>& values, bool discrete,
                    bool mouse = false) {
+    release_data();
     vtest::boot(script, mouse);
     std::string file = data_file(values);
     vtest::start(file.c_str());
@@ -159,7 +175,7 @@ std::vector<row_spec> one_param(const char* first) {
 
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
 
-TEST(FitCommand, EveryDistributionOnRealData) {
+TEST_F(FitCommand, EveryDistributionOnRealData) {
     struct Case {
         int16_t type;
         std::vector<double> data;
@@ -217,7 +233,7 @@ TEST(FitCommand, EveryDistributionOnRealData) {
     }
 }
 
-TEST(FitCommand, LimitChecks) {
+TEST_F(FitCommand, LimitChecks) {
     // Parameters are put in the table as an estimate that stands for the
     // current histogram, so the estimator hands them on as they are.
     struct Case {
@@ -290,7 +306,7 @@ TEST(FitCommand, LimitChecks) {
     }
 }
 
-TEST(FitCommand, ChecksOfTheData) {
+TEST_F(FitCommand, ChecksOfTheData) {
     struct Case {
         const char* what;
         int16_t type;
@@ -322,10 +338,11 @@ TEST(FitCommand, ChecksOfTheData) {
          true,
          {"Can't calculate Binomial if mean <= variance."},
          false},
-        // Both: the domain message, then the variance check.
+        // Both: the domain message, then the variance check.  (Discrete data
+        // round -1 to 0, so the data start at -2.)
         {"binomial below 0 and wide",
          DT_BINOMIAL,
-         counted(GEOMETRIC_COUNTS, -1),
+         counted(GEOMETRIC_COUNTS, -2),
          true,
          {DOMAIN, "Can't calculate Binomial if mean <= variance."},
          false},
@@ -345,7 +362,8 @@ TEST(FitCommand, ChecksOfTheData) {
     }
 }
 
-TEST(FitCommand, NothingPlotted) {
+TEST_F(FitCommand, NothingPlotted) {
+    release_data();
     vtest::boot(enters(1), false);
     vtest::start();
     BoxWatch watch;
@@ -357,7 +375,7 @@ TEST(FitCommand, NothingPlotted) {
     EXPECT_EQ(fit_table.mse[DT_NORMAL], -1.0);
 }
 
-TEST(FitCommand, RefitAndSecondCurve) {
+TEST_F(FitCommand, RefitAndSecondCurve) {
     load_and_plot("", sample(1.0), false);
     ASSERT_EQ(fit_command(DT_NORMAL), 255);
     double first_mse = fit_table.mse[DT_NORMAL];
@@ -392,7 +410,7 @@ TEST(FitCommand, RefitAndSecondCurve) {
     EXPECT_EQ(panel_row(1), line("a", fit_table.p1[DT_LOGISTIC]));
 }
 
-TEST(FitCommand, FailedFitEmptiesThePanel) {
+TEST_F(FitCommand, FailedFitEmptiesThePanel) {
     // A Triangular fit fills rows 1 to 9; a refused fit after it leaves only
     // the mean and the variance.
     load_and_plot(enters(1), sample(1.0), false);
@@ -414,7 +432,7 @@ int graph_row(double y) {
     return static_cast<int>(std::trunc((yy - g->wy_min) / g->y_per_px + 0.5)) + g->top + 174;
 }
 
-TEST(FitCommand, GumbelAndLogisticCurvesAreDensities) {
+TEST_F(FitCommand, GumbelAndLogisticCurvesAreDensities) {
     // The curve rises to one peak inside the data and falls back towards
     // the x axis on both sides, as the histogram does; a distribution
     // function would climb to its full height at the right edge instead.
