@@ -165,8 +165,11 @@ TEST(Weibull, ClickOnCancel) {
     auto h = positive_bins();
     BoxWatch watch;
     std::vector<std::string> rows;
+    // The click turns the inside of the oval white for a moment.
+    bool flashed = false;
     // The first look once the button carries its text: the first poll.
     watch.on_look([&] {
+        if (vtest::rect_is_colour(474, 125, 494, 131, 15)) flashed = true;
         if (!rows.empty() || vtest::text_at(460, 125, 6, 14) != "Cancel") return;
         // Row 3 up to the button, which stands over the box's right end.
         rows = {dist_test::box_row(0, 14), dist_test::box_row(1, 14),
@@ -182,6 +185,8 @@ TEST(Weibull, ClickOnCancel) {
     EXPECT_EQ(rows[0], "Parameters of the Weibull distribution are being");
     EXPECT_EQ(rows[1], "calculated.");
     EXPECT_EQ(rows[2], shown);
+
+    EXPECT_TRUE(flashed);
 
     double b2 = b_after(values, 1.0, 1);
     EXPECT_NEAR(fit_table.p2[DT_WEIBULL], b2, 1e-12 * b2);
