@@ -1,0 +1,246 @@
+// The printer viewer, veldrix-print2png, run as a user runs it on streams
+// the dump wrote on the headless machine.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "print/print.h"
+#include "print/print_support.h"
+#include "support/harness.h"
+#include "support/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A working directory of its own for each test, removed afterwards.
+class Viewer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("veldrix-print2png-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out << bytes;
+    }
+
+    struct Run {
+        int status = -1;
+        std::string err;
+        std::string out;
+    };
+
+    // Runs the viewer with the arguments (already quoted where needed).
+    Run view(const std::string& args) const {
+        const std::string command = std::string("'") + VELDRIX_PRINT2PNG + "' " + args + " >'" +
+                                    path("stdout.txt") + "' 2>'" + path("stderr.txt") + "'";
+        const int raw = std::system(command.c_str());
+        Run r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.err = slurp(path("stderr.txt"));
+        r.out = slurp(path("stdout.txt"));
+        return r;
+    }
+
+    Run view_stream(const std::string& bytes, const std::string& out = "page.png") const {
+        write("stream.prn", bytes);
+        return view("'" + path("stream.prn") + "' '" + path(out) + "'");
+    }
+
+    static std::string slurp(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path dir_;
+};
+
+struct Printed {
+    std::string stream;
+    std::vector<uint8_t> screen;
+};
+
+// Prints a patterned screen; the script may cancel part-way.
+Printed print_pattern(int16_t type, const std::string& script = "") {
+    vtest::boot(script + "wait 1000000\n", /*mouse=*/true);
+    vtest::start();
+    printer_type = type;
+    print_test::paint_screen(print_test::busy_pattern);
+    Printed p;
+    p.screen = vtest::screen_snapshot();
+    EXPECT_EQ(print_screen(), 255);
+    p.stream = machine::printer_captured();
+    return p;
+}
+
+TEST_F(Viewer, PictureIsTheScreenTurnedUnderTheInkRule) {
+    struct Case {
+        const char* what;
+        int16_t type;
+        std::string script;
+        int units;  // rows or bands expected on the page; -1 for "part"
+    };
+    const Case cases[] = {
+        {"LaserJet", 1, "", 640},
+        {"Epson", 2, "", 80},
+        {"LaserJet cancelled", 1, "wait 30000\nkey Esc\n", -1},
+        {"Epson cancelled", 2, "wait 6000\nkey Esc\n", -1},
+        {"LaserJet cancelled before the first row", 1, "key Esc\n", 0},
+        {"Epson cancelled before the first band", 2, "key Esc\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Printed printed = print_pattern(c.type, c.script);
+        print_test::Page stream_page;
+        const int units = c.type == 1 ? print_test::laserjet_rows(printed.stream, &stream_page)
+                                      : print_test::epson_bands(printed.stream, &stream_page);
+        if (c.units >= 0) {
+            ASSERT_EQ(units, c.units);
+        } else {
+            ASSERT_GT(units, 0);
+            ASSERT_LT(units, c.type == 1 ? 640 : 80);
+        }
+        const Run r = view_stream(printed.stream);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        print_test::Page picture;
+        std::string error;
+        ASSERT_TRUE(print_test::read_picture(path("page.png"), &picture, &error)) << error;
+        // The whole page, with blank paper below what a cancel left out.
+        const print_test::Page want =
+            c.type == 1 ? print_test::expected_laserjet_page(printed.screen, units)
+                        : print_test::expected_epson_page(printed.screen, units);
+        EXPECT_EQ(picture.width, want.width);
+        EXPECT_EQ(picture.height, want.height);
+        EXPECT_EQ(print_test::page_differences(picture, want), 0);
+    }
+}
+
+TEST_F(Viewer, EachPageOfASessionGetsItsOwnPicture) {
+    const Printed laser = print_pattern(1);
+    const Printed epson = print_pattern(2);
+    const Run r = view_stream(laser.stream + epson.stream + laser.stream, "session.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, path("session.png") + "\n" + path("session-2.png") + "\n" +
+                         path("session-3.png") + "\n");
+    struct Case {
+        const char* file;
+        print_test::Page want;
+    };
+    const Case cases[] = {
+        {"session.png", print_test::expected_laserjet_page(laser.screen, 640)},
+        {"session-2.png", print_test::expected_epson_page(epson.screen, 80)},
+        {"session-3.png", print_test::expected_laserjet_page(laser.screen, 640)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        print_test::Page picture;
+        std::string error;
+        ASSERT_TRUE(print_test::read_picture(path(c.file), &picture, &error)) << error;
+        EXPECT_EQ(print_test::page_differences(picture, c.want), 0);
+    }
+}
+
+TEST_F(Viewer, StreamsItCannotReadAreReportedClearly) {
+    const Printed laser = print_pattern(1);
+    const Printed epson = print_pattern(2);
+    const std::string init = print_test::kLaserJetInit;
+    struct Case {
+        const char* what;
+        std::string stream;
+        const char* message;  // a part of the message on standard error
+    };
+    const Case cases[] = {
+        {"empty", "", "the stream is empty"},
+        {"not a printer stream", "3.5\n4.25\n", "not a LaserJet or Epson stream"},
+        {"a PNG picture", "\x89PNG\r\n\x1a\n", "starts with the bytes 89 50"},
+        {"LaserJet cut inside a row", laser.stream.substr(0, init.size() + 50 * 10 + 20),
+         "ends inside a raster row"},
+        {"LaserJet cut inside a command", laser.stream.substr(0, init.size() + 3),
+         "ends inside a PCL command"},
+        {"LaserJet without its end", laser.stream.substr(0, init.size() + 50 * 10),
+         "before the LaserJet page is ended"},
+        {"Epson cut inside a band", epson.stream.substr(0, 3 + 356 * 4 + 100),
+         "ends inside a bit image"},
+        {"Epson without its form feed", epson.stream.substr(0, epson.stream.size() - 1),
+         "before the Epson page is ended"},
+        {"LaserJet with text",
+         init + "Hello\x1b*rB\x1b"
+                "E",
+         "printed text 'H'"},
+        {"Epson with an unknown command", "\x1b\x33\x18\x1b\x7e\x01\x0c",
+         "unknown Epson command ESC '~'"},
+        {"LaserJet compressed rows",
+         init + "\x1b*b2M\x1b*b1W\x01\x1b*rB\x1b"
+                "E",
+         "compression mode 2"},
+        {"a reset alone",
+         "\x1b"
+         "E",
+         "no printed page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("page.png"));
+        const Run r = view_stream(c.stream);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("veldrix-print2png: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(path("page.png"))) << "no picture of a stream it cannot read";
+    }
+}
+
+TEST_F(Viewer, ArgumentsAndFilesItCannotUse) {
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const std::string missing = "'" + path("missing.prn") + "'";
+    write("ok.prn", "\x1b\x33\x18\x0c");
+    const std::string ok = "'" + path("ok.prn") + "'";
+    const Case cases[] = {
+        {"no arguments", "", 2, "Usage: veldrix-print2png STREAM OUT.png"},
+        {"one argument", ok, 2, "Usage: veldrix-print2png STREAM OUT.png"},
+        {"a stream that is not there", missing + " '" + path("x.png") + "'", 1, "cannot open"},
+        {"a picture that cannot be written", ok + " '" + path("no/such/dir/x.png") + "'", 1,
+         "cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run r = view(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const Run help = view("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: veldrix-print2png STREAM OUT.png"), std::string::npos);
+    // The form feed of an Epson page cancelled at once is a blank page.
+    const Run blank = view(ok + " '" + path("blank.png") + "'");
+    EXPECT_EQ(blank.status, 0) << blank.err;
+    print_test::Page picture;
+    std::string error;
+    ASSERT_TRUE(print_test::read_picture(path("blank.png"), &picture, &error)) << error;
+    EXPECT_EQ(picture.width, 350);
+    EXPECT_EQ(picture.height, 640);
+}
+
+}  // namespace
