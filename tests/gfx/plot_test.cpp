@@ -59,11 +59,33 @@ std::string error_message() {
     return trimmed(vtest::text_at(116, 105, 50, YELLOW));
 }
 
+// The data lists take their records from pools of blocks.  A new boot
+// reclaims every block of the machine but not the pools' own lists of them,
+// so the lists of one run are released before the next boot and at the end
+// of each test.
+void release_data() {
+    free_raw_list(&raw_list);
+    free_freq_dist(&freq_dist);
+}
+
+void boot_fresh(const std::string& script, bool mouse) {
+    release_data();
+    vtest::boot(script, mouse);
+}
+
+class Plot : public testing::Test {
+  protected:
+    void TearDown() override { release_data(); }
+};
+using PlotData = Plot;
+using WinFunc = Plot;
+using PlotTitles = Plot;
+
 // The running program's screen with the observations of `data` (one a line)
 // as raw_list and the bin count text set.  Boxes that the test expects are
 // acknowledged by `script` (keys, since there is no mouse).
 void start_with(const std::string& data, const char* bins, const std::string& script = "") {
-    vtest::boot(script, /*mouse=*/false);
+    boot_fresh(script, /*mouse=*/false);
     vtest::start();
     machine::File* stream = machine::file_open_memory(data.data(), data.size());
     ASSERT_NE(stream, nullptr);
@@ -91,7 +113,7 @@ bool graph_is_blank() {
 
 const char* kZeroToTen = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
 
-TEST(PlotData, ContinuousHistogramWithScalesMeanAndPanelLines) {
+TEST_F(PlotData, ContinuousHistogramWithScalesMeanAndPanelLines) {
     start_with(kZeroToTen, "5");
     ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
     const window* w = graph_window;
@@ -156,7 +178,7 @@ TEST(PlotData, ContinuousHistogramWithScalesMeanAndPanelLines) {
     EXPECT_EQ(vtest::window_text(param_window, 19, WHITE), "variance = 11");
 }
 
-TEST(PlotData, DiscreteDataShowLinesWithDotsAndNoOutlines) {
+TEST_F(PlotData, DiscreteDataShowLinesWithDotsAndNoOutlines) {
     start_with("0\n1\n1\n3\n", "20");
     ASSERT_EQ(plot_data(PLOT_DISCRETE), 255);
     const window* w = graph_window;
@@ -190,7 +212,7 @@ TEST(PlotData, DiscreteDataShowLinesWithDotsAndNoOutlines) {
     EXPECT_EQ(vtest::colour_at(sx(w, 1), sy(w, 1)), DARK_GREY);
 }
 
-TEST(PlotData, ManualScaleIsReadFromTheScaleTexts) {
+TEST_F(PlotData, ManualScaleIsReadFromTheScaleTexts) {
     start_with(kZeroToTen, "5");
     auto_scale = 0;
     set_field_text(scale_min_x, "-10");
@@ -213,7 +235,7 @@ TEST(PlotData, ManualScaleIsReadFromTheScaleTexts) {
     EXPECT_STREQ(scale_max_x, "11");
 }
 
-TEST(PlotData, MeanLabelIsKeptInsideTheWindow) {
+TEST_F(PlotData, MeanLabelIsKeptInsideTheWindow) {
     struct Case {
         const char* what;
         const char *min_x, *max_x;
@@ -238,7 +260,7 @@ TEST(PlotData, MeanLabelIsKeptInsideTheWindow) {
     }
 }
 
-TEST(PlotData, ReversedManualRangeIsReportedAndNotDrawn) {
+TEST_F(PlotData, ReversedManualRangeIsReportedAndNotDrawn) {
     struct Case {
         const char* what;
         const char *min_x, *max_x, *min_y, *max_y;
@@ -271,7 +293,7 @@ TEST(PlotData, ReversedManualRangeIsReportedAndNotDrawn) {
     }
 }
 
-TEST(PlotData, RefusedBinCountsDrawNothingAndLoseNothing) {
+TEST_F(PlotData, RefusedBinCountsDrawNothingAndLoseNothing) {
     struct Case {
         const char* bins;
         const char* message;
@@ -305,20 +327,20 @@ TEST(PlotData, RefusedBinCountsDrawNothingAndLoseNothing) {
     }
 }
 
-TEST(PlotData, NoDataIsReported) {
-    vtest::boot("", /*mouse=*/false);
+TEST_F(PlotData, NoDataIsReported) {
+    boot_fresh("", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(vtest::status_of([] { plot_data(PLOT_CONTINUOUS); }), 255);
     EXPECT_EQ(error_message(), "There is no data to plot.");
 
-    vtest::boot("key Enter\n", /*mouse=*/false);
+    boot_fresh("key Enter\n", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(plot_data(PLOT_CONTINUOUS), 0);
     EXPECT_TRUE(graph_is_blank());
     EXPECT_EQ(freq_dist, nullptr);
 }
 
-TEST(PlotData, EmptyManualRangeDrawsNoMeanAndNoPanelLines) {
+TEST_F(PlotData, EmptyManualRangeDrawsNoMeanAndNoPanelLines) {
     start_with(kZeroToTen, "5");
     auto_scale = 0;
     set_field_text(scale_min_x, "3");
@@ -331,7 +353,7 @@ TEST(PlotData, EmptyManualRangeDrawsNoMeanAndNoPanelLines) {
     EXPECT_EQ(vtest::window_text(param_window, 19, WHITE), "");
 }
 
-TEST(PlotData, ScaleTextsAtTheLimitsOfDoublesDrawWithoutFaults) {
+TEST_F(PlotData, ScaleTextsAtTheLimitsOfDoublesDrawWithoutFaults) {
     struct Case {
         const char* what;
         const char *min_x, *max_x;
@@ -365,7 +387,7 @@ TEST(PlotData, ScaleTextsAtTheLimitsOfDoublesDrawWithoutFaults) {
 
 // A Poisson curve over data from 0 to 10 with the automatic x range -2 to
 // 11: dashes at the integers where the probability is defined.
-TEST(WinFunc, DiscreteCurveIsDashesAtTheIntegers) {
+TEST_F(WinFunc, DiscreteCurveIsDashesAtTheIntegers) {
     start_with(kZeroToTen, "5");
     ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
     const window* w = graph_window;
@@ -388,7 +410,7 @@ TEST(WinFunc, DiscreteCurveIsDashesAtTheIntegers) {
     EXPECT_EQ(vtest::count_colour(sx(w, 10.2) + 1, a.y1, a.x2, a.y2, GREEN), 0);
 }
 
-TEST(WinFunc, ContinuousCurveLeavesGapsWhereTheDensityIsUndefined) {
+TEST_F(WinFunc, ContinuousCurveLeavesGapsWhereTheDensityIsUndefined) {
     start_with(kZeroToTen, "5");
     ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
     const window* w = graph_window;
@@ -407,8 +429,8 @@ TEST(WinFunc, ContinuousCurveLeavesGapsWhereTheDensityIsUndefined) {
     }
 }
 
-TEST(WinFunc, WindowsWithoutScaleOrPixelsDrawNothing) {
-    vtest::boot("", /*mouse=*/false);
+TEST_F(WinFunc, WindowsWithoutScaleOrPixelsDrawNothing) {
+    boot_fresh("", /*mouse=*/false);
     vtest::start();
     fit_table.p1[DT_NORMAL] = 0;
     fit_table.p2[DT_NORMAL] = 1;
@@ -441,19 +463,19 @@ TEST(WinFunc, WindowsWithoutScaleOrPixelsDrawNothing) {
     }
 }
 
-TEST(WinFunc, NullWindowIsReported) {
-    vtest::boot("", /*mouse=*/false);
+TEST_F(WinFunc, NullWindowIsReported) {
+    boot_fresh("", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(vtest::status_of([] { win_func(nullptr, DT_NORMAL, &fit_table, GREEN); }), 255);
     EXPECT_EQ(error_message(), "No window ptr in win_func()");
 
-    vtest::boot("key Enter\n", /*mouse=*/false);
+    boot_fresh("key Enter\n", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(win_func(nullptr, DT_NORMAL, &fit_table, GREEN), 0);
 }
 
-TEST(PlotTitles, TitlesAndLabelsInTheirWindows) {
-    vtest::boot("", /*mouse=*/false);
+TEST_F(PlotTitles, TitlesAndLabelsInTheirWindows) {
+    boot_fresh("", /*mouse=*/false);
     vtest::start();
     set_field_text(graph_title, "Rainfall");
     set_field_text(graph_subtitle, "June 1987");
@@ -474,8 +496,8 @@ TEST(PlotTitles, TitlesAndLabelsInTheirWindows) {
     }
 }
 
-TEST(PlotTitles, LongTextsWrapOrAreCutAtTheWindowEnd) {
-    vtest::boot("", /*mouse=*/false);
+TEST_F(PlotTitles, LongTextsWrapOrAreCutAtTheWindowEnd) {
+    boot_fresh("", /*mouse=*/false);
     vtest::start();
     // 50 characters: the title wraps onto the second row, and the subtitle
     // that would follow it has no row left.
