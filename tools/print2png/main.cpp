@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "by --printer, veldrix.prn by default) for an HP LaserJet or an Epson\n"
     "printer, recognised by its first bytes, and writes the printed page as a\n"
     "PNG picture, one pixel per printer dot, black dots on white.  A stream of\n"
-    "several pages writes OUT.png, OUT-2.png, OUT-3.png, ...\n";
+    "several pages writes OUT.png, OUT-2.png, OUT-3.png, ...\n"
+    "\n"
+    "The stream itself can go to a real printer of its kind unchanged, for\n"
+    "example with: lp -o raw STREAM\n";
 
 bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
     std::ifstream in(path, std::ios::binary);
