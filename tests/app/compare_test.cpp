@@ -6,12 +6,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/program.h"
 #include "app/state.h"
+#include "data/freq.h"
+#include "data/rawlist.h"
 #include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
@@ -54,6 +58,7 @@ Report read_report(BoxWatch* watch, int16_t* result) {
         }
     });
     *result = compare_report();
+    watch->on_wait(nullptr);
     return r;
 }
 
@@ -85,6 +90,7 @@ TEST(CompareReport, LinesAndTheBestFit) {
          {{DT_RECTANGULAR, 7}, {DT_GEOMETRIC, 0.004}, {DT_GAMMA, 12.5}},
          DT_GEOMETRIC},
         {"a perfect fit is not 'none'", {{DT_BETA, 3.5}, {DT_WEIBULL, 0}}, DT_WEIBULL},
+        {"a failed mse reads as not fitted", {{DT_NORMAL, -1.0}, {DT_GAMMA, 4}}, DT_GAMMA},
         {"large values",
          {{DT_DOUBLE_EXPONENTIAL, 1234567}, {DT_CHI_SQUARE, 2.5e-7}},
          DT_CHI_SQUARE},
@@ -133,6 +139,40 @@ TEST(CompareReport, AcknowledgedByAClickInside) {
     EXPECT_EQ(vtest::host().runner().remaining(), 0u);
     EXPECT_EQ(machine::console_buffered(), 1);
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
+}
+
+TEST(CompareReport, NewBinCountVoidsTheFits) {
+    // A real fit shows in the report; after a plot with another number of
+    // bins every distribution is listed by name only.
+    std::string file = (std::filesystem::temp_directory_path() / "veldrix-compare.txt").string();
+    {
+        std::ofstream out(file);
+        for (int i = 1; i <= 60; ++i) out << (i % 7) + 0.1 * (i % 5) << "\n";
+    }
+    free_raw_list(&raw_list);
+    free_freq_dist(&freq_dist);
+    vtest::boot("idle\nkey Enter\nidle\nkey Enter\n", false);
+    vtest::start(file.c_str());
+    int16_t m = 1, i = 0, quit = 0;
+    do_command(&m, &i, &quit);  // Analyze > Continuous
+    ASSERT_EQ(fit_command(DT_NORMAL), 255);
+    ASSERT_GE(fit_table.mse[DT_NORMAL], 0.0);
+    BoxWatch watch;
+    int16_t result = 0;
+    Report fitted = read_report(&watch, &result);
+    EXPECT_EQ(fitted.white[DT_NORMAL - 1], with_mse("Normal", fit_table.mse[DT_NORMAL]));
+
+    set_field_text(bins_text, "10");
+    m = 1;
+    i = 0;
+    do_command(&m, &i, &quit);
+    Report voided = read_report(&watch, &result);
+    for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
+        EXPECT_EQ(voided.white[t - 1], "");
+        EXPECT_EQ(voided.grey[t - 1], padded(dist_names[t - 1]));
+    }
+    free_raw_list(&raw_list);
+    free_freq_dist(&freq_dist);
 }
 
 TEST(CompareReport, WindowThatCannotOpen) {
