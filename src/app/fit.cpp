@@ -156,19 +156,19 @@ int16_t check_parameters(int16_t t, const struct freq_dist* fd, const fit_table_
 // "mag" and "mse" lines.
 enum panel_source : int16_t { SRC_NONE, SRC_P1, SRC_P2, SRC_P3, SRC_Q };
 
-struct panel_line_spec {
+struct panel_entry {
     uint16_t row;
     const char* letter;
     int16_t source;
 };
 
 struct panel_layout {
-    panel_line_spec lines[3];
+    panel_entry lines[3];
     uint16_t mag_row;
     uint16_t mse_row;
 };
 
-constexpr panel_line_spec NO_LINE = {0, nullptr, SRC_NONE};
+constexpr panel_entry NO_LINE = {0, nullptr, SRC_NONE};
 
 const panel_layout PANELS[19] = {
     {{NO_LINE, NO_LINE, NO_LINE}, 0, 0},
@@ -209,7 +209,7 @@ double panel_source_value(int16_t t, int16_t source, const fit_table_rec* table)
 // the mse line.
 uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
     const panel_layout* layout = &PANELS[t];
-    for (const panel_line_spec& line : layout->lines) {
+    for (const panel_entry& line : layout->lines) {
         if (line.letter == nullptr) continue;
         panel_value(line.row, line.letter, panel_source_value(t, line.source, table));
     }

@@ -129,7 +129,7 @@ std::string line(const char* name, double value) {
 }
 
 enum source { P1, P2, P3, Q, MAG, MSE };
-struct row_spec {
+struct panel_want {
     int row;
     const char* letter;
     source from;
@@ -154,11 +154,11 @@ double value_of(int16_t t, source s) {
 
 // Rows 1 to 17 hold exactly the given lines; 18 and 19 the mean and the
 // variance of the plotted data.
-void expect_panel(int16_t t, const std::vector<row_spec>& rows) {
+void expect_panel(int16_t t, const std::vector<panel_want>& rows) {
     for (int r = 0; r < 18; ++r) {
         std::string expected;
-        for (const row_spec& spec : rows) {
-            if (spec.row == r) expected = line(spec.letter, value_of(t, spec.from));
+        for (const panel_want& want : rows) {
+            if (want.row == r) expected = line(want.letter, value_of(t, want.from));
         }
         EXPECT_EQ(panel_row(r), expected) << "row " << r;
     }
@@ -166,10 +166,10 @@ void expect_panel(int16_t t, const std::vector<row_spec>& rows) {
     EXPECT_EQ(panel_row(19), line("variance", freq_dist->variance));
 }
 
-std::vector<row_spec> two_params(const char* first, const char* second) {
+std::vector<panel_want> two_params(const char* first, const char* second) {
     return {{1, first, P1}, {3, second, P2}, {5, "mag", MAG}, {7, "mse", MSE}};
 }
-std::vector<row_spec> one_param(const char* first) {
+std::vector<panel_want> one_param(const char* first) {
     return {{1, first, P1}, {5, "mag", MAG}, {7, "mse", MSE}};
 }
 
@@ -180,7 +180,7 @@ TEST_F(FitCommand, EveryDistributionOnRealData) {
         int16_t type;
         std::vector<double> data;
         bool discrete;
-        std::vector<row_spec> rows;
+        std::vector<panel_want> rows;
         std::vector<std::string> messages;
     };
     const std::vector<double> w = sample(1.0);

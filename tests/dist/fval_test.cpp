@@ -123,7 +123,7 @@ const DensityCase DENSITY_CASES[] = {
     {"weibull 0.5, 2 at 2", DT_WEIBULL, 0.5, 2, 0, 2.0, 255, 0.27067056647322546, TIGHT},
     {"weibull 2, 1.5", DT_WEIBULL, 2, 1.5, 0, 0.7, 255, 0.7779840778909499, TIGHT},
     {"weibull at 0", DT_WEIBULL, 0.5, 2, 0, 0.0, 0, 0.0, TIGHT},
-    // Binomial p, n (SciPy binom; exact where the spec's mix of truncated
+    // Binomial p, n (SciPy binom; exact where fval's mix of truncated
     // coefficient and real powers applies: C(10, 2)·0.4^2.5·0.6^7.5).
     {"binomial 4 at 2", DT_BINOMIAL, 0.5, 4, 0, 2.0, 255, 0.375, TIGHT},
     {"binomial 4 at 4", DT_BINOMIAL, 0.5, 4, 0, 4.0, 255, 0.0625, TIGHT},
