@@ -20,13 +20,20 @@ bool g_heap_damaged = false;
 // Every block handed out and not yet released.  The system, like any DOS
 // program, leaves its windows, menus and lists to the operating system at
 // exit instead of releasing them one by one; the machine is that operating
-// system, so it keeps hold of them.  That keeps them reachable, so a leak
-// checker at exit does not report the program's memory as lost, and it
-// gives the tests a count of live blocks.  The set is never destroyed, so
-// a release during the exit still finds it.
-std::unordered_set<void*>& live_blocks() {
-    static auto* blocks = new std::unordered_set<void*>;
+// system, so it reclaims them when it is reset (the tests reset it between
+// runs).  The addresses are kept disguised, so that a leak checker still
+// sees a block as lost once the system itself no longer points at it: the
+// program's own leaks stay visible.  The set is never destroyed, so a
+// release during the exit still finds it.
+constexpr uintptr_t kDisguise = static_cast<uintptr_t>(0xA5C3F00DB16B00B5ull);
+
+std::unordered_set<uintptr_t>& live_blocks() {
+    static auto* blocks = new std::unordered_set<uintptr_t>;
     return *blocks;
+}
+
+uintptr_t disguised(void* block) {
+    return reinterpret_cast<uintptr_t>(block) ^ kDisguise;
 }
 
 }  // namespace
@@ -48,13 +55,13 @@ void* mem_alloc(size_t bytes) {
     // A request of 0 bytes still gets a block of its own, as a DOS
     // allocation of 0 paragraphs did.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr) live_blocks().insert(block);
+    if (block != nullptr) live_blocks().insert(disguised(block));
     return block;
 }
 
 void mem_release(void* block) {
     if (block == nullptr) return;
-    live_blocks().erase(block);
+    live_blocks().erase(disguised(block));
     std::free(block);
 }
 
@@ -77,6 +84,8 @@ long mem_live_blocks() {
 void memory_reset() {
     g_fail_after = -1;
     g_heap_damaged = false;
+    for (uintptr_t d : live_blocks()) std::free(reinterpret_cast<void*>(d ^ kDisguise));
+    live_blocks().clear();
 }
 
 }  // namespace machine

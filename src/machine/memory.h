@@ -29,7 +29,8 @@ void mem_set_heap_damaged(bool damaged);
 
 // Blocks handed out by mem_alloc and not yet released (for leak tests).
 long mem_live_blocks();
-// Clears the test hooks (never fail, heap good); the live count stays.
+// Clears the test hooks (never fail, heap good) and reclaims every block
+// still handed out, as an operating system does when a program ends.
 void memory_reset();
 
 }  // namespace machine
