@@ -17,6 +17,9 @@
 #include <limits>
 
 #include "app/state.h"
+#include "dist/box_watch.h"
+#include "dist/fixtures.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -193,6 +196,30 @@ TEST(Fval, ReadsOnlyItsOwnTypesEntries) {
     double v = 0.0;
     ASSERT_EQ(fval(DT_NORMAL, 0.0, &table, 0, &v), 255);
     EXPECT_NEAR(v, 2.0 * 0.3989422804014327, TIGHT);
+}
+
+TEST(Fval, BadTypeIsReported) {
+    struct Case {
+        int16_t type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "bad distribution type = 0 in fval()"},
+        {19, "bad distribution type = 19 in fval()"},
+        {-1, "bad distribution type = -1 in fval()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        vtest::boot(dist_test::enters(1), /*mouse=*/false);
+        vtest::start();
+        dist_test::BoxWatch watch;
+        fit_table_rec table{};
+        double result = 42.0;
+        EXPECT_EQ(fval(c.type, 1.0, &table, 255, &result), 0);
+        EXPECT_EQ(result, 42.0);  // left untouched
+        ASSERT_EQ(watch.messages().size(), 1u);
+        EXPECT_EQ(watch.messages()[0], c.message);
+    }
 }
 
 TEST(NumericHelpers, FactorialsAndCoefficients) {
