@@ -6,9 +6,10 @@
 // reading and ordering the file, building the histogram, each estimator
 // with its magnitude and mse, the Weibull fit (with the b it reached),
 // plotting, and the LaserJet screen dump, plus the resident memory the
-// loaded list costs.  The program runs on the machine with a host that
-// never waits: a message box or any other wait for the user is a failure of
-// the benchmark and ends it.
+// loaded list costs.  The program runs on a machine without a mouse whose
+// host answers every wait for the user with Enter at once, so a message box
+// (an estimator whose parameters make no sense for the data, say) costs
+// only its drawing; the boxes are counted.
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "gfx/plot.h"
+#include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
@@ -35,8 +37,10 @@ class BenchHost final : public machine::Host {
 public:
     void input_query() override {}
     void idle() override {
-        std::fprintf(stderr, "veldrix-bench: the program waited for the user (a message box?)\n");
-        std::exit(3);
+        if (machine::console_buffered() == 0) {
+            machine::console_push_key(13);
+            ++boxes;
+        }
     }
     void delay_unit() override {}
     uint64_t time_of_day_ms() override {
@@ -47,6 +51,7 @@ public:
     }
     void bell() override {}
     void shutdown() override {}
+    long boxes = 0;
 };
 
 double now_s() {
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     static BenchHost bench_host;
-    machine::machine_reset(true);
+    machine::machine_reset(false);
     machine::install_host(&bench_host);
     machine::printer_set_path("/dev/null");
     char prog[] = "veldrix";
@@ -136,7 +141,8 @@ int main(int argc, char** argv) {
         t0 = now_s();
         print_screen();
         double t_print = now_s() - t0;
-        std::printf(",\"plot\":%.6f,\"print\":%.6f}\n", t_plot, t_print);
+        std::printf(",\"plot\":%.6f,\"print\":%.6f,\"boxes\":%ld}\n", t_plot, t_print,
+                    bench_host.boxes);
         std::fflush(stdout);
     }
     return 0;
