@@ -27,7 +27,7 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count);
 // blocks (which is released with its last record), 0 when it did not and
 // the caller must release it by itself.
 int16_t pool_give_back(elem_pool* pool, const void* elem);
-// Releases the last block taken from the pool at once, whatever it holds
+// Releases the block that holds `first` at once, whatever it still holds
 // (for a builder that gives up half way).
 void pool_drop(elem_pool* pool, void* first);
 

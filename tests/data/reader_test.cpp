@@ -304,6 +304,23 @@ TEST_F(Reader, ReadListTakesSingleNodesToo) {
     EXPECT_EQ(alloc_count, before);
 }
 
+TEST_F(Reader, ListsAfterAMachineReset) {
+    // A test may reset the machine while a list of the last run is still
+    // held; the reset reclaims its memory.  Lists built and released
+    // afterwards must not touch what was reclaimed.
+    raw_node* abandoned = nullptr;
+    ASSERT_EQ(parse("4\n2\n", &abandoned), 255);
+    for (int round = 0; round < 3; ++round) {
+        vdata::start_with(&boxes);
+        const int32_t before = alloc_count;
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse("3\n1\n2\n", &head), 255);
+        EXPECT_EQ(list_values(head), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(free_raw_list(&head), 255);
+        EXPECT_EQ(alloc_count, before);
+    }
+}
+
 TEST_F(Reader, DamagedHeapAfterReleaseRingsTheBell) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse("1\n2\n", &head), 255);
