@@ -105,10 +105,9 @@ int bin_count() {
     return n;
 }
 
-// The data lists take their records from pools of blocks.  A new boot
-// reclaims every block of the machine but not the pools' own lists of
-// them, so the lists of one run are released before the next boot and at
-// the end of each test.
+// Each run gives its data back before the next boot and at the end of each
+// test, through the same release the program uses, so that a test never
+// leaves blocks for the machine's reset to reclaim.
 void release_data() {
     free_raw_list(&raw_list);
     free_freq_dist(&freq_dist);
