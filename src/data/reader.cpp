@@ -54,9 +54,9 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             const char* end = static_cast<const char*>(lf);
             const char* start = in->buf + in->pos;
             in->pos = static_cast<size_t>(end - in->buf) + 1;
+            in->taken += static_cast<uint64_t>(in->pos - static_cast<size_t>(start - in->buf));
             // Text mode: a carriage return before the line feed is part of
             // the line end.  A carriage return anywhere else is kept.
-            in->taken += static_cast<uint64_t>(in->pos - static_cast<size_t>(start - in->buf));
             if (end > start && end[-1] == '\r') --end;
             *line = start;
             *line_end = end;
