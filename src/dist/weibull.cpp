@@ -6,9 +6,12 @@
 // The iteration is the one long computation of the program.  A progress box
 // shows every new b, and a "Cancel" button (or Escape) ends the iteration
 // after the pass in progress; the poll for it comes at every 101st value, a
-// counter carried from pass to pass.  Each pass costs one power per value;
-// the logarithms, which do not depend on b, are kept from the first pass
-// when there is memory for them.
+// counter carried from pass to pass.  Each pass costs one power per value.
+// The logarithms, which do not depend on b, are kept from the first pass
+// when there is memory for them; a pass then takes each x^b as
+// exp(b·ln x), and the machine's workers add up fixed pieces of the values
+// side by side, the pieces' sums being added in the order of the values.
+// The polls of the pass follow it, as many as its values call for.
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "machine/cpu.h"
 #include "print/print.h"
 #include "ui/input.h"
 
@@ -33,13 +37,22 @@ constexpr int POLL_SPACING = 100;  // the counter's value at which Cancel is pol
 constexpr uint8_t KEY_ESCAPE = 27;
 constexpr int ERASE_CELLS = 38;
 
-// The positive observations with their logarithms, when they could be
-// kept; otherwise each pass walks raw_list again.
+// The logarithms of the positive observations, with room for the sums of
+// each piece, when they could be kept; otherwise each pass walks raw_list
+// again.
 struct weib_values {
     long n;
-    double* x;
     double* log_x;
+    double* piece_sums;  // three per piece: S1, S2, S3
 };
+
+// Values per piece of work handed to one worker; fixed, so that the sums
+// do not depend on how many workers there are.
+constexpr size_t PIECE = 32768;
+
+size_t piece_count(long n) {
+    return (static_cast<size_t>(n) + PIECE - 1) / PIECE;
+}
 
 // The progress box, the Cancel button and the poll counter.
 struct weib_progress {
@@ -51,40 +64,40 @@ struct weib_progress {
 
 void weib_keep_values(weib_values* v) {
     v->n = 0;
-    v->x = nullptr;
     v->log_x = nullptr;
+    v->piece_sums = nullptr;
     for (raw_node* node = raw_list; node != nullptr; node = node->next) {
         if (node->value > 0) ++v->n;
     }
     if (v->n == 0) return;
     size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
-    v->x = static_cast<double*>(sys_alloc(bytes));
+    size_t piece_bytes = 3 * piece_count(v->n) * sizeof(double);
     v->log_x = static_cast<double*>(sys_alloc(bytes));
-    if (v->x == nullptr || v->log_x == nullptr) {
+    v->piece_sums = static_cast<double*>(sys_alloc(piece_bytes));
+    if (v->log_x == nullptr || v->piece_sums == nullptr) {
         // Without the copy the passes simply take the list as it stands.
-        if (v->x != nullptr) sys_release(v->x, bytes);
         if (v->log_x != nullptr) sys_release(v->log_x, bytes);
-        v->x = nullptr;
+        if (v->piece_sums != nullptr) sys_release(v->piece_sums, piece_bytes);
         v->log_x = nullptr;
+        v->piece_sums = nullptr;
         return;
     }
     long i = 0;
     for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) {
-            v->x[i] = node->value;
-            v->log_x[i] = std::log(node->value);
-            ++i;
-        }
+        if (node->value > 0) v->log_x[i++] = node->value;
     }
+    double* log_x = v->log_x;
+    machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+        for (size_t k = lo; k < hi; ++k) log_x[k] = std::log(log_x[k]);
+    });
 }
 
 void weib_release_values(weib_values* v) {
-    if (v->x == nullptr) return;
-    size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
-    sys_release(v->x, bytes);
-    sys_release(v->log_x, bytes);
-    v->x = nullptr;
+    if (v->log_x == nullptr) return;
+    sys_release(v->log_x, static_cast<size_t>(v->n) * sizeof(double));
+    sys_release(v->piece_sums, 3 * piece_count(v->n) * sizeof(double));
     v->log_x = nullptr;
+    v->piece_sums = nullptr;
 }
 
 // One look at Escape and at the Cancel button.  A cancel flashes the button
@@ -113,6 +126,16 @@ void weib_count(weib_progress* pr) {
     }
 }
 
+// The counter over `values` values at once, for a pass whose sums were
+// taken by the workers: the polls it would have made among them, in turn.
+void weib_count_many(weib_progress* pr, long values) {
+    if (pr == nullptr || pr->cancelled || values <= 0) return;
+    long total = pr->counter + values;
+    long polls = total / (POLL_SPACING + 1);
+    pr->counter = static_cast<int>(total % (POLL_SPACING + 1));
+    for (long k = 0; k < polls && !pr->cancelled; ++k) weib_poll(pr);
+}
+
 // S1 and S2 at shape b, and S3 when asked for.  `pr` is null for the passes
 // that do not poll.
 void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s3,
@@ -120,24 +143,58 @@ void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s
     double sum1 = 0.0;
     double sum2 = 0.0;
     double sum3 = 0.0;
-    if (v->x != nullptr) {
-        for (long i = 0; i < v->n; ++i) {
-            double p = std::pow(v->x[i], b);
-            sum1 += p * v->log_x[i];
-            sum2 += p;
-            sum3 += v->log_x[i];
-            weib_count(pr);
+    if (v->log_x != nullptr) {
+        const double* log_x = v->log_x;
+        double* piece = v->piece_sums;
+        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+            double a = 0.0;
+            double c = 0.0;
+            double d = 0.0;
+            for (size_t i = lo; i < hi; ++i) {
+                double p = std::exp(b * log_x[i]);
+                a += p * log_x[i];
+                c += p;
+                d += log_x[i];
+            }
+            size_t k = 3 * (lo / PIECE);
+            piece[k] = a;
+            piece[k + 1] = c;
+            piece[k + 2] = d;
+        });
+        for (size_t k = 0; k < piece_count(v->n); ++k) {
+            sum1 += piece[3 * k];
+            sum2 += piece[3 * k + 1];
+            sum3 += piece[3 * k + 2];
         }
+        weib_count_many(pr, v->n);
     } else {
+        // The same arithmetic piece by piece, so that both ways give the
+        // same estimate.
+        double a = 0.0;
+        double c = 0.0;
+        double d = 0.0;
+        size_t in_piece = 0;
         for (raw_node* node = raw_list; node != nullptr; node = node->next) {
             double x = node->value;
             if (!(x > 0)) continue;
             double lx = std::log(x);
-            double p = std::pow(x, b);
-            sum1 += p * lx;
-            sum2 += p;
-            sum3 += lx;
+            double p = std::exp(b * lx);
+            a += p * lx;
+            c += p;
+            d += lx;
+            if (++in_piece == PIECE) {
+                sum1 += a;
+                sum2 += c;
+                sum3 += d;
+                a = c = d = 0.0;
+                in_piece = 0;
+            }
             weib_count(pr);
+        }
+        if (in_piece > 0) {
+            sum1 += a;
+            sum2 += c;
+            sum3 += d;
         }
     }
     // Without any positive value no counter ever reaches its poll, and the
