@@ -66,8 +66,7 @@ constexpr int16_t kScaleColour = 3;
 // a top margin of one line, 75 dots per inch, the cursor at 688 and 1200
 // decipoints, raster graphics from there.
 constexpr const char* kLaserJetInit[] = {
-    "\x1b"
-    "E",
+    "\033E",  // octal, so that the E is not read as a hex digit
     "\x1b&l1O",
     "\x1b&l1E",
     "\x1b*t75R",
@@ -77,9 +76,7 @@ constexpr const char* kLaserJetInit[] = {
 };
 constexpr const char kLaserJetRow[] = "\x1b*b44W";
 constexpr const char kLaserJetEnd[] = "\x1b*rB";
-constexpr const char kLaserJetReset[] =
-    "\x1b"
-    "E";
+constexpr const char kLaserJetReset[] = "\033E";
 // Line spacing of 24/216 inch: eight dots of the 1/72-inch pin pitch.
 constexpr uint8_t kEpsonInit[] = {0x1b, '3', 24};
 // Single-density bit image of 94 + 256 x 1 = 350 columns.
