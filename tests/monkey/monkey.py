@@ -35,7 +35,18 @@ TITLES = [(4, 44, 4), (52, 116, 6), (124, 156, 18), (164, 212, 1), (220, 284, 1)
 SAMPLES = ["measurements.txt", "lifetimes.txt", "counts.txt"]
 
 
+QUIT_ITEM = (4, 45, 116, 54)  # File > Quit: a session that chose it would end early
+
+
 def random_point(rng):
+    while True:
+        x, y = _random_point(rng)
+        x1, y1, x2, y2 = QUIT_ITEM
+        if not (x1 <= x <= x2 and y1 <= y <= y2):
+            return x, y
+
+
+def _random_point(rng):
     r = rng.random()
     if r < 0.35:  # a menu title
         x1, x2, _ = rng.choice(TITLES)
@@ -48,12 +59,77 @@ def random_point(rng):
     return rng.randint(0, 639), rng.randint(0, 349)
 
 
+CLEAR = "key " + " ".join(["Del"] * 22)
+
+
+def macro(rng, mouse):
+    """A few events that make the program do real work: plot, fit, compare,
+    choose a printer, print, or build a sample from valid estimates."""
+    kind = rng.choice(["plot", "plot", "fit", "fit", "fit", "compare", "printer", "print",
+                       "estimate", "bins"])
+    if mouse:
+        menu = lambda x, y: ["move %d 13" % x, "move %d %d" % (x, y), "click %d %d" % (x, y)]
+        if kind == "plot":
+            return menu(80, rng.choice([22, 31]))
+        if kind == "fit":
+            return menu(140, 22 + 9 * rng.randrange(18))
+        if kind == "compare":
+            return menu(80, 40) + ["wait 50", "click 300 150"]
+        if kind == "printer":
+            return menu(320, 22) + ["wait 50", CLEAR, "type " + rng.choice(["hplasjet", "epson"]),
+                                    "key Esc"]
+        if kind == "print":
+            return menu(20, 40) + ["wait %d" % rng.choice([10, 100, 2000])]
+        if kind == "bins":
+            return menu(80, 58) + ["wait 50", "key Down Down Down Down", CLEAR,
+                                   "type %d" % rng.randint(1, 40), "key Esc", "wait 50",
+                                   "click 300 120"] + menu(80, 49)
+        return (menu(180, 22) + ["wait 50"] + estimates(rng, "key Down"))
+    keys = lambda *k: ["key Home " + " ".join(k)]
+    if kind == "plot":
+        return keys("Right Down", *(["Down"] if rng.random() < 0.5 else []), "Enter")
+    if kind == "fit":
+        return keys("Right Right", *(["Down"] * (1 + rng.randrange(18))), "Enter")
+    if kind == "compare":
+        return keys("Right Down Down Down Enter") + ["wait 50", "key Enter"]
+    if kind == "printer":
+        return keys("Right Right Right Right Right Down Enter") + [
+            "wait 50", CLEAR, "type " + rng.choice(["hplasjet", "epson"]), "key Esc"]
+    if kind == "print":
+        return keys("Down Down Down Enter") + ["wait %d" % rng.choice([10, 100, 2000])]
+    if kind == "bins":
+        return keys("Right Down Down Down Down Down Enter") + [
+            "wait 50", "key Down Down Down Down", CLEAR, "type %d" % rng.randint(1, 40),
+            "key Esc", "wait 50", "key Enter"]
+    return keys("Right Right Right Down Enter") + ["wait 50"] + estimates(rng, "key Down")
+
+
+def estimates(rng, next_field):
+    """Valid answers to the three dialogs of Build > Estimate...."""
+    lo = rng.randint(-50, 50)
+    step = rng.randint(1, 20)
+    pts = [lo + k * step for k in range(5)]
+    return [CLEAR, "type %d" % pts[0], next_field, CLEAR, "type %d" % pts[4], "key Esc",
+            "wait 50", CLEAR, "type %d" % pts[2], "key Esc", "wait 50",
+            CLEAR, "type %d" % pts[1], next_field, CLEAR, "type %d" % pts[3], "key Esc",
+            "wait 50"]
+
+
 def generate(rng, events, mouse):
     lines = []
     for _ in range(events):
+        if rng.random() < 0.08:
+            lines += macro(rng, mouse)
+            continue
         r = rng.random()
         if r < 0.30:
-            lines.append("key " + " ".join(rng.choice(KEYS) for _ in range(rng.randint(1, 3))))
+            keys = [rng.choice(KEYS) for _ in range(rng.randint(1, 3))]
+            if not mouse:
+                # Without a mouse Enter chooses the item the keys moved to;
+                # stepping right first keeps most sessions off File > Quit.
+                keys = [k for key in keys for k in (["Right", key] if key == "Enter" and
+                                                    rng.random() < 0.8 else [key])]
+            lines.append("key " + " ".join(keys))
         elif r < 0.38:
             lines.append("type " + "".join(rng.choice(TEXT) for _ in range(rng.randint(1, 8))))
         elif r < 0.65 and mouse:
@@ -65,11 +141,13 @@ def generate(rng, events, mouse):
         elif r < 0.92:
             lines.append("wait %d" % rng.randint(0, 300))
         else:
-            lines.append("key " + rng.choice(["Enter", "Esc", "Home", "Down", "Right"]))
-    # Leave dialogs, boxes and reports, then wait for the main loop.
-    for _ in range(6):
-        lines += ["key Esc", "wait 50"]
-        lines += ["release", "click 300 120", "wait 50"] if mouse else ["key Enter", "wait 50"]
+            lines.append("key " + rng.choice(["Esc", "Home", "Down", "Right", "Right Enter"]))
+    # Leave dialogs, boxes and reports, then wait for the main loop.  An
+    # Estimate... in progress asks again until its answers are valid.
+    ack = ["release", "click 300 120", "wait 50"] if mouse else ["key Enter", "wait 50"]
+    for _ in range(3):
+        lines += ["key Esc", "wait 50"] + ack
+    lines += estimates(rng, "key Down") + ack + ["key Esc", "wait 50"] + ack
     lines += ["release", "idle", "shot final.png"] if mouse else ["idle", "shot final.png"]
     return "\n".join(lines) + "\n"
 
