@@ -1,5 +1,8 @@
 #include "host/sdl/window_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -40,6 +43,14 @@ constexpr std::chrono::milliseconds kFlashTime{90};
 
 }  // namespace
 
+#ifdef VELDRIX_SANITIZED
+// The D-Bus library that SDL uses on Linux keeps a buffer it never frees;
+// the leak checker is told so, and checks everything else.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 void draw_pointer(uint32_t* argb, int x, int y) {
     for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
         for (int col = 0; kArrow[row][col] != '\0'; ++col) {
@@ -60,7 +71,6 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string* error) {
         *error = SDL_GetError();
         return nullptr;
     }
-    host->sdl_up_ = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     host->window_ =
         SDL_CreateWindow("Veldrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
@@ -107,8 +117,10 @@ void WindowHost::shutdown() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (sdl_up_) SDL_Quit();
-    sdl_up_ = false;
+    // SDL itself stays initialised: SDL_Quit would unload the video and
+    // sound libraries it opened, and what they keep would then look leaked
+    // to a leak checker.  The process ends right after anyway, and a later
+    // window (in a test) finds SDL ready.
 }
 
 void WindowHost::set_script(std::vector<Command> script) {
@@ -169,6 +181,14 @@ uint64_t WindowHost::time_of_day_ms() {
 bool WindowHost::open_audio() {
     if (audio_ != 0) return true;
     if (audio_failed_) return false;
+    // Sound libraries complain on standard error when they find no device;
+    // that stream carries the system's console text, so they speak into
+    // the void while the device is looked for.
+    std::fflush(stderr);
+    int saved_stderr = dup(2);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (saved_stderr >= 0 && null_fd >= 0) dup2(null_fd, 2);
+    if (null_fd >= 0) close(null_fd);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
         want.freq = kAudioRate;
@@ -177,6 +197,10 @@ bool WindowHost::open_audio() {
         want.samples = 512;
         SDL_AudioSpec have{};
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (saved_stderr >= 0) {
+        dup2(saved_stderr, 2);
+        close(saved_stderr);
     }
     if (audio_ == 0) {
         audio_failed_ = true;

@@ -87,7 +87,6 @@ class WindowHost : public machine::Host {
     SDL_Texture* texture_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;
-    bool sdl_up_ = false;
 
     std::vector<uint8_t> indices_;
     std::vector<uint32_t> argb_;
