@@ -4,6 +4,7 @@
 // and the messages of the checks.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -65,7 +66,8 @@ const std::vector<int> GEOMETRIC_COUNTS = {30, 21, 15, 10, 7, 5, 4, 3, 2, 1, 1, 
 
 std::string data_file(const std::vector<double>& values) {
     static int serial = 0;
-    fs::path dir = fs::temp_directory_path() / "veldrix-fit-test";
+    // ctest runs the tests as processes side by side: each has its own folder.
+    fs::path dir = fs::temp_directory_path() / ("veldrix-fit-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::path p = dir / ("data" + std::to_string(serial++) + ".txt");
     std::ofstream out(p);

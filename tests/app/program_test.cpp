@@ -1,6 +1,7 @@
 // Start-up, the main loop and the command dispatcher, on the headless machine.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,8 @@ std::vector<uint8_t> screen() {
 }
 
 std::string temp_file(const std::string& name, const std::string& text) {
-    fs::path dir = fs::temp_directory_path() / "veldrix-program-test";
+    // ctest runs the tests as processes side by side: each has its own folder.
+    fs::path dir = fs::temp_directory_path() / ("veldrix-program-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << text;
