@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"
@@ -217,6 +218,13 @@ TEST(HeadlessInput, FedLinesFollowTheScript) {
     vtest::feed("key b\n");
     EXPECT_EQ(machine::console_read_key(), 'a');
     EXPECT_EQ(machine::console_read_key(), 'b');
+}
+
+TEST(HeadlessInput, TheWholeProgramRunsUntilItsScriptEnds) {
+    vtest::boot("idle\nmove 80 13\nidle\n", true);
+    EXPECT_EQ(vtest::run_program(), 255);
+    EXPECT_NE(main_menubar, nullptr) << "the program was running";
+    EXPECT_EQ(machine::mouse_x(), 80);
 }
 
 TEST(HeadlessClock, QueriesWaitsAndDelayUnitsAdvanceItExactly) {

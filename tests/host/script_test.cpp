@@ -119,6 +119,7 @@ TEST(ScriptParse, GoodLines) {
         {"shot", "shot 01-start.png", CommandKind::Shot, {}, 0, 0, 0, "01-start.png"},
         {"a line ending in CR", "key Enter\r", CommandKind::Keys, {plain(13)}, 0, 0, 0, ""},
         {"type before a CR", "type ab\r", CommandKind::Keys, plain_text("ab"), 0, 0, 0, ""},
+        {"after a byte order mark", "\xEF\xBB\xBFidle", CommandKind::Idle, {}, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

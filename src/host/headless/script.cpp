@@ -220,6 +220,8 @@ bool parse_script(std::string_view text, std::vector<Command>* commands, ScriptE
     std::vector<Command> parsed;
     int line = first_line;
     size_t pos = 0;
+    // Editors on some systems put a byte order mark before the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
