@@ -2,7 +2,9 @@
 
 #include "machine/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,8 +31,22 @@ File* file_open_read(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
     struct stat info {};
     if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
-    std::FILE* stream = std::fopen(name, "rb");
-    if (stream == nullptr) return nullptr;
+    // A named pipe that no program writes would hold a plain open for ever,
+    // and with it the whole program, its window included.  The open does
+    // not wait; such a pipe then reads as empty, and one that is written
+    // is read as usual, its reads waiting for the writer.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
     // Opening a directory can succeed on some systems; look again at what
     // was actually opened.
     struct stat opened {};
