@@ -85,10 +85,19 @@ void ack_wait(window* w) {
 }
 
 int16_t error_box(const char* message) {
-    window* w = open_box(kErrorBox);
+    // A message of one or two rows leaves the third to the prompt.  A
+    // longer one (a file name of 80 characters in it, say) would run into
+    // the prompt and leave neither readable, so the box grows by the rows
+    // it needs and the prompt moves down to its last row.
+    box_layout layout = kErrorBox;
+    const uint16_t message_rows = text_rows(message, layout.cols);
+    const uint16_t prompt_row =
+        message_rows < layout.rows - 1 ? static_cast<uint16_t>(layout.rows - 1) : message_rows;
+    layout.rows = static_cast<int16_t>(prompt_row + 1);
+    window* w = open_box(layout);
     if (w == nullptr) return 0;
     eputs_window(w, message, kMessageColour, kCentred);
-    put_row(w, 2, ack_prompt(), kPromptColour);
+    put_row(w, prompt_row, ack_prompt(), kPromptColour);
     ack_wait(w);
     win_close(&w);
     return 255;

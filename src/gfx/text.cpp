@@ -168,6 +168,21 @@ int16_t eputs_window(window* w, const char* text, int16_t colour, int16_t centre
     return 255;
 }
 
+uint16_t text_rows(const char* text, int16_t columns) {
+    if (text == nullptr) return 1;
+    const int limit = columns < 1 ? 1 : columns;
+    uint16_t rows = 0;
+    const char* p = text;
+    text_line line{};
+    while (next_line(text, &p, limit, &line)) {
+        if (rows < UINT16_MAX) ++rows;
+        for (int i = 0; i < line.length; ++i) {
+            if (line.start[i] == kLineFeed && rows < UINT16_MAX) ++rows;
+        }
+    }
+    return rows == 0 ? 1 : rows;
+}
+
 int16_t win_char(window* w, uint8_t code, double x, double y, int16_t colour) {
     (void)colour;  // the caller has loaded it with ega_setwrite
     if (w == nullptr) {
