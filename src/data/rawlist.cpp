@@ -7,6 +7,7 @@
 
 #include "app/state.h"
 #include "data/blocks.h"
+#include "machine/cpu.h"
 #include "machine/memory.h"
 
 namespace {
@@ -71,33 +72,40 @@ int16_t free_raw_list(raw_node** head) {
 
 int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
     *head = nullptr;
-    raw_node* first = nullptr;
-    raw_node* last = nullptr;
-    size_t done = 0;
-    while (done < n) {
-        const size_t count = n - done < NODES_PER_BLOCK ? n - done : NODES_PER_BLOCK;
-        auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), count));
-        if (block == nullptr) {
-            if (first != nullptr) {
-                last->next = nullptr;
-                free_raw_list(&first);
-            }
+    if (n == 0) return 255;
+    // The blocks are taken here, one after the other; filling them is
+    // independent work for the machine's workers.
+    const size_t count = (n + NODES_PER_BLOCK - 1) / NODES_PER_BLOCK;
+    auto* blocks = static_cast<raw_node**>(sys_alloc(count * sizeof(raw_node*)));
+    if (blocks == nullptr) {
+        bell();
+        return 0;
+    }
+    for (size_t b = 0; b < count; ++b) {
+        const size_t nodes = b + 1 < count ? NODES_PER_BLOCK : n - b * NODES_PER_BLOCK;
+        blocks[b] = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), nodes));
+        if (blocks[b] == nullptr) {
+            for (size_t k = 0; k < b; ++k) pool_drop(&raw_node_pool, blocks[k]);
+            sys_release(blocks, count * sizeof(raw_node*));
             bell();
             return 0;
         }
-        for (size_t i = 0; i < count; ++i) {
-            block[i].value = values[done + i];
-            block[i].next = i + 1 < count ? &block[i + 1] : nullptr;
-        }
-        if (last == nullptr) {
-            first = block;
-        } else {
-            last->next = block;
-        }
-        last = &block[count - 1];
-        done += count;
     }
-    *head = first;
+    machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+        for (size_t b = begin; b < end; ++b) {
+            raw_node* block = blocks[b];
+            const size_t first = b * NODES_PER_BLOCK;
+            const size_t nodes = b + 1 < count ? NODES_PER_BLOCK : n - first;
+            for (size_t i = 0; i + 1 < nodes; ++i) {
+                block[i].value = values[first + i];
+                block[i].next = &block[i + 1];
+            }
+            block[nodes - 1].value = values[first + nodes - 1];
+            block[nodes - 1].next = b + 1 < count ? blocks[b + 1] : nullptr;
+        }
+    });
+    *head = blocks[0];
+    sys_release(blocks, count * sizeof(raw_node*));
     return 255;
 }
 

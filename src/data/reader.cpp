@@ -1,12 +1,20 @@
-// The data file reader: lines of any length read from large blocks, the
-// first token of each line converted exactly, and the observations put in
-// list order by a stable radix sort before the list is built in one go.
+// The data file reader: the text read in large rounds, each round cut at
+// line ends into pieces that the machine's workers convert at the same
+// time, the bad lines then reported one box each in file order, and the
+// observations put in list order by a radix sort before the list is built
+// in one go.
 //
 //   read_data_file      the File Name command's and the start-up's reader
 //   parse_data_stream   every line of a stream into a new ascending list
 //   read_data_value     one line, its token and its value
 //   next_token          the first token of a line
 //   read_decimal        the leading decimal number of a token
+//
+// Inside: the line rule shared by every path (scan_line), the pieces of a
+// round (parse_piece), the store of sort keys, the sort (sort_keys) and the
+// list's construction (build_sorted).
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,14 +26,21 @@
 #include "app/state.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
+#include "machine/cpu.h"
 #include "machine/files.h"
 
 namespace {
 
-// Bytes read from the stream at a time.  A line longer than the buffer
+// Bytes read from the stream in one round.  A line longer than the buffer
 // makes it grow, so that every line is read whole.
-constexpr size_t READ_BLOCK = size_t{1} << 20;
+constexpr size_t READ_BLOCK = size_t{8} << 20;
+// Bytes of text one worker converts at a time.  The cut between pieces
+// depends only on the text, never on the number of workers, so every run
+// does the same work in the same pieces.
+constexpr size_t PIECE_BYTES = size_t{1} << 17;
 constexpr size_t FIRST_VALUES = 4096;
+// Values converted or copied by one worker at a time.
+constexpr size_t COPY_CHUNK = size_t{1} << 16;
 
 // The powers of ten that a double holds exactly.
 constexpr double POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -42,6 +57,45 @@ bool is_hex_digit(char c) {
 
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Doubles the reader's buffer, keeping what it holds; 0 (no_memory set)
+// when it cannot grow.
+int16_t grow_buffer(data_reader* in) {
+    if (in->size > SIZE_MAX / 2) {
+        in->no_memory = 255;
+        return 0;
+    }
+    const size_t bigger = in->size * 2;
+    auto* grown = static_cast<char*>(sys_alloc(bigger));
+    if (grown == nullptr) {
+        in->no_memory = 255;
+        return 0;
+    }
+    std::memcpy(grown, in->buf, in->len);
+    sys_release(in->buf, in->size);
+    in->buf = grown;
+    in->size = bigger;
+    return 255;
+}
+
+// Moves the bytes not yet handed out to the front of the buffer, grows it
+// when it is full, and reads more of the stream after them.  0 when the
+// buffer could not grow.
+int16_t read_more(data_reader* in) {
+    if (in->pos > 0) {
+        std::memmove(in->buf, in->buf + in->pos, in->len - in->pos);
+        in->len -= in->pos;
+        in->pos = 0;
+    }
+    if (in->len == in->size && grow_buffer(in) == 0) return 0;
+    const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
+    if (got == 0) {
+        in->at_end = 255;
+    } else {
+        in->len += got;
+    }
+    return 255;
 }
 
 // Finds the next line of the stream; 255 with [*line, *line_end) set, 0 at
@@ -71,56 +125,39 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             in->pos = in->len;
             return 255;
         }
-        scan = in->len;
-        if (in->pos > 0) {
-            std::memmove(in->buf, in->buf + in->pos, in->len - in->pos);
-            in->len -= in->pos;
-            scan -= in->pos;
-            in->pos = 0;
-        }
-        if (in->len == in->size) {
-            if (in->size > SIZE_MAX / 2) {
-                in->no_memory = 255;
-                return 0;
-            }
-            const size_t bigger = in->size * 2;
-            auto* grown = static_cast<char*>(sys_alloc(bigger));
-            if (grown == nullptr) {
-                in->no_memory = 255;
-                return 0;
-            }
-            std::memcpy(grown, in->buf, in->len);
-            sys_release(in->buf, in->size);
-            in->buf = grown;
-            in->size = bigger;
-        }
-        const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
-        if (got == 0) {
-            in->at_end = 255;
-        } else {
-            in->len += got;
-        }
+        scan = in->len - in->pos;
+        if (read_more(in) == 0) return 0;
     }
 }
 
-// The observations in file order, as sort keys: the bits of each double
-// turned so that unsigned order is numeric order.  Both zeros share one key,
-// since they are equal; the signs of the zeros are kept aside in file order
-// and given back to the run of zeros after the sort.
-struct value_store {
-    uint64_t* keys;
-    size_t count;
-    size_t capacity;
-    uint64_t* zero_signs;  // one bit per zero, in file order
-    size_t zeros;
-    size_t sign_words;
-    bool ascending;  // no key so far was smaller than the one before it
-};
+// Reads the line that starts at p: it ends at the next line feed, or at
+// `end` when there is none (the end of the stream ends the last line).
+// Returns where the following line starts; *got is 255 with *value set
+// when the line's first token begins with a decimal number, else 0.  This
+// is the one rule for a line, the same as read_data_value's: leading blanks
+// and tabs are skipped, a carriage return just before the line feed belongs
+// to the line end, and the number read from the start of the token cannot
+// run past the token, since no character of a number is a separator.
+const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    *got = 0;
+    const bool line_end = p == end || *p == '\n' || (*p == '\r' && p + 1 < end && p[1] == '\n');
+    if (!line_end && read_decimal(p, end, value) != 0) *got = 255;
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
+}
 
+// ---- sort keys --------------------------------------------------------------
+
+// The observations are sorted as keys: the bits of each double turned so
+// that unsigned order is numeric order.  The two zeros keep keys of their
+// own (-0 just below +0), so a run of zeros comes out of the sort with its
+// minus zeros first; when a file holds zeros of both signs the run is
+// written again afterwards with the signs in file order, which is where a
+// stable sort of the values leaves them.
 constexpr uint64_t SIGN_BIT = uint64_t{1} << 63;
 
 uint64_t key_of(double v) {
-    if (v == 0.0) return SIGN_BIT;
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     return (bits & SIGN_BIT) != 0 ? ~bits : bits ^ SIGN_BIT;
@@ -133,141 +170,527 @@ double value_of(uint64_t key) {
     return v;
 }
 
-// Grows an array of 64-bit words to `wanted` words; 255, or 0 when memory
-// ran out (the old array is kept then).
-int16_t grow_words(uint64_t** words, size_t* capacity, size_t wanted) {
-    if (wanted > SIZE_MAX / sizeof(uint64_t)) return 0;
-    auto* grown = static_cast<uint64_t*>(sys_alloc(wanted * sizeof(uint64_t)));
-    if (grown == nullptr) return 0;
-    if (*words != nullptr) {
-        std::memcpy(grown, *words, *capacity * sizeof(uint64_t));
-        sys_release(*words, *capacity * sizeof(uint64_t));
+void copy_keys(uint64_t* to, const uint64_t* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(uint64_t));
+}
+
+// What the keys of a stretch of the file tell about their order.
+struct key_summary {
+    size_t count;
+    uint64_t first;
+    uint64_t last;
+    uint64_t lowest;
+    uint64_t highest;
+    uint64_t minus_zeros;
+    uint64_t plus_zeros;
+    bool ascending;  // no key was smaller than the one before it
+};
+
+constexpr key_summary EMPTY_SUMMARY = {0, 0, 0, UINT64_MAX, 0, 0, 0, true};
+
+// Adds the summary of the stretch that follows `s` in the file.
+void add_summary(key_summary* s, const key_summary& next) {
+    if (next.count == 0) return;
+    if (s->count > 0 && (!next.ascending || next.first < s->last)) s->ascending = false;
+    if (s->count == 0) {
+        s->first = next.first;
+        s->ascending = next.ascending;
     }
-    *words = grown;
-    *capacity = wanted;
+    s->count += next.count;
+    s->last = next.last;
+    s->lowest = std::min(s->lowest, next.lowest);
+    s->highest = std::max(s->highest, next.highest);
+    s->minus_zeros += next.minus_zeros;
+    s->plus_zeros += next.plus_zeros;
+}
+
+// ---- the pieces of a round ---------------------------------------------------
+
+// A run of whole lines of the buffer, converted by one worker.
+struct text_piece {
+    size_t begin;  // first byte in the buffer
+    size_t end;    // just after the piece's last line end
+    size_t slot;   // first place for its keys in the round's slots
+    size_t place;  // first place for its keys in the store
+    uint64_t lines;
+    uint64_t bad_lines;
+    key_summary keys;
+};
+
+// A piece of b bytes holds at most b / 2 + 1 values: every line but the
+// stream's last ends with a line feed, and a value needs a character.
+size_t slots_for(size_t bytes) {
+    return bytes / 2 + 1;
+}
+
+void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
+    const char* p = text + piece->begin;
+    const char* const end = text + piece->end;
+    uint64_t* out = slots + piece->slot;
+    key_summary s = EMPTY_SUMMARY;
+    uint64_t lines = 0;
+    uint64_t bad = 0;
+    size_t n = 0;
+    while (p < end) {
+        double v = 0.0;
+        int16_t got = 0;
+        p = scan_line(p, end, &v, &got);
+        ++lines;
+        if (got == 0) {
+            ++bad;
+            continue;
+        }
+        const uint64_t k = key_of(v);
+        if (n > 0 && k < out[n - 1]) s.ascending = false;
+        s.lowest = std::min(s.lowest, k);
+        s.highest = std::max(s.highest, k);
+        if (v == 0.0) {
+            if (std::signbit(v)) {
+                ++s.minus_zeros;
+            } else {
+                ++s.plus_zeros;
+            }
+        }
+        out[n++] = k;
+    }
+    s.count = n;
+    if (n > 0) {
+        s.first = out[0];
+        s.last = out[n - 1];
+    }
+    piece->lines = lines;
+    piece->bad_lines = bad;
+    piece->keys = s;
+}
+
+// Shows the bad lines of a piece, one box each, numbered from `line`.
+void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
+    const char* p = text + piece->begin;
+    const char* const end = text + piece->end;
+    while (p < end) {
+        double v = 0.0;
+        int16_t got = 0;
+        p = scan_line(p, end, &v, &got);
+        if (got == 0) {
+            std::snprintf(
+                msgbuf, MSGBUF_SIZE,
+                "Domain data has incorrect format or is missing from input file line %lld.",
+                static_cast<long long>(line));
+            error_box(msgbuf);
+        }
+        ++line;
+    }
+}
+
+// The observations in file order, as keys, with what is known of them.
+struct value_store {
+    uint64_t* keys;
+    size_t capacity;
+    key_summary summary;
+};
+
+// Scratch of the rounds: the pieces and the slots their keys go to.
+struct round_space {
+    text_piece* pieces;
+    size_t piece_capacity;
+    uint64_t* slots;
+    size_t slot_capacity;
+};
+
+// Makes an array of `count` elements of `size` bytes available, replacing
+// a smaller one (whose contents are not kept); 0 when memory ran out.
+int16_t ensure_space(void** array, size_t* capacity, size_t count, size_t size) {
+    if (count <= *capacity) return 255;
+    if (count > SIZE_MAX / size) return 0;
+    if (*array != nullptr) sys_release(*array, *capacity * size);
+    *array = nullptr;
+    *capacity = 0;
+    void* grown = sys_alloc(count * size);
+    if (grown == nullptr) return 0;
+    *array = grown;
+    *capacity = count;
     return 255;
 }
 
-// Stores one value; `expected` is how many values the whole stream is
-// likely to hold (0 when unknown), so that a large file is not copied over
-// and over while its store grows.
-int16_t store_value(value_store* s, double v, size_t expected) {
-    if (s->count == s->capacity) {
-        size_t wanted = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
-        if (wanted < s->capacity) return 0;
-        if (expected > wanted) wanted = expected;
-        if (grow_words(&s->keys, &s->capacity, wanted) == 0) return 0;
-    }
-    const uint64_t key = key_of(v);
-    if (s->count > 0 && key < s->keys[s->count - 1]) s->ascending = false;
-    s->keys[s->count++] = key;
-    if (v == 0.0) {
-        if (s->zeros / 64 == s->sign_words) {
-            const size_t wanted = s->sign_words == 0 ? 16 : s->sign_words * 2;
-            if (grow_words(&s->zero_signs, &s->sign_words, wanted) == 0) return 0;
-        }
-        const uint64_t bit = uint64_t{1} << (s->zeros % 64);
-        if (std::signbit(v)) {
-            s->zero_signs[s->zeros / 64] |= bit;
-        } else {
-            s->zero_signs[s->zeros / 64] &= ~bit;
-        }
-        ++s->zeros;
-    }
-    return 255;
+void release_round_space(round_space* r) {
+    if (r->pieces != nullptr) sys_release(r->pieces, r->piece_capacity * sizeof(text_piece));
+    if (r->slots != nullptr) sys_release(r->slots, r->slot_capacity * sizeof(uint64_t));
+    *r = round_space{};
 }
 
 void release_store(value_store* s) {
     if (s->keys != nullptr) sys_release(s->keys, s->capacity * sizeof(uint64_t));
-    if (s->zero_signs != nullptr) sys_release(s->zero_signs, s->sign_words * sizeof(uint64_t));
-    *s = value_store{};
-    s->ascending = true;
+    s->keys = nullptr;
+    s->capacity = 0;
+    s->summary = EMPTY_SUMMARY;
 }
 
 // The number of values a stream is likely to hold, from the bytes per
 // value so far; 0 when the size of the stream is not known.
-size_t expected_values(const data_reader* in, const value_store* s) {
+size_t expected_values(const data_reader* in, size_t count) {
     const int64_t size = machine::file_size(in->stream);
-    if (size < 0 || s->count == 0 || in->taken == 0) return 0;
+    if (size < 0 || count == 0 || in->taken == 0) return 0;
     const uint64_t total = static_cast<uint64_t>(size);
-    if (total <= in->taken) return s->count;
-    uint64_t per_value = in->taken / s->count;
+    if (total <= in->taken) return count;
+    uint64_t per_value = in->taken / count;
     if (per_value == 0) per_value = 1;
     const uint64_t rest = (total - in->taken) / per_value;
     // A little more than the estimate, so that a slightly longer tail does
-    // not cost one more doubling.
-    const uint64_t expected = s->count + rest + rest / 16 + 64;
+    // not cost one more growth.
+    const uint64_t expected = count + rest + rest / 16 + 64;
     return expected > SIZE_MAX / sizeof(uint64_t) ? 0 : static_cast<size_t>(expected);
 }
 
-// LSD radix sort of n keys in six passes of 11 bits, stable in every pass.
-// A pass in which all keys share the digit moves nothing and is skipped.
-// Returns the array that holds the sorted keys: keys or scratch.
-uint64_t* radix_sort(uint64_t* keys, uint64_t* scratch, size_t n) {
-    constexpr int PASSES = 6;
-    constexpr int DIGIT_BITS = 11;
-    constexpr size_t BUCKETS = size_t{1} << DIGIT_BITS;
-    static size_t counts[PASSES][BUCKETS];
-    std::memset(counts, 0, sizeof counts);
+// Makes room in the store for `wanted` keys in all; 0 when memory ran out
+// (the old keys are kept then).
+int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
+    if (wanted <= s->capacity) return 255;
+    size_t size = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
+    if (size < s->capacity) size = wanted;
+    size = std::max({size, wanted, expected});
+    if (size > SIZE_MAX / sizeof(uint64_t)) return 0;
+    auto* grown = static_cast<uint64_t*>(sys_alloc(size * sizeof(uint64_t)));
+    if (grown == nullptr) return 0;
+    const size_t held = s->summary.count;
+    if (held > 0) {
+        machine::parallel_for(held, COPY_CHUNK, [&](size_t begin, size_t end) {
+            std::memcpy(grown + begin, s->keys + begin, (end - begin) * sizeof(uint64_t));
+        });
+    }
+    if (s->keys != nullptr) sys_release(s->keys, s->capacity * sizeof(uint64_t));
+    s->keys = grown;
+    s->capacity = size;
+    return 255;
+}
+
+// Converts the whole lines [in->pos, cut) of the buffer: the pieces in
+// parallel, then, in file order, the boxes of their bad lines and their
+// keys added to the store.  `line` is the number of the first line.  0
+// when memory ran out.
+int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, int64_t* line) {
+    const char* text = in->buf;
+    const size_t bytes = cut - in->pos;
+    // Every piece but the last holds at least PIECE_BYTES.
+    const size_t most_pieces = bytes / PIECE_BYTES + 1;
+    void* pieces = r->pieces;
+    if (ensure_space(&pieces, &r->piece_capacity, most_pieces, sizeof(text_piece)) == 0) {
+        r->pieces = nullptr;
+        return 0;
+    }
+    r->pieces = static_cast<text_piece*>(pieces);
+
+    size_t count = 0;
+    size_t slot = 0;
+    for (size_t at = in->pos; at < cut; ++count) {
+        size_t stop = cut;
+        if (cut - at > PIECE_BYTES) {
+            // The piece ends after the first line end from PIECE_BYTES on;
+            // the round's last byte is a line end unless the stream ended.
+            const size_t from = at + PIECE_BYTES - 1;
+            const void* lf = std::memchr(text + from, '\n', cut - from);
+            if (lf != nullptr) stop = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
+        }
+        r->pieces[count] = text_piece{at, stop, slot, 0, 0, 0, EMPTY_SUMMARY};
+        slot += slots_for(stop - at);
+        at = stop;
+    }
+    void* slots = r->slots;
+    if (ensure_space(&slots, &r->slot_capacity, slot, sizeof(uint64_t)) == 0) {
+        r->slots = nullptr;
+        return 0;
+    }
+    r->slots = static_cast<uint64_t*>(slots);
+
+    text_piece* const all = r->pieces;
+    uint64_t* const out = r->slots;
+    machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) parse_piece(text, &all[i], out);
+    });
+
+    // The boxes come from this thread alone, in the order of the lines.
+    size_t values = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (all[i].bad_lines > 0) report_bad_lines(text, &all[i], *line);
+        *line += static_cast<int64_t>(all[i].lines);
+        values += all[i].keys.count;
+    }
+    in->taken += bytes;
+    in->pos = cut;
+    if (values == 0) return 255;
+
+    const size_t held = s->summary.count;
+    const size_t expected = held + values > s->capacity ? expected_values(in, held + values) : 0;
+    if (grow_store(s, held + values, expected) == 0) return 0;
+    // Each piece's keys go to their place after the keys of the pieces
+    // before it; the places are known now, so the copies are independent.
+    size_t place = held;
+    for (size_t i = 0; i < count; ++i) {
+        all[i].place = place;
+        place += all[i].keys.count;
+    }
+    uint64_t* const keys = s->keys;
+    machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            copy_keys(keys + all[i].place, out + all[i].slot, all[i].keys.count);
+        }
+    });
+    for (size_t i = 0; i < count; ++i) add_summary(&s->summary, all[i].keys);
+    return 255;
+}
+
+// Reads the rest of the stream in rounds of whole lines into the store.
+// 0 when memory ran out.
+int16_t read_rounds(data_reader* in, value_store* s) {
+    round_space r{};
+    // Line numbers are the physical lines of the file; 64 bits never wrap.
+    int64_t line = 1;
+    int16_t ok = 255;
+    for (;;) {
+        if (in->at_end == 0 && read_more(in) == 0) {
+            ok = 0;
+            break;
+        }
+        size_t cut = in->len;
+        if (in->at_end == 0) {
+            // The round ends after the last line end read so far; the rest
+            // waits for the bytes that complete its line.
+            while (cut > in->pos && in->buf[cut - 1] != '\n') --cut;
+        }
+        if (cut > in->pos && take_lines(in, cut, &r, s, &line) == 0) {
+            ok = 0;
+            break;
+        }
+        if (in->at_end != 0 && in->pos >= in->len) break;
+    }
+    release_round_space(&r);
+    return ok;
+}
+
+// ---- the sort ---------------------------------------------------------------
+
+// The keys are sorted most significant digit first: a pass spreads a range
+// over 2048 buckets by the 11 bits below the bits that all its keys share,
+// and each bucket is sorted on its own.  Large ranges are spread by all the
+// workers, one range at a time; the small buckets, which fit in a
+// processor's cache, are sorted by the workers side by side, each with a
+// least significant digit radix sort.  Equal keys are the same bits, so the
+// result is the same whatever the order in which the work is done.
+constexpr int DIGIT_BITS = 11;
+constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+constexpr size_t SMALL_SORT = size_t{1} << 14;
+constexpr size_t MIN_CHUNK = size_t{1} << 16;
+constexpr size_t MAX_CHUNKS = 256;
+
+// Sorts the n keys of `data`, which share every bit from `bits` up, with
+// `other` as scratch; the result ends in `data` when keep_in_data is true,
+// else in `other`.  Runs on the calling thread alone: most significant
+// byte first, down to runs short enough for an insertion sort.
+void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
+    constexpr size_t INSERTION_SORT = 32;
+    while (n > INSERTION_SORT && bits > 0) {
+        const int shift = bits > 8 ? bits - 8 : 0;
+        uint32_t starts[257];
+        std::memset(starts, 0, sizeof starts);
+        for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
+        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) {
+            // Every key has this byte: it is shared as well.
+            bits = shift;
+            continue;
+        }
+        for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+        uint32_t place[256];
+        std::memcpy(place, starts, sizeof place);
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t k = data[i];
+            other[place[(k >> shift) & 0xFF]++] = k;
+        }
+        for (int b = 0; b < 256; ++b) {
+            const size_t at = starts[b];
+            small_sort(other + at, data + at, starts[b + 1] - at, shift, !keep_in_data);
+        }
+        return;
+    }
+    if (bits > 0) {
+        for (size_t i = 1; i < n; ++i) {
+            const uint64_t k = data[i];
+            size_t j = i;
+            for (; j > 0 && data[j - 1] > k; --j) data[j] = data[j - 1];
+            data[j] = k;
+        }
+    }
+    if (!keep_in_data) copy_keys(other, data, n);
+}
+
+// Spreads the m keys of `data` over `other` by the digit at `shift`,
+// stably, with the workers; `starts` gets the first place of every bucket
+// and, at DIGITS, m.  Returns false without moving anything when all keys
+// fall into one bucket.
+bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* starts,
+            size_t* table) {
+    size_t chunks = (m + MIN_CHUNK - 1) / MIN_CHUNK;
+    if (chunks > MAX_CHUNKS) chunks = MAX_CHUNKS;
+    const size_t chunk = (m + chunks - 1) / chunks;
+    constexpr uint64_t MASK = DIGITS - 1;
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* count = table + c * DIGITS;
+            std::memset(count, 0, DIGITS * sizeof(size_t));
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) ++count[(data[i] >> shift) & MASK];
+        }
+    });
+    // Bucket totals, then every chunk's first place in every bucket.
+    size_t at[DIGITS];
+    std::memset(at, 0, sizeof at);
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t* count = table + c * DIGITS;
+        for (size_t d = 0; d < DIGITS; ++d) at[d] += count[d];
+    }
+    size_t sum = 0;
+    for (size_t d = 0; d < DIGITS; ++d) {
+        if (at[d] == m) return false;
+        starts[d] = sum;
+        sum += at[d];
+        at[d] = starts[d];
+    }
+    starts[DIGITS] = m;
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t* count = table + c * DIGITS;
+        for (size_t d = 0; d < DIGITS; ++d) {
+            const size_t here = count[d];
+            count[d] = at[d];
+            at[d] += here;
+        }
+    }
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* place = table + c * DIGITS;
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) {
+                const uint64_t k = data[i];
+                other[place[(k >> shift) & MASK]++] = k;
+            }
+        }
+    });
+    return true;
+}
+
+// Sorts the m keys of `data`, which share every bit from `bits` up, as
+// small_sort does, spreading large ranges first.  `table` holds the chunk
+// counts of a spread (MAX_CHUNKS rows of DIGITS).
+void sort_range(uint64_t* data, uint64_t* other, size_t m, int bits, bool keep_in_data,
+                size_t* table) {
+    while (m > SMALL_SORT && bits > 0) {
+        // Fewer than DIGIT_BITS bits left: the digit takes some shared bits
+        // too, which put every key in the same part of the buckets.
+        const int shift = bits > DIGIT_BITS ? bits - DIGIT_BITS : 0;
+        size_t starts[DIGITS + 1];
+        if (!spread(data, other, m, shift, starts, table)) {
+            // Every key has the same digit: those bits are shared as well.
+            bits = shift;
+            continue;
+        }
+        // The buckets now lie in `other`; each wants its result where the
+        // whole range wants it, which is its own scratch when keep_in_data.
+        machine::parallel_for(DIGITS, 1, [&](size_t begin, size_t end) {
+            for (size_t d = begin; d < end; ++d) {
+                const size_t size = starts[d + 1] - starts[d];
+                if (size <= SMALL_SORT) {
+                    small_sort(other + starts[d], data + starts[d], size, shift, !keep_in_data);
+                }
+            }
+        });
+        for (size_t d = 0; d < DIGITS; ++d) {
+            const size_t size = starts[d + 1] - starts[d];
+            if (size > SMALL_SORT) {
+                sort_range(other + starts[d], data + starts[d], size, shift, !keep_in_data, table);
+            }
+        }
+        return;
+    }
+    small_sort(data, other, m, bits, keep_in_data);
+}
+
+// Sorts the n keys into ascending order in place, using `scratch` of the
+// same size; 0 when memory for the chunk counts ran out.
+int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {
+    const uint64_t differ = lowest ^ highest;
+    const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
+    if (n <= SMALL_SORT) {
+        small_sort(keys, scratch, n, bits, true);
+        return 255;
+    }
+    const size_t table_bytes = MAX_CHUNKS * DIGITS * sizeof(size_t);
+    auto* table = static_cast<size_t*>(sys_alloc(table_bytes));
+    if (table == nullptr) return 0;
+    sort_range(keys, scratch, n, bits, true, table);
+    sys_release(table, table_bytes);
+    return 255;
+}
+
+// ---- the list ----------------------------------------------------------------
+
+constexpr uint64_t MINUS_ZERO_KEY = ~SIGN_BIT;
+
+// The signs of the zeros among the n keys in file order, one bit each (1
+// for minus zero), in an array of `words` words; null when memory ran out.
+uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
+    auto* signs = static_cast<uint64_t*>(sys_alloc(words * sizeof(uint64_t)));
+    if (signs == nullptr) return nullptr;
+    std::memset(signs, 0, words * sizeof(uint64_t));
+    size_t zero = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t k = keys[i];
-        for (int p = 0; p < PASSES; ++p) ++counts[p][(k >> (p * DIGIT_BITS)) & (BUCKETS - 1)];
-    }
-    uint64_t* src = keys;
-    uint64_t* dst = scratch;
-    for (int p = 0; p < PASSES; ++p) {
-        const int shift = p * DIGIT_BITS;
-        size_t* c = counts[p];
-        if (c[(src[0] >> shift) & (BUCKETS - 1)] == n) continue;
-        size_t sum = 0;
-        for (size_t b = 0; b < BUCKETS; ++b) {
-            const size_t here = c[b];
-            c[b] = sum;
-            sum += here;
+        if (k == MINUS_ZERO_KEY || k == SIGN_BIT) {
+            if (k == MINUS_ZERO_KEY) signs[zero / 64] |= uint64_t{1} << (zero % 64);
+            ++zero;
         }
-        for (size_t i = 0; i < n; ++i) {
-            const uint64_t k = src[i];
-            dst[c[(k >> shift) & (BUCKETS - 1)]++] = k;
-        }
-        uint64_t* t = src;
-        src = dst;
-        dst = t;
     }
-    return src;
+    return signs;
 }
 
 // Puts the stored observations in list order and builds the list.  255, or
 // 0 with the bell when memory ran out.
 int16_t build_sorted(value_store* s, raw_node** head) {
-    const size_t n = s->count;
-    uint64_t* scratch = nullptr;
-    uint64_t* sorted = s->keys;
+    const size_t n = s->summary.count;
+    uint64_t* const keys = s->keys;
     // A file that is in order already needs no sort.
-    if (n > 1 && !s->ascending) {
-        scratch = static_cast<uint64_t*>(sys_alloc(n * sizeof(uint64_t)));
-        if (scratch == nullptr) {
+    if (n > 1 && !s->summary.ascending) {
+        const uint64_t minus = s->summary.minus_zeros;
+        const uint64_t zeros = minus + s->summary.plus_zeros;
+        const bool mixed = minus > 0 && minus < zeros;
+        const size_t words = static_cast<size_t>((zeros + 63) / 64);
+        uint64_t* signs = mixed ? zero_signs(keys, n, words) : nullptr;
+        auto* scratch = static_cast<uint64_t*>(
+            mixed && signs == nullptr ? nullptr : sys_alloc(n * sizeof(uint64_t)));
+        const int16_t sorted =
+            scratch == nullptr ? 0
+                               : sort_keys(keys, scratch, n, s->summary.lowest, s->summary.highest);
+        if (scratch != nullptr) sys_release(scratch, n * sizeof(uint64_t));
+        if (sorted != 0 && mixed) {
+            // The run of zeros, minus zeros first, takes the file's signs.
+            uint64_t* zero = std::lower_bound(keys, keys + n, MINUS_ZERO_KEY);
+            for (size_t i = 0; i < zeros; ++i) {
+                const bool negative = ((signs[i / 64] >> (i % 64)) & 1) != 0;
+                zero[i] = negative ? MINUS_ZERO_KEY : SIGN_BIT;
+            }
+        }
+        if (signs != nullptr) sys_release(signs, words * sizeof(uint64_t));
+        if (sorted == 0) {
             bell();
             return 0;
         }
-        sorted = radix_sort(s->keys, scratch, n);
     }
-    // The keys become the values in place, the zeros with their signs in
-    // the order in which the file gave them.
-    size_t zero = 0;
-    for (size_t i = 0; i < n; ++i) {
-        double v = value_of(sorted[i]);
-        if (sorted[i] == SIGN_BIT) {
-            const bool negative = ((s->zero_signs[zero / 64] >> (zero % 64)) & 1) != 0;
-            v = negative ? -0.0 : 0.0;
-            ++zero;
+    // The keys become the values in place.
+    machine::parallel_for(n, COPY_CHUNK, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const double v = value_of(keys[i]);
+            std::memcpy(&keys[i], &v, sizeof v);
         }
-        std::memcpy(&sorted[i], &v, sizeof v);
-    }
+    });
     // Every word of the array now holds a double written by memcpy.
-    const double* values = reinterpret_cast<const double*>(sorted);
-    const int16_t built = raw_list_build(values, n, head);
-    if (scratch != nullptr) sys_release(scratch, n * sizeof(uint64_t));
-    return built;
+    const double* values = reinterpret_cast<const double*>(keys);
+    return raw_list_build(values, n, head);
 }
 
 }  // namespace
@@ -414,30 +837,17 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
 int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
-    value_store store{};
-    store.ascending = true;
+    value_store store{nullptr, 0, EMPTY_SUMMARY};
     bool out_of_memory = reader_open(&in, stream) == 0;
-    // Line numbers are the physical lines of the file; 64 bits never wrap.
-    int64_t line = 1;
-    while (!out_of_memory && !(in.at_end != 0 && in.pos >= in.len)) {
-        double v = 0.0;
-        const int16_t got = read_data_value(&in, &v, line);
-        ++line;
-        if (in.no_memory != 0) {
-            out_of_memory = true;
-        } else if (got != 0) {
-            const size_t expected =
-                store.count == store.capacity ? expected_values(&in, &store) : 0;
-            if (store_value(&store, v, expected) == 0) out_of_memory = true;
-        }
-    }
+    if (!out_of_memory && read_rounds(&in, &store) == 0) out_of_memory = true;
+    // The text is not needed any more, whatever comes next.
     reader_close(&in);
     if (out_of_memory) {
         release_store(&store);
         bell();
         return 0;
     }
-    if (store.count == 0) {
+    if (store.summary.count == 0) {
         release_store(&store);
         error_box("No valid data found in input file.");
         return 0;
