@@ -134,15 +134,13 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
 // when the line's first token begins with a decimal number, else 0.  This
-// is the one rule for a line, the same as read_data_value's: leading blanks
-// and tabs are skipped, a carriage return just before the line feed belongs
-// to the line end, and the number read from the start of the token cannot
-// run past the token, since no character of a number is a separator.
+// is read_data_value's rule for a line: leading blanks and tabs are
+// skipped, and the number read from the start of the token cannot run past
+// the token, since no character of a number is a blank, a tab or a line
+// end (a carriage return just before the line feed included).
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    *got = 0;
-    const bool line_end = p == end || *p == '\n' || (*p == '\r' && p + 1 < end && p[1] == '\n');
-    if (!line_end && read_decimal(p, end, value) != 0) *got = 255;
+    *got = read_decimal(p, end, value) != 0 ? 255 : 0;
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     return lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
 }

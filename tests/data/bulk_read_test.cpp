@@ -1,0 +1,323 @@
+// The reader on files far larger than one read of the stream: the line rule
+// across the places where the text is cut for the workers, the boxes of the
+// bad lines in file order, the order of the list for data of every shape,
+// the memory it keeps and memory running out at any point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "box_reader.h"
+#include "data/rawlist.h"
+#include "machine/console.h"
+#include "machine/files.h"
+#include "machine/memory.h"
+
+namespace {
+
+using vdata::bad_line;
+using vdata::NO_VALID_DATA;
+
+uint64_t bits_of(double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Values compared bit for bit, so that -0 and 0 are told apart.
+std::vector<uint64_t> bit_list(const std::vector<double>& values) {
+    std::vector<uint64_t> out;
+    out.reserve(values.size());
+    for (double v : values) out.push_back(bits_of(v));
+    return out;
+}
+
+std::vector<double> list_values(const raw_node* head) {
+    std::vector<double> out;
+    for (; head != nullptr; head = head->next) out.push_back(head->value);
+    return out;
+}
+
+// The list a stable sort of the values in file order gives.
+std::vector<uint64_t> stable_order(std::vector<double> values) {
+    std::stable_sort(values.begin(), values.end());
+    return bit_list(values);
+}
+
+class BulkRead : public ::testing::Test {
+  protected:
+    void SetUp() override { vdata::start_with(&boxes); }
+    void TearDown() override { vdata::finish(); }
+
+    int16_t parse(const std::string& text, raw_node** head) {
+        machine::File* f = machine::file_open_memory(text.data(), text.size());
+        const int16_t result = parse_data_stream(f, head);
+        machine::file_close(f);
+        return result;
+    }
+
+    vdata::BoxReader boxes;
+};
+
+// A data file written line by line, with the values and the messages the
+// reader must give for it.
+struct DataFile {
+    std::string text;
+    std::vector<double> values;  // in file order
+    std::vector<std::string> messages;
+    long long lines = 0;
+
+    // A line holding a value: `number` is the text of the value that the
+    // standard conversion reads, `before` and `after` what stands around it
+    // on the line, the line end included.
+    void value_line(const std::string& before, const std::string& number,
+                    const std::string& after) {
+        text += before + number + after;
+        values.push_back(std::strtod(number.c_str(), nullptr));
+        ++lines;
+    }
+    void bad(const std::string& line) {
+        text += line;
+        messages.push_back(bad_line(++lines));
+    }
+};
+
+// v in C's %g, %f or %e form with the given precision.
+std::string formatted(char form, int precision, double v) {
+    char buf[64];
+    if (form == 'f') {
+        std::snprintf(buf, sizeof buf, "%.*f", precision, v);
+    } else if (form == 'e') {
+        std::snprintf(buf, sizeof buf, "%.*e", precision, v);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    }
+    return buf;
+}
+
+// About 20 MB of lines in every form the line rule knows, in random order:
+// several reads of the stream, and hundreds of pieces for the workers.
+DataFile mixed_file() {
+    std::mt19937_64 gen(20251222);
+    std::uniform_int_distribution<int> kind(0, 999);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::uniform_int_distribution<int> whole(-1000, 1000);
+    std::uniform_int_distribution<int> bad_kind(0, 7);
+    const char* const bad_lines[] = {"\n",  "   \n", "\t\n", "abc\n",
+                                     ".\n", "-\n",   "\r\n", "x1 2\n"};
+    DataFile f;
+    // Line ends that straddle the powers of two from 1 MB to 16 MB: a
+    // carriage return on the last byte before one, its line feed on it.
+    size_t straddle = size_t{1} << 20;
+    while (f.text.size() < (size_t{20} << 20)) {
+        if (f.text.size() + 64 > straddle && f.text.size() < straddle) {
+            const size_t pad = straddle - f.text.size() - 3;
+            f.value_line(std::string(pad, ' '), "8", "\r\n");
+            straddle *= 2;
+            continue;
+        }
+        const int k = kind(gen);
+        const double v = 600.0 * unit(gen);
+        if (k < 600) {
+            f.value_line("", formatted('g', 6, v), "\n");
+        } else if (k < 700) {
+            const double wide = std::ldexp(unit(gen) - 0.5, exponent(gen));
+            f.value_line("", formatted('g', 17, wide), "\n");
+        } else if (k < 750) {
+            f.value_line(k % 2 == 0 ? "  \t" : "\t", std::to_string(whole(gen)), "\n");
+        } else if (k < 800) {
+            f.value_line("", formatted('f', 4, v), k % 2 == 0 ? " more words\n" : "\tx\n");
+        } else if (k < 880) {
+            f.value_line(" ", formatted('g', 5, v), "\r\n");
+        } else if (k < 920) {
+            const char* const zeros[] = {"0", "-0", "0.000", "-0.0e5"};
+            f.value_line("", zeros[k % 4], "\n");
+        } else if (k < 950) {
+            f.value_line("", formatted('e', 3, v), k % 2 == 0 ? "abc\n" : ",7\n");
+        } else if (k < 970) {
+            // A carriage return inside the token ends the number only.
+            f.value_line("", formatted('f', 2, v), "\r6\n");
+        } else if (k == 970 && unit(gen) < 0.02) {
+            // A line longer than a piece of the workers, or two.
+            const size_t length = 100000 + static_cast<size_t>(unit(gen) * 300000);
+            f.value_line("", formatted('g', 6, v), " " + std::string(length, 'w') + "\n");
+        } else if (k == 971 && unit(gen) < 0.1) {
+            f.bad(bad_lines[bad_kind(gen)]);
+        } else {
+            f.value_line("", formatted('g', 7, v), "\n");
+        }
+    }
+    // The last line has no line end: the end of the stream ends it.
+    f.value_line("", "123.5", "");
+    return f;
+}
+
+TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
+    const DataFile f = mixed_file();
+    ASSERT_GT(f.messages.size(), 20u);
+    raw_node* head = nullptr;
+    ASSERT_EQ(parse(f.text, &head), 255);
+    EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
+    EXPECT_EQ(boxes.messages, f.messages);
+    free_raw_list(&head);
+}
+
+struct OrderCase {
+    const char* name;
+    size_t count;
+    std::function<double(size_t, std::mt19937_64&)> value;  // the value of line i
+};
+
+TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double one_up = std::nextafter(1.0, 2.0);
+    const std::vector<OrderCase> cases = {
+        {"all equal", 100000, [](size_t, std::mt19937_64&) { return 7.25; }},
+        {"two values alternating", 100000,
+         [](size_t i, std::mt19937_64&) { return i % 2 == 0 ? 3.0 : -3.0; }},
+        {"ten integers", 150000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 10); }},
+        {"one value nine times in ten", 150000,
+         [&](size_t, std::mt19937_64& g) { return g() % 10 != 0 ? 5.0 : 100.0 * unit(g); }},
+        {"neighbours a last bit apart", 100000,
+         [&](size_t, std::mt19937_64& g) { return g() % 2 == 0 ? 1.0 : one_up; }},
+        // Lines of eight bytes in rising runs that each start on a multiple
+        // of 128 KB of text, every run below the one before: the text may
+        // well be cut for the workers just where the order breaks.
+        {"rising runs, each below the one before", 40 * 16384,
+         [](size_t i, std::mt19937_64&) {
+             const auto run = static_cast<double>(39 - i / 16384);
+             return 1000000.0 + run * 20000.0 + static_cast<double>(i % 16384);
+         }},
+        {"descending", 100000,
+         [](size_t i, std::mt19937_64&) { return 1e6 - static_cast<double>(i) * 0.5; }},
+        {"ascending but the last", 100000,
+         [](size_t i, std::mt19937_64&) {
+             return i + 1 == 100000 ? -1.0 : static_cast<double>(i);
+         }},
+        {"both signs over the whole range", 300000,
+         [&](size_t, std::mt19937_64& g) {
+             const int e = static_cast<int>(g() % 2100) - 1074;
+             return std::ldexp(unit(g) - 0.5, e);
+         }},
+        {"zeros of both signs among values", 150000,
+         [&](size_t, std::mt19937_64& g) {
+             const uint64_t r = g() % 4;
+             return r == 0 ? 0.0 : r == 1 ? -0.0 : unit(g) - 0.5;
+         }},
+        {"zeros of both signs only", 100000,
+         [](size_t, std::mt19937_64& g) { return g() % 3 == 0 ? -0.0 : 0.0; }},
+        {"minus zeros and one plus zero", 100000,
+         [](size_t i, std::mt19937_64&) { return i == 777 ? 0.0 : -0.0; }},
+        {"denormals and the largest doubles", 100000,
+         [](size_t, std::mt19937_64& g) {
+             const uint64_t r = g() % 3;
+             const double d = std::ldexp(static_cast<double>(g() % 1000), -1074);
+             return r == 0 ? d : r == 1 ? -DBL_MAX : DBL_MAX;
+         }},
+        {"a cluster and far outliers", 150000,
+         [&](size_t, std::mt19937_64& g) {
+             return g() % 1000 == 0 ? 1e300 * unit(g) : 1000.0 + unit(g) * 1e-9;
+         }},
+        {"small: one more than an insertion run", 33,
+         [&](size_t, std::mt19937_64& g) { return unit(g); }},
+        {"small: one more than a worker's share", 16385,
+         [&](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 5000) / 8; }},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 gen(c.count);
+        std::string text;
+        std::vector<double> file_order;
+        file_order.reserve(c.count);
+        for (size_t i = 0; i < c.count; ++i) {
+            const std::string number = formatted('g', 17, c.value(i, gen));
+            text += number + "\n";
+            file_order.push_back(std::strtod(number.c_str(), nullptr));
+        }
+        boxes.messages.clear();
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse(text, &head), 255);
+        EXPECT_TRUE(bit_list(list_values(head)) == stable_order(file_order));
+        EXPECT_TRUE(boxes.messages.empty());
+        free_raw_list(&head);
+    }
+}
+
+TEST_F(BulkRead, KeepsNothingButTheList) {
+    // Two reads of the stream and a sort: the text, the keys and the sort's
+    // scratch are all given back; what stays is the nodes.
+    std::mt19937_64 gen(5);
+    std::string text;
+    size_t n = 0;
+    while (text.size() < (size_t{9} << 20)) {
+        text += std::to_string(gen() % 1000000) + "." + std::to_string(gen() % 100) + "\n";
+        ++n;
+    }
+    const int32_t before = alloc_count;
+    const long blocks_before = machine::mem_live_blocks();
+    raw_node* head = nullptr;
+    ASSERT_EQ(parse(text, &head), 255);
+    ASSERT_EQ(static_cast<size_t>(raw_count(head)), n);
+    const auto kept = static_cast<size_t>(alloc_count - before);
+    EXPECT_GE(kept, n * sizeof(raw_node));
+    EXPECT_LT(kept, n * sizeof(raw_node) + n / 100);
+    EXPECT_EQ(free_raw_list(&head), 255);
+    EXPECT_EQ(alloc_count, before);
+    EXPECT_EQ(machine::mem_live_blocks(), blocks_before);
+}
+
+TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
+    // Long lines make a file of two reads with few values, but enough of
+    // them to be sorted by the workers; zeros of both signs take every way
+    // through the reader.  (A bad line is left out: its box needs memory of
+    // its own, and a box that cannot open does not stop the reading.)
+    std::mt19937_64 gen(11);
+    std::string text;
+    size_t n = 0;
+    while (text.size() < (size_t{9} << 20)) {
+        const uint64_t r = gen() % 8;
+        const std::string number = r == 0 ? "-0"
+                                   : r == 1
+                                       ? "0"
+                                       : std::to_string(static_cast<int>(gen() % 20001) - 10000);
+        text += number + " " + std::string(360, '.') + "\n";
+        ++n;
+    }
+    const int32_t before = alloc_count;
+    int16_t result = 0;
+    long successes = 0;
+    for (; result == 0 && successes < 200; ++successes) {
+        SCOPED_TRACE(successes);
+        boxes.messages.clear();
+        const uint64_t bells = machine::console_bell_count();
+        machine::mem_fail_after(successes);
+        raw_node* head = nullptr;
+        result = parse(text, &head);
+        machine::mem_fail_after(-1);
+        if (result == 0) {
+            EXPECT_EQ(head, nullptr);
+            EXPECT_EQ(machine::console_bell_count(), bells + 1);
+            for (const std::string& m : boxes.messages) EXPECT_NE(m, NO_VALID_DATA);
+        } else {
+            EXPECT_EQ(static_cast<size_t>(raw_count(head)), n);
+            EXPECT_TRUE(boxes.messages.empty());
+        }
+        free_raw_list(&head);
+        EXPECT_EQ(alloc_count, before);
+    }
+    EXPECT_EQ(result, 255);
+    EXPECT_GT(successes, 5);
+}
+
+}  // namespace
