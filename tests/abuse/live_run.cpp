@@ -1,0 +1,181 @@
+#include "abuse/live_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "gfx/text.h"
+#include "host/common/screen_png.h"
+
+extern char** environ;
+
+namespace abuse {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
+
+}  // namespace
+
+LiveRun::LiveRun(const vtest::RunRequest& request) : request_(request) {
+    std::string pattern = (fs::temp_directory_path() / "veldrix-abuse-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) return;
+    dir_ = buffer.data();
+    if (!request.script.empty())
+        std::ofstream(dir_ / "script.txt", std::ios::binary) << request.script;
+    for (const auto& [name, text] : request.files) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+}
+
+LiveRun::~LiveRun() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (dir_.empty() || std::getenv("VELDRIX_KEEP_RUNS") != nullptr) return;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+bool LiveRun::start() {
+    if (dir_.empty() || pid_ > 0) return false;
+    std::vector<std::string> args{vtest::binary_path()};
+    args.insert(args.end(), request_.args.begin(), request_.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const std::string& set : request_.set_env) {
+            if (set.substr(0, set.find('=')) == name) drop = true;
+        }
+        if (!drop) env.push_back(entry);
+    }
+    for (const std::string& set : request_.set_env) env.push_back(set);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string dir_text = dir_.string();
+    const std::string out_path = (dir_ / ".stdout").string();
+    const std::string err_path = (dir_ / ".stderr").string();
+
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        // The child: only calls that are safe after fork.
+        if (chdir(dir_text.c_str()) != 0) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return true;
+}
+
+bool LiveRun::running() {
+    if (pid_ <= 0 || ended_) return false;
+    int wstatus = 0;
+    if (waitpid(pid_, &wstatus, WNOHANG) == pid_) {
+        ended_ = true;
+        status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        return false;
+    }
+    return true;
+}
+
+bool LiveRun::wait_for_file(const std::string& name, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(dir_ / name, ec)) return true;
+        if (!running()) return fs::exists(dir_ / name, ec);
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+}
+
+int LiveRun::wait_exit(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            ended_ = true;
+            timed_out_ = true;
+            status_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return status_;
+}
+
+std::string LiveRun::err() const {
+    return read_whole(dir_ / ".stderr");
+}
+
+std::string LiveRun::file(const std::string& name) const {
+    return read_whole(dir_ / name);
+}
+
+bool LiveRun::shot(const std::string& name, std::vector<uint8_t>* indices) const {
+    int w = 0;
+    int h = 0;
+    if (!vhost::read_indexed_png((dir_ / name).string(), indices, &w, &h)) return false;
+    return w == 640 && h == 350;
+}
+
+std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour) {
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        char found = '?';
+        for (int code = 32; code < 127 && found == '?'; ++code) {
+            bool same = true;
+            for (int r = 0; r < 8 && same; ++r) {
+                for (int c = 0; c < 8 && same; ++c) {
+                    const int px_x = x + 8 * k + c;
+                    const int px_y = y + r;
+                    const bool inside = px_x >= 0 && px_x < 640 && px_y >= 0 && px_y < 350;
+                    const bool lit =
+                        inside &&
+                        px[static_cast<size_t>(px_y) * 640 + static_cast<size_t>(px_x)] == colour;
+                    const bool ink = (font8x8[code * 8 + r] & (0x80 >> c)) != 0;
+                    same = ink == lit;
+                }
+            }
+            if (same) found = static_cast<char>(code);
+        }
+        text += found;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace abuse

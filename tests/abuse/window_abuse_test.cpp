@@ -1,0 +1,269 @@
+// The real program in a window, treated roughly from outside the way a
+// desktop treats it: the window closed while a dialog, a menu, a message
+// box, the Weibull iteration or a print is in progress; resized to odd
+// sizes and minimised while it works; printing to a disk that fills up.
+// Nothing may hang, the exit status is 255 on every way out, and what was
+// sent to the printer before the end is in the printer file.
+//
+// A script brings the program to the state wanted and then holds it there
+// with a long wait; the test sees the state reached by the screenshot the
+// script takes, and only then acts on the window.  Needs an X display
+// (xvfb-run); skipped without one.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "abuse/live_run.h"
+#include "abuse/x11_peer.h"
+
+namespace {
+
+using abuse::LiveRun;
+using abuse::X11Peer;
+
+// Generous limits: the sanitizer build is slow, and a machine may be busy.
+// A program that has not ended by then hangs.
+constexpr int kStateLimitS = 120;
+constexpr int kExitLimitS = 60;
+
+// Holds the program where the script has brought it.
+const char* const kHold = "wait 600000\n";
+
+// Menus by the mouse: a title of the menu bar, then one of its items.
+std::string choose(int title_x, int item) {
+    const int y = 22 + 9 * item;
+    return "move " + std::to_string(title_x) + " 13\nmove " + std::to_string(title_x) + " " +
+           std::to_string(y) + "\nclick " + std::to_string(title_x) + " " + std::to_string(y) +
+           "\n";
+}
+constexpr int kFile = 20;
+constexpr int kAnalyze = 80;
+constexpr int kFit = 140;
+constexpr int kUtilities = 320;
+constexpr int kWeibullItem = 14;
+
+// Utilities > Printer type... with the name.
+std::string printer_type(const char* name) {
+    return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
+}
+
+vtest::RunRequest window_run(const std::string& script, std::vector<std::string> extra = {}) {
+    vtest::RunRequest request;
+    request.args = {"--script", "script.txt"};
+    request.args.insert(request.args.end(), extra.begin(), extra.end());
+    request.script = script;
+    request.set_env = {"SDL_AUDIODRIVER=dummy"};
+    return request;
+}
+
+class WindowAbuse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+        std::string why;
+        if (!peer.connect(&why)) GTEST_SKIP() << why;
+    }
+
+    // The program's window, waited for while the program runs.
+    unsigned long window_of(LiveRun& run) {
+        for (int i = 0; i < 5000 && run.running(); ++i) {
+            if (unsigned long w = peer.window_of(run.pid())) return w;
+            usleep(2000);
+        }
+        return 0;
+    }
+
+    X11Peer peer;
+};
+
+TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool minimise_first;
+    };
+    const std::string plot = "idle\n" + choose(kAnalyze, 0) + "idle\n";
+    const Case cases[] = {
+        {"in the main loop", "idle\nshot ready.png\n" + std::string(kHold), {}, false},
+        {"in a dialog", "idle\n" + choose(kFile, 0) + "idle\nshot ready.png\n" + kHold, {}, false},
+        {"in a menu", "idle\nmove 80 13\nidle\nshot ready.png\n" + std::string(kHold), {}, false},
+        {"in a message box",
+         "idle\n" + choose(kFile, 0) +
+             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         {},
+         false},
+        // One positive value whose logarithm is 0: b never settles, and the
+        // iteration runs until Cancel.  The box before it says that the
+        // value 0 is left out.
+        {"during the Weibull iteration",
+         plot + choose(kFit, kWeibullItem) + "idle\nclick 300 116\nshot ready.png\n" + kHold,
+         {{"data.txt", "0\n1\n"}},
+         false},
+        {"while minimised", "idle\nshot ready.png\n" + std::string(kHold), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::RunRequest request = window_run(c.script);
+        request.files = c.files;
+        if (!c.files.empty()) request.args.push_back(c.files[0].first);
+        LiveRun run(request);
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(run.wait_for_file("ready.png", kStateLimitS)) << run.err();
+        const unsigned long w = window_of(run);
+        ASSERT_NE(w, 0u) << "the program's window";
+        if (c.minimise_first) {
+            EXPECT_TRUE(peer.minimise(w));
+        }
+        EXPECT_TRUE(peer.close(w));
+        EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program hung";
+    }
+}
+
+TEST_F(WindowAbuse, ClosingTheWindowDuringAPrintFlushesWhatWasSent) {
+    // The printer file is a pipe that the test reads only once the window
+    // has been asked to close: the print fills the pipe and waits on it,
+    // so the close surely comes in the middle of the page.
+    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) + kHold;
+    vtest::RunRequest request = window_run(script, {"--printer", "printer.fifo"});
+    LiveRun run(request);
+    const std::string fifo = (run.dir() / "printer.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const int capacity = fcntl(fd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0) << std::strerror(errno);
+    ASSERT_TRUE(run.start());
+
+    // Wait until the pipe is full.
+    int held = 0;
+    for (int i = 0; i < kStateLimitS * 500 && held < capacity && run.running(); ++i) {
+        ioctl(fd, FIONREAD, &held);
+        if (held < capacity) usleep(2000);
+    }
+    ASSERT_EQ(held, capacity) << "the print filled the pipe";
+    const unsigned long w = window_of(run);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(peer.close(w));
+
+    // Everything the program sends until its end.
+    std::string stream;
+    for (;;) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, kExitLimitS * 1000) <= 0) break;
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        stream.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+    EXPECT_FALSE(run.timed_out()) << "the program hung";
+
+    // The set-up, then whole bands of 350 columns, and no end of page: the
+    // page was cut short, and not a band of it lost in a buffer.
+    constexpr size_t kBand = 4 + 350 + 2;
+    constexpr size_t kBands = 80;
+    ASSERT_GE(stream.size(), 3u);
+    EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x33\x18", 3));
+    EXPECT_EQ((stream.size() - 3) % kBand, 0u) << stream.size() << " bytes";
+    const size_t bands = (stream.size() - 3) / kBand;
+    EXPECT_GE(bands * kBand + 3, static_cast<size_t>(capacity)) << "all that filled the pipe";
+    EXPECT_LT(bands, kBands) << "the window closed before the page was done";
+    for (size_t b = 0; b < bands; ++b) {
+        const std::string band = stream.substr(3 + b * kBand, kBand);
+        EXPECT_EQ(band.substr(0, 4), std::string("\x1bK\x5e\x01", 4)) << "band " << b;
+        EXPECT_EQ(band.substr(kBand - 2), "\n\r") << "band " << b;
+    }
+}
+
+TEST_F(WindowAbuse, ResizedAndMinimisedItGoesOn) {
+    // The histogram is drawn while the window is minimised; the sizes of
+    // the window never reach the picture.
+    const std::string script = "idle\nshot before.png\nwait 1500\n" + choose(kAnalyze, 0) +
+                               "idle\nshot plotted.png\nwait 1500\n";
+    vtest::RunRequest request = window_run(script, {"data.txt"});
+    request.files = {{"data.txt", "1\n2\n2\n3\n3\n3\n4\n4\n5\n"}};
+    LiveRun run(request);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.wait_for_file("before.png", kStateLimitS)) << run.err();
+    const unsigned long w = window_of(run);
+    ASSERT_NE(w, 0u);
+    const int sizes[][2] = {{300, 200}, {1, 1}, {3000, 40}, {40, 3000}, {1280, 700}};
+    for (const auto& size : sizes) EXPECT_TRUE(peer.resize(w, size[0], size[1]));
+    EXPECT_TRUE(peer.minimise(w));
+    ASSERT_TRUE(run.wait_for_file("plotted.png", kStateLimitS))
+        << "the program went on while minimised\n"
+        << run.err();
+    EXPECT_TRUE(peer.restore(w));
+    EXPECT_TRUE(peer.resize(w, 200, 700));
+    EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+    EXPECT_FALSE(run.timed_out());
+
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> plotted;
+    ASSERT_TRUE(run.shot("before.png", &before));
+    ASSERT_TRUE(run.shot("plotted.png", &plotted));
+    auto grey_in_graph = [](const std::vector<uint8_t>& px) {
+        long n = 0;
+        for (int y = 49; y <= 324; ++y) {
+            for (int x = 283; x <= 638; ++x) n += px[static_cast<size_t>(y) * 640 + x] == 8;
+        }
+        return n;
+    };
+    EXPECT_EQ(grey_in_graph(before), 0);
+    EXPECT_GT(grey_in_graph(plotted), 100) << "the bars of the histogram";
+}
+
+TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
+    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) +
+                               "idle\nshot box.png\nclick 300 110\nidle\nshot after.png\n" +
+                               choose(kFile, 3) + "idle\nshot never.png\n";
+    vtest::RunRequest request = window_run(script, {"--printer", "disk/page.prn"});
+    LiveRun run(request);
+    const std::string disk = (run.dir() / "disk").string();
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    // A disk of two pages; the Epson page is more than 28 KB.
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(run.wait_exit(kStateLimitS), 255) << run.err();
+    EXPECT_FALSE(run.timed_out()) << "the program hung";
+
+    std::vector<uint8_t> box;
+    ASSERT_TRUE(run.shot("box.png", &box)) << run.err();
+    const std::string message = abuse::shot_text(box, 116, 105, 50, 14);
+    EXPECT_EQ(message.substr(message.find_first_not_of(' ')),
+              "Can't write printer file disk/page.prn.");
+    const std::string prompt = abuse::shot_text(box, 116, 121, 50, 15);
+    EXPECT_EQ(prompt.substr(prompt.find_first_not_of(' ')), "Click in this window to continue..");
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(run.shot("after.png", &after));
+    EXPECT_EQ(abuse::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
+    EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
+
+    // What fitted on the disk is in the file, from the page's beginning.
+    const std::string stream = run.file("disk/page.prn");
+    ASSERT_GE(stream.size(), 3u);
+    EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x33\x18", 3));
+    EXPECT_LE(stream.size(), 8192u);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "abuse/x11_peer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace abuse {
+
+namespace {
+
+// Loads one function of the library under the type of its declaration.
+template <typename F>
+bool load(void* library, const char* name, F* out) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) return false;
+    static_assert(sizeof(F) == sizeof(void*));
+    std::memcpy(out, &symbol, sizeof symbol);
+    return true;
+}
+
+// A window that went away between two requests is no reason to stop the
+// tests: errors are ignored.
+int ignore_errors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+struct X11Peer::Library {
+    void* handle = nullptr;
+    Display* display = nullptr;
+    decltype(&XOpenDisplay) open_display = nullptr;
+    decltype(&XCloseDisplay) close_display = nullptr;
+    decltype(&XDefaultRootWindow) root_window = nullptr;
+    decltype(&XInternAtom) intern_atom = nullptr;
+    decltype(&XQueryTree) query_tree = nullptr;
+    decltype(&XGetWindowProperty) get_property = nullptr;
+    decltype(&XChangeProperty) change_property = nullptr;
+    decltype(&XDeleteProperty) delete_property = nullptr;
+    decltype(&XFree) free = nullptr;
+    decltype(&XSendEvent) send_event = nullptr;
+    decltype(&XSync) sync = nullptr;
+    decltype(&XResizeWindow) resize_window = nullptr;
+    decltype(&XMapWindow) map_window = nullptr;
+    decltype(&XUnmapWindow) unmap_window = nullptr;
+    decltype(&XSetErrorHandler) set_error_handler = nullptr;
+
+    Atom atom(const char* name) { return intern_atom(display, name, False); }
+
+    // The pid a window's owner wrote on it, -1 when none.
+    long pid_of(Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long rest = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (get_property(display, w, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &items, &rest, &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && items == 1)
+                pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+            free(data);
+        }
+        return pid;
+    }
+
+    // Searches the tree under `w` two levels deep (a window manager, if
+    // any, puts a frame around each top-level window).
+    Window find(Window w, long pid, int depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (query_tree(display, w, &root, &parent, &children, &count) == 0) return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            if (pid_of(children[i]) == pid) found = children[i];
+        }
+        for (unsigned int i = 0; i < count && found == 0 && depth > 0; ++i) {
+            found = find(children[i], pid, depth - 1);
+        }
+        if (children != nullptr) free(children);
+        return found;
+    }
+
+    bool send_to(Window w, Window target, Atom type, long l0, long l1, long mask) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = l0;
+        event.xclient.data.l[1] = l1;
+        const bool sent = send_event(display, target, False, mask, &event) != 0;
+        sync(display, False);
+        return sent;
+    }
+};
+
+X11Peer::~X11Peer() {
+    if (x_ == nullptr) return;
+    if (x_->display != nullptr) x_->close_display(x_->display);
+    if (x_->handle != nullptr) dlclose(x_->handle);
+    delete x_;
+}
+
+bool X11Peer::connect(std::string* why) {
+    if (x_ != nullptr && x_->display != nullptr) return true;
+    x_ = new Library;
+    x_->handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x_->handle == nullptr) {
+        *why = "the X library cannot be loaded";
+        return false;
+    }
+    void* h = x_->handle;
+    const bool loaded =
+        load(h, "XOpenDisplay", &x_->open_display) &&
+        load(h, "XCloseDisplay", &x_->close_display) &&
+        load(h, "XDefaultRootWindow", &x_->root_window) &&
+        load(h, "XInternAtom", &x_->intern_atom) && load(h, "XQueryTree", &x_->query_tree) &&
+        load(h, "XGetWindowProperty", &x_->get_property) &&
+        load(h, "XChangeProperty", &x_->change_property) &&
+        load(h, "XDeleteProperty", &x_->delete_property) && load(h, "XFree", &x_->free) &&
+        load(h, "XSendEvent", &x_->send_event) && load(h, "XSync", &x_->sync) &&
+        load(h, "XResizeWindow", &x_->resize_window) && load(h, "XMapWindow", &x_->map_window) &&
+        load(h, "XUnmapWindow", &x_->unmap_window) &&
+        load(h, "XSetErrorHandler", &x_->set_error_handler);
+    if (!loaded) {
+        *why = "the X library lacks a function";
+        return false;
+    }
+    x_->display = x_->open_display(nullptr);
+    if (x_->display == nullptr) {
+        *why = "no X display can be opened";
+        return false;
+    }
+    x_->set_error_handler(ignore_errors);
+    return true;
+}
+
+unsigned long X11Peer::window_of(pid_t pid) {
+    if (x_ == nullptr || x_->display == nullptr) return 0;
+    return x_->find(x_->root_window(x_->display), pid, 1);
+}
+
+bool X11Peer::close(unsigned long window) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    return x_->send_to(window, window, x_->atom("WM_PROTOCOLS"),
+                       static_cast<long>(x_->atom("WM_DELETE_WINDOW")), CurrentTime, NoEventMask);
+}
+
+bool X11Peer::resize(unsigned long window, int width, int height) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    x_->resize_window(x_->display, window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    x_->sync(x_->display, False);
+    return true;
+}
+
+bool X11Peer::minimise(unsigned long window) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    // What a window manager does when the minimise button is pressed: the
+    // window's state says hidden, and the window leaves the screen.
+    const Atom hidden = x_->atom("_NET_WM_STATE_HIDDEN");
+    x_->change_property(x_->display, window, x_->atom("_NET_WM_STATE"), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&hidden), 1);
+    x_->unmap_window(x_->display, window);
+    x_->sync(x_->display, False);
+    return true;
+}
+
+bool X11Peer::restore(unsigned long window) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    x_->delete_property(x_->display, window, x_->atom("_NET_WM_STATE"));
+    x_->map_window(x_->display, window);
+    x_->sync(x_->display, False);
+    return true;
+}
+
+}  // namespace abuse

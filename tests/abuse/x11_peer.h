@@ -1,0 +1,41 @@
+// Another client of the X display, doing to a program's window what a
+// window manager does on the user's behalf: asking it to close, resizing
+// it, minimising and restoring it.
+//
+// The X library is loaded when the peer connects, so that the tests need
+// nothing at build time but its headers; without a display or the library
+// the peer does not connect and the tests that need it are skipped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace abuse {
+
+class X11Peer {
+  public:
+    X11Peer() = default;
+    ~X11Peer();
+    X11Peer(const X11Peer&) = delete;
+    X11Peer& operator=(const X11Peer&) = delete;
+
+    // Connects to $DISPLAY; false with the reason in *why.
+    bool connect(std::string* why);
+
+    // The top-level window of the process, 0 while it has none.
+    unsigned long window_of(pid_t pid);
+    // The close request of the window's close button (WM_DELETE_WINDOW).
+    bool close(unsigned long window);
+    bool resize(unsigned long window, int width, int height);
+    // Minimising: the window is marked hidden and taken off the screen;
+    // restoring puts it back.
+    bool minimise(unsigned long window);
+    bool restore(unsigned long window);
+
+  private:
+    struct Library;
+    Library* x_ = nullptr;
+};
+
+}  // namespace abuse
