@@ -1,5 +1,5 @@
 // The frequency distribution: the histogram of the sorted observations with
-// its summary figures, built in one pass over the list into one block of
+// its summary figures, built in two walks over the list into one block of
 // bins; and the sample mean and variance.
 #include "data/freq.h"
 
@@ -88,14 +88,23 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     if (discrete && round_discrete(first->value, &fd->xmin) == 0) {
         return give_up(fd, nullptr, &status);
     }
+    // One walk finds the order faults, the last value and the sum for the
+    // mean; a second one fills the bins and sums the squares about the
+    // mean.  Each sum is taken in list order, as raw_mean and raw_variance
+    // take it, so the figures are theirs to the last bit.
     const raw_node* last = first;
-    for (const raw_node* n = first->next; n != nullptr; n = n->next) {
-        if (n->value < last->value) {
+    // The sum starts at 0 as raw_mean's does, which turns a first -0 into 0.
+    double sum = 0.0 + first->value;
+    size_t n = 1;
+    for (const raw_node* p = first->next; p != nullptr; p = p->next) {
+        if (p->value < last->value) {
             std::snprintf(msgbuf, MSGBUF_SIZE, "Raw data list is out of order, %g is before %g.",
-                          last->value, n->value);
+                          last->value, p->value);
             error_box(msgbuf);
         }
-        last = n;
+        sum += p->value;
+        ++n;
+        last = p;
     }
     fd->xmax = last->value;
     if (discrete && round_discrete(last->value, &fd->xmax) == 0) {
@@ -123,8 +132,10 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     }
 
     fd->bins = nullptr;
-    raw_mean(first, &fd->mean);
-    raw_variance(first, fd->mean, &fd->variance);
+    fd->mean = sum / static_cast<double>(n);
+    const double mean = fd->mean;
+    // A single value has no variance; raw_variance says so.
+    if (n < 2) raw_variance(first, mean, &fd->variance);
 
     // The first bin is followed directly by the last one when the count is
     // 2 or less, so there are always at least two.
@@ -137,6 +148,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     }
 
     const raw_node* at = first;
+    double squares = 0.0;
     double total = 0.0;
     for (int32_t k = 0; k < nbins; ++k) {
         freq_bin* b = &bins[k];
@@ -158,11 +170,17 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
                 double v = at->value;
                 if (discrete && round_discrete(v, &v) == 0) return give_up(fd, bins, &status);
                 if (!(v <= top)) break;
+                const double d = at->value - mean;
+                squares += d * d;
                 ++count;
                 at = at->next;
             }
         } else {
-            for (; at != nullptr; at = at->next) ++count;
+            for (; at != nullptr; at = at->next) {
+                const double d = at->value - mean;
+                squares += d * d;
+                ++count;
+            }
         }
         b->count = static_cast<double>(count);
         total += b->count;
@@ -175,6 +193,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
             fd->ymax = b->count;
         }
     }
+    if (n >= 2) fd->variance = squares / static_cast<double>(n - 1);
     fd->total = total;
     fd->bins = bins;
     *place = fd;
