@@ -6,6 +6,7 @@
 // completion.  The short commands are carried out here; the others belong
 // to the routines named in the table of do_command.
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/boxes.h"
@@ -42,6 +43,9 @@ enum analyze_item : int16_t {
     ITEM_CONSTANTS = 5,
 };
 
+// The file-name field of the information panel: columns 14 to 31.
+constexpr int FILE_FIELD_CELLS = 18;
+
 // Dialog numbers.
 constexpr int16_t DLG_FILE_NAME = 0;
 constexpr int16_t DLG_SCALE = 1;
@@ -56,8 +60,11 @@ void file_name_command() {
     blanks[20] = '\0';
     win_setcursor(info_window, 14, 1);
     eputs_window(info_window, blanks, 0, 0);
+    // As much of the name as the field holds, as at start-up.
+    char shown[FILE_FIELD_CELLS + 1];
+    std::snprintf(shown, sizeof shown, "%.*s", FILE_FIELD_CELLS, file_name);
     win_setcursor(info_window, 14, 1);
-    eputs_window(info_window, file_name, 15, 0);
+    eputs_window(info_window, shown, 15, 0);
     read_data_file();
     win_clear(param_window, 0);
     win_clear(graph_window, 0);

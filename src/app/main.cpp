@@ -37,6 +37,9 @@ window* open_fixed(const fixed_window& f) {
     return *f.place;
 }
 
+// The file-name field of the information panel: columns 14 to 31.
+constexpr int FILE_FIELD_CELLS = 18;
+
 const fixed_window kInfo = {&info_window, WS_TEXT, 0, 18, 0, 0, 32, 8, 0, 0, 0};
 // Opened in this order after the information panel.
 const fixed_window kPanels[] = {
@@ -81,7 +84,13 @@ int16_t start_up(int argc, char** argv) {
     std::memcpy(blanks, blank_cells, 20);
     blanks[20] = '\0';
     eputs_window(info_window, blanks, 0, 0);
-    put_text(info_window, 14, 1, file_name, 15);
+    // The field runs from column 14 to the panel's last column.  A longer
+    // name (one from the command line holds up to 80 characters) would
+    // wrap onto the rows below and write over "Current Fit:"; the field
+    // shows as much of it as fits.
+    char shown[FILE_FIELD_CELLS + 1];
+    std::snprintf(shown, sizeof shown, "%.*s", FILE_FIELD_CELLS, file_name);
+    put_text(info_window, 14, 1, shown, 15);
     put_text(info_window, 0, 3, "Current Fit:", 11);
     put_text(info_window, 0, 7, "PARAMETERS:", 14);
 
