@@ -24,6 +24,7 @@
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "support/harness.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -376,6 +377,31 @@ TEST(BadFiles, EveryKindOfBadFile) {
         }
     }
     release_data();
+}
+
+TEST(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
+    // A name of 80 characters (as much as the program keeps of its
+    // argument) for a file that does not exist.
+    Workdir dir;
+    const std::string name = name_of_length(dir.path(), 80);
+    if (name.size() != 80) GTEST_SKIP() << "the temporary directory's name is too long";
+    release_data();
+    vtest::boot("", /*mouse=*/false);
+    BoxUser user;
+    vtest::start(name.c_str());
+    EXPECT_EQ(user.messages, std::vector<std::string>{"File " + name + " not found."});
+
+    // The field shows the name's first 18 characters, up to the panel's
+    // edge; the empty row below and "Current Fit:" are left as they were.
+    const int left = vtest::cell_x(info_window, 0);
+    const int right = vtest::cell_x(info_window, 31) + 7;
+    EXPECT_EQ(vtest::text_at(vtest::cell_x(info_window, 14), vtest::cell_y(info_window, 1), 18, 15),
+              name.substr(0, 18));
+    EXPECT_TRUE(vtest::rect_is_colour(left, vtest::cell_y(info_window, 2), right,
+                                      vtest::cell_y(info_window, 2) + 7, 0));
+    EXPECT_EQ(vtest::text_at(left, vtest::cell_y(info_window, 3), 12, 11), "Current Fit:");
+    EXPECT_TRUE(vtest::rect_is_colour(vtest::cell_x(info_window, 12), vtest::cell_y(info_window, 3),
+                                      right, vtest::cell_y(info_window, 3) + 7, 0));
 }
 
 }  // namespace
