@@ -107,6 +107,8 @@ struct Degenerate {
     // Escape is pressed while the Weibull iteration runs, after this many
     // of the messages have been acknowledged.
     int escape_after = -1;
+    // The "Initial b-value (weibull):" text; null leaves the default.
+    const char* weibull_b = nullptr;
 };
 
 TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
@@ -284,6 +286,17 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          {DOMAIN, NO_MAGNITUDE},
          {},
          1},
+        // Started at b = 0 on positive data: S1/S2 - S3/n is 0, b is
+        // infinite, then no number, and the iteration never settles.
+        {"Weibull started at b = 0, then Cancel",
+         DT_WEIBULL,
+         {1, 2, 3, 4},
+         false,
+         "20",
+         {NO_MAGNITUDE},
+         {},
+         0,
+         "0"},
         // The squares about the mean overflow: an infinite variance and so
         // an infinite spread.
         {"Normal with a variance beyond the range",
@@ -328,6 +341,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
                     /*mouse=*/false);
         vtest::start(data_file(row.data).c_str());
         set_field_text(bins_text, row.bins);
+        if (row.weibull_b != nullptr) set_field_text(weibull_b_text, row.weibull_b);
         {
             BoxWatch plot_watch;
             select(1, row.discrete ? 1 : 0);
