@@ -43,9 +43,6 @@ enum analyze_item : int16_t {
     ITEM_CONSTANTS = 5,
 };
 
-// The file-name field of the information panel: columns 14 to 31.
-constexpr int FILE_FIELD_CELLS = 18;
-
 // Dialog numbers.
 constexpr int16_t DLG_FILE_NAME = 0;
 constexpr int16_t DLG_SCALE = 1;
@@ -55,16 +52,7 @@ constexpr int16_t DLG_CONSTANTS = 7;
 
 void file_name_command() {
     do_dialog(DLG_FILE_NAME);
-    char blanks[21];
-    std::memcpy(blanks, blank_cells, 20);
-    blanks[20] = '\0';
-    win_setcursor(info_window, 14, 1);
-    eputs_window(info_window, blanks, 0, 0);
-    // As much of the name as the field holds, as at start-up.
-    char shown[FILE_FIELD_CELLS + 1];
-    std::snprintf(shown, sizeof shown, "%.*s", FILE_FIELD_CELLS, file_name);
-    win_setcursor(info_window, 14, 1);
-    eputs_window(info_window, shown, 15, 0);
+    info_field(INFO_FILE_ROW, file_name);
     read_data_file();
     win_clear(param_window, 0);
     win_clear(graph_window, 0);
@@ -111,20 +99,36 @@ void constants_command() {
 void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
     switch (menu_no) {
         case MENU_FILE:
-            if (item == 0) file_name_command();
-            else if (item == 2) print_screen();
-            else if (item == 3) *quit_flag = 255;
+            if (item == 0)
+                file_name_command();
+            else if (item == 2)
+                print_screen();
+            else if (item == 3)
+                *quit_flag = 255;
             // item 1, Save: nothing beyond the blink and the closed menu.
             break;
         case MENU_ANALYZE:
             switch (item) {
-                case ITEM_CONTINUOUS: replot(PLOT_CONTINUOUS); break;
-                case ITEM_DISCRETE: replot(PLOT_DISCRETE); break;
-                case ITEM_COMPARE: compare_report(); break;
-                case ITEM_AUTO_SCALE: auto_scale_command(); break;
-                case ITEM_MANUAL_SCALE: manual_scale_command(); break;
-                case ITEM_CONSTANTS: constants_command(); break;
-                default: break;
+                case ITEM_CONTINUOUS:
+                    replot(PLOT_CONTINUOUS);
+                    break;
+                case ITEM_DISCRETE:
+                    replot(PLOT_DISCRETE);
+                    break;
+                case ITEM_COMPARE:
+                    compare_report();
+                    break;
+                case ITEM_AUTO_SCALE:
+                    auto_scale_command();
+                    break;
+                case ITEM_MANUAL_SCALE:
+                    manual_scale_command();
+                    break;
+                case ITEM_CONSTANTS:
+                    constants_command();
+                    break;
+                default:
+                    break;
             }
             break;
         case MENU_FIT:

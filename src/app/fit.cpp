@@ -25,7 +25,6 @@ namespace {
 
 constexpr int16_t CURVE_COLOUR = 2;
 constexpr int16_t PANEL_COLOUR = 15;
-constexpr int NAME_CELLS = 20;
 
 const char* const DOMAIN_MESSAGE = "Ignoring data points that are in undefined domains.";
 
@@ -38,16 +37,6 @@ void panel_line(uint16_t row) {
 void panel_value(uint16_t row, const char* name, double value) {
     snprintf(msgbuf, MSGBUF_SIZE, "%s = %-g", name, value);
     panel_line(row);
-}
-
-void show_current_fit(const char* name) {
-    char blanks[NAME_CELLS + 1];
-    std::memcpy(blanks, blank_cells, NAME_CELLS);
-    blanks[NAME_CELLS] = '\0';
-    win_setcursor(info_window, 14, 3);
-    eputs_window(info_window, blanks, 0, 0);
-    win_setcursor(info_window, 14, 3);
-    eputs_window(info_window, name, 15, 0);
 }
 
 // The message of a lower limit that is not met; always 0 (the fit stops).
@@ -221,7 +210,7 @@ uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
 
 int16_t fit_command(int16_t t) {
     if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 255;
-    show_current_fit(dist_names[t - 1]);
+    info_field(INFO_FIT_ROW, dist_names[t - 1]);
     win_clear(param_window, 0);
 
     bool fitted = false;

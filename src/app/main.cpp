@@ -37,9 +37,6 @@ window* open_fixed(const fixed_window& f) {
     return *f.place;
 }
 
-// The file-name field of the information panel: columns 14 to 31.
-constexpr int FILE_FIELD_CELLS = 18;
-
 const fixed_window kInfo = {&info_window, WS_TEXT, 0, 18, 0, 0, 32, 8, 0, 0, 0};
 // Opened in this order after the information panel.
 const fixed_window kPanels[] = {
@@ -79,18 +76,7 @@ int16_t start_up(int argc, char** argv) {
     if (open_fixed(kGraph) == nullptr) return 0;
 
     put_text(info_window, 0, 1, "Current File:", 11);
-    win_setcursor(info_window, 14, 1);
-    char blanks[21];
-    std::memcpy(blanks, blank_cells, 20);
-    blanks[20] = '\0';
-    eputs_window(info_window, blanks, 0, 0);
-    // The field runs from column 14 to the panel's last column.  A longer
-    // name (one from the command line holds up to 80 characters) would
-    // wrap onto the rows below and write over "Current Fit:"; the field
-    // shows as much of it as fits.
-    char shown[FILE_FIELD_CELLS + 1];
-    std::snprintf(shown, sizeof shown, "%.*s", FILE_FIELD_CELLS, file_name);
-    put_text(info_window, 14, 1, shown, 15);
+    info_field(INFO_FILE_ROW, file_name);
     put_text(info_window, 0, 3, "Current Fit:", 11);
     put_text(info_window, 0, 7, "PARAMETERS:", 14);
 
@@ -98,6 +84,23 @@ int16_t start_up(int argc, char** argv) {
     mouse_show();
     if (argc > 1) read_data_file();
     return 255;
+}
+
+void info_field(uint16_t row, const char* text) {
+    // The field runs from column 14 to the panel's last column, 18 cells.
+    // A longer text (a file name from the command line holds up to 80
+    // characters) would wrap onto the rows below and write over their
+    // labels, so the field shows as much of it as fits.
+    constexpr int VISIBLE_CELLS = 18;
+    constexpr int ERASED_CELLS = 20;
+    char cells[ERASED_CELLS + 1];
+    std::memcpy(cells, blank_cells, ERASED_CELLS);
+    cells[ERASED_CELLS] = '\0';
+    win_setcursor(info_window, INFO_FIELD_COL, row);
+    eputs_window(info_window, cells, 0, 0);
+    char shown[VISIBLE_CELLS + 1];
+    std::snprintf(shown, sizeof shown, "%.*s", VISIBLE_CELLS, text);
+    put_text(info_window, INFO_FIELD_COL, row, shown, 15);
 }
 
 void main_loop() {
@@ -137,7 +140,7 @@ int16_t state_report(char* buffer, size_t size) {
     std::snprintf(buffer, size,
                   "main_loop %d\nsave_chain_length %d\nsave_chain_base_is_graph %d\n"
                   "raw_values %ld\nplotted %d\n",
-                  in_main_loop_wait != 0 ? 1 : 0, chain, base_is_graph ? 1 : 0,
-                  raw_count(raw_list), freq_dist != nullptr ? 1 : 0);
+                  in_main_loop_wait != 0 ? 1 : 0, chain, base_is_graph ? 1 : 0, raw_count(raw_list),
+                  freq_dist != nullptr ? 1 : 0);
     return 255;
 }

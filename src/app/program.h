@@ -14,6 +14,15 @@ int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_fla
 int16_t fit_command(int16_t type);
 int16_t compare_report();
 
+// The two fields of the information panel, from column 14: the file name
+// on row 1 and the name of the distribution last fitted on row 3.
+constexpr uint16_t INFO_FIELD_COL = 14;
+constexpr uint16_t INFO_FILE_ROW = 1;
+constexpr uint16_t INFO_FIT_ROW = 3;
+// Erases a field (the first 20 cells of blank_cells in colour 0) and writes
+// as much of the text as the field shows, in colour 15.
+void info_field(uint16_t row, const char* text);
+
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on
 // the command line.  255 when the program can run; 0 when it must end.

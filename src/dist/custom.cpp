@@ -19,6 +19,7 @@
 
 #include "app/boxes.h"
 #include "app/numconv.h"
+#include "app/program.h"
 #include "app/state.h"
 #include "data/rawlist.h"
 #include "gfx/axes.h"
@@ -41,11 +42,6 @@ constexpr int16_t kCustomBins = 4;
 constexpr int16_t kTickColour = 15;
 constexpr int16_t kScaleColour = 3;
 constexpr int16_t kXScale = 1;
-// The Current File and Current Fit fields of the information panel.
-constexpr uint16_t kInfoFieldCol = 14;
-constexpr uint16_t kFileRow = 1;
-constexpr uint16_t kFitRow = 3;
-constexpr int kInfoFieldCells = 20;
 
 // The five estimates in increasing order once accepted.
 struct estimates {
@@ -55,13 +51,6 @@ struct estimates {
     double upper;
     double max;
 };
-
-void erase_info_field(uint16_t row) {
-    char cells[kInfoFieldCells + 1];
-    std::snprintf(cells, sizeof cells, "%.*s", kInfoFieldCells, blank_cells);
-    win_setcursor(info_window, kInfoFieldCol, row);
-    eputs_window(info_window, cells, 0, 0);
-}
 
 // Every fit made so far belongs to data that are about to go.
 void void_fits() {
@@ -184,8 +173,8 @@ int16_t build_list(raw_node** head) {
 int16_t estimate_custom() {
     win_clear(param_window, 0);
     win_clear(graph_window, 0);
-    erase_info_field(kFileRow);
-    erase_info_field(kFitRow);
+    info_field(INFO_FILE_ROW, "");
+    info_field(INFO_FIT_ROW, "");
     void_fits();
 
     estimates e = {};
