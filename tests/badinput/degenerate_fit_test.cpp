@@ -6,6 +6,7 @@
 // sanitizers watch for happens on the way.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -34,9 +35,15 @@ const char* const DOMAIN = "Ignoring data points that are in undefined domains."
 const char* const NO_MAGNITUDE = "Denominator = 0 in magcalc().";
 const char* const NOT_PLOTTED = "Data must be plotted before it can be fit.";
 
+// One directory for each test process: the tests of this program run side
+// by side, each in its own process, with the same file names.
+fs::path data_dir() {
+    return fs::temp_directory_path() / ("veldrix-degenerate-" + std::to_string(::getpid()));
+}
+
 std::string data_file(const std::vector<double>& values) {
     static int serial = 0;
-    const fs::path dir = fs::temp_directory_path() / "veldrix-degenerate-test";
+    const fs::path dir = data_dir();
     fs::create_directories(dir);
     const fs::path p = dir / ("data" + std::to_string(serial++) + ".txt");
     std::ofstream out(p);
@@ -46,6 +53,11 @@ std::string data_file(const std::vector<double>& values) {
         out << line;
     }
     return p.string();
+}
+
+void remove_data_files() {
+    std::error_code ec;
+    fs::remove_all(data_dir(), ec);
 }
 
 void select(int16_t menu_no, int16_t item_no) {
@@ -371,6 +383,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         EXPECT_EQ(panel_row(19), line);
     }
     release_data();
+    remove_data_files();
 }
 
 TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
@@ -395,6 +408,7 @@ TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
         }
     }
     release_data();
+    remove_data_files();
 }
 
 }  // namespace
