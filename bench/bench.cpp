@@ -34,7 +34,7 @@
 namespace {
 
 class BenchHost final : public machine::Host {
-public:
+  public:
     void input_query() override {}
     void idle() override {
         if (machine::console_buffered() == 0) {
@@ -46,8 +46,7 @@ public:
     uint64_t time_of_day_ms() override {
         using namespace std::chrono;
         return static_cast<uint64_t>(
-            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() %
-            86400000);
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 86400000);
     }
     void bell() override {}
     void shutdown() override {}
@@ -59,16 +58,31 @@ double now_s() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-long resident_kb() {
+// A figure of /proc/self/status in KB: "VmRSS:" for the resident size now,
+// "VmHWM:" for the highest it has been.
+long status_kb(const char* field) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (f == nullptr) return -1;
     char line[256];
     long kb = -1;
+    const size_t length = std::strlen(field);
     while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, field, length) == 0) kb = std::strtol(line + length, nullptr, 10);
     }
     std::fclose(f);
     return kb;
+}
+
+long resident_kb() {
+    return status_kb("VmRSS:");
+}
+
+// Makes the highest resident size start again from the present one.
+void reset_peak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return;
+    std::fputs("5", f);
+    std::fclose(f);
 }
 
 void void_fits() {
@@ -99,11 +113,13 @@ int main(int argc, char** argv) {
         free_raw_list(&raw_list);
         free_freq_dist(&freq_dist);
         set_field_text(file_name, argv[i]);
+        reset_peak();
         long rss_before = resident_kb();
         double t0 = now_s();
         read_data_file();
         double t_read = now_s() - t0;
         long rss_after = resident_kb();
+        long rss_peak = status_kb("VmHWM:");
         long n = raw_count(raw_list);
 
         set_field_text(bins_text, "20");
@@ -112,10 +128,12 @@ int main(int argc, char** argv) {
         makebins(raw_list, &freq_dist, &numbins, 2);
         double t_bins = now_s() - t0;
 
-        std::printf("{\"file\":\"%s\",\"n\":%ld,\"read\":%.6f,\"makebins\":%.6f,"
-                    "\"rss_per_value\":%.2f",
-                    argv[i], n, t_read, t_bins,
-                    n > 0 ? (static_cast<double>(rss_after - rss_before) * 1024.0 / n) : 0.0);
+        std::printf(
+            "{\"file\":\"%s\",\"n\":%ld,\"read\":%.6f,\"makebins\":%.6f,"
+            "\"rss_per_value\":%.2f,\"peak_per_value\":%.2f",
+            argv[i], n, t_read, t_bins,
+            n > 0 ? (static_cast<double>(rss_after - rss_before) * 1024.0 / n) : 0.0,
+            n > 0 ? (static_cast<double>(rss_peak - rss_before) * 1024.0 / n) : 0.0);
         for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
             if (t == 15) continue;
             void_fits();
@@ -134,15 +152,15 @@ int main(int argc, char** argv) {
                     t_weib, e15, fit_table.p2[15], fit_table.p1[15]);
 
         t0 = now_s();
-        plot_data(PLOT_CONTINUOUS);
+        const int16_t plotted = plot_data(PLOT_CONTINUOUS);
         double t_plot = now_s() - t0;
 
         printer_type = 1;
         t0 = now_s();
         print_screen();
         double t_print = now_s() - t0;
-        std::printf(",\"plot\":%.6f,\"print\":%.6f,\"boxes\":%ld}\n", t_plot, t_print,
-                    bench_host.boxes);
+        std::printf(",\"plot\":%.6f,\"plot_ok\":%d,\"print\":%.6f,\"boxes\":%ld}\n", t_plot,
+                    plotted == 255 ? 1 : 0, t_print, bench_host.boxes);
         std::fflush(stdout);
     }
     return 0;

@@ -24,6 +24,15 @@ NAMES = ["Rectangular", "Triangular", "Normal", "Gamma", "Pareto", "F", "Beta", 
          "Weibull", "Binomial", "Poisson", "Geometric"]
 
 
+def write_lines(path, values):
+    """Writes the values with %.6g, one a line, a million at a time."""
+    step = 10 ** 6
+    with open(path, "w") as f:
+        for start in range(0, len(values), step):
+            f.write("\n".join(np.char.mod("%.6g", values[start:start + step]).tolist()))
+            f.write("\n")
+
+
 def make_data(directory, exponent):
     """Weibull-distributed positive values (shape 1.5, scale 100), 6 significant digits."""
     os.makedirs(directory, exist_ok=True)
@@ -32,14 +41,9 @@ def make_data(directory, exponent):
     if not (os.path.exists(shuffled) and os.path.exists(ordered)):
         rng = np.random.default_rng(20261222 + exponent)
         values = 100.0 * rng.weibull(1.5, 10 ** exponent)
-        text = np.char.mod("%.6g", values)
-        with open(shuffled, "w") as f:
-            f.write("\n".join(text.tolist()))
-            f.write("\n")
-        order = np.argsort(values, kind="stable")
-        with open(ordered, "w") as f:
-            f.write("\n".join(text[order].tolist()))
-            f.write("\n")
+        write_lines(shuffled, values)
+        # Rounding to six digits keeps the order, so this file is ascending.
+        write_lines(ordered, values[np.argsort(values, kind="stable")])
     return os.path.abspath(ordered), os.path.abspath(shuffled)
 
 
@@ -92,6 +96,31 @@ def reference(path):
     return out
 
 
+def session(veldrix, script, path, directory):
+    """Runs the binary headless on the file; its seconds and peak resident KB.
+
+    The peak comes from /usr/bin/time when there is one: a child forked from
+    this Python process inherits the high-water mark of the copy of Python
+    it starts as, so its own rusage would report NumPy's memory too.
+    """
+    command = [veldrix, "--headless", "--script", script, "--printer", os.devnull, path]
+    peak_file = os.path.abspath(os.path.join(directory, "session-peak.txt"))
+    timer = "/usr/bin/time"
+    if os.access(timer, os.X_OK):
+        command = [timer, "-f", "%M", "-o", peak_file] + command
+    t0 = time.perf_counter()
+    child = subprocess.Popen(command, cwd=directory, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - t0
+    peak_kb = usage.ru_maxrss
+    if command[0] == timer:
+        with open(peak_file) as f:
+            peak_kb = int(f.read().split()[-1])
+        os.remove(peak_file)
+    return seconds, peak_kb
+
+
 def row(label, ours, theirs):
     if theirs is None:
         return "%-34s %12.4f %12s %9s" % (label, ours, "-", "-")
@@ -116,14 +145,12 @@ def main():
             line = subprocess.run([bench, path], check=True, capture_output=True,
                                   text=True).stdout.strip().splitlines()[-1]
             ours = json.loads(line)
-            theirs = reference(path) if kind == "shuffled" or e <= 6 else None
-            t0 = time.perf_counter()
+            # NumPy needs minutes and many gigabytes for 10^8 values.
+            theirs = reference(path) if e <= 7 and (kind == "shuffled" or e <= 6) else None
             script = os.path.abspath(os.path.join(args.data, "session.vds"))
             with open(script, "w") as f:
                 f.write(SESSION)
-            subprocess.run([veldrix, "--headless", "--script", script, "--printer", os.devnull,
-                            path], cwd=args.data, capture_output=True)
-            ours["session"] = time.perf_counter() - t0
+            ours["session"], ours["session_peak_kb"] = session(veldrix, script, path, args.data)
             results[(e, kind)] = (ours, theirs)
 
     print("Veldrix against NumPy %s / SciPy %s, seconds (ratio = theirs / ours)"
@@ -148,19 +175,76 @@ def main():
         print(row("print dump (LaserJet)", ours["print"], t.get("print")))
         print(row("scripted headless session", ours["session"], None))
         print("%-34s %12.1f" % ("resident bytes per loaded value", ours["rss_per_value"]))
+        print("%-34s %12.1f" % ("  at most, while loading", ours["peak_per_value"]))
+        print("%-34s %12.1f" % ("session's peak resident MB", ours["session_peak_kb"] / 1024))
 
     lo, hi = min(exponents), max(exponents)
-    if lo != hi and (lo, "shuffled") in results and (hi, "shuffled") in results:
-        a, b = results[(lo, "shuffled")][0], results[(hi, "shuffled")][0]
+    growth_keys = (("read", "read and order"), ("makebins", "histogram"),
+                   ("fit3", "fit Normal"), ("fit8", "fit Lognormal"),
+                   ("fit15", "fit Weibull"), ("plot", "plot"), ("print", "print"),
+                   ("session", "session"))
+    for first, last in ((lo, hi), (hi - 1, hi)):
+        if first >= last or (first, "shuffled") not in results or (last, "shuffled") not in results:
+            continue
+        a, b = results[(first, "shuffled")][0], results[(last, "shuffled")][0]
         print()
-        print("== growth from 10^%d to 10^%d values (shuffled; x%d in n) ==" % (lo, hi, 10 ** (hi - lo)))
-        for key, label in (("read", "read and order"), ("makebins", "histogram"),
-                           ("fit3", "fit Normal"), ("fit8", "fit Lognormal"),
-                           ("fit15", "fit Weibull"), ("plot", "plot"), ("print", "print"),
-                           ("session", "session")):
+        print("== growth from 10^%d to 10^%d values (shuffled; x%d in n) =="
+              % (first, last, 10 ** (last - first)))
+        for key, label in growth_keys:
             if a[key] > 0:
                 print("%-34s %12.1fx" % (label, b[key] / a[key]))
+        if (first, last) == (lo, hi) and hi - lo == 1:
+            break
+
+    print_targets(results)
     return 0
+
+
+def print_targets(results):
+    """The speed and memory that Veldrix must show, each marked met or MISSED."""
+    lines = []
+
+    def check(label, figure, text, ok):
+        lines.append("%-52s %-22s %s" % (label, text % figure, "met" if ok else "MISSED"))
+
+    if (7, "shuffled") in results and results[(7, "shuffled")][1]:
+        ours, theirs = results[(7, "shuffled")]
+        ratio = theirs["read"] / ours["read"]
+        check("read and order 10^7 shuffled: >= 6x NumPy", ratio, "%.1fx", ratio >= 6)
+        check("read and order 10^7 shuffled: <= 0.5 s (aim)", ours["read"], "%.3f s",
+              ours["read"] <= 0.5)
+        check("makebins on 10^7: tens of ms or less (< 0.1 s)", ours["makebins"], "%.3f s",
+              ours["makebins"] < 0.1)
+        check("resident bytes per value, 10^7 loaded: <= 24", ours["rss_per_value"], "%.1f",
+              ours["rss_per_value"] <= 24)
+    if (6, "shuffled") in results and results[(6, "shuffled")][1]:
+        ours, theirs = results[(6, "shuffled")]
+        ratio = theirs["fit15"] / ours["fit15"]
+        rel = abs(ours["weibull_b"] - theirs["weibull_b"]) / abs(theirs["weibull_b"])
+        check("Weibull fit on 10^6: >= 30x SciPy", ratio, "%.1fx", ratio >= 30)
+        check("Weibull b on 10^6: within 1e-4 of SciPy's", rel, "%.1e", rel <= 1e-4)
+        slowest = max((ours["fit%d" % i], i) for i in range(1, 19) if i != 15)
+        check("slowest other fit on 10^6 (%s): < 0.1 s" % NAMES[slowest[1] - 1], slowest[0],
+              "%.4f s", slowest[0] < 0.1)
+    if (6, "shuffled") in results and (7, "shuffled") in results:
+        a, b = results[(6, "shuffled")][0], results[(7, "shuffled")][0]
+        # Ten times the data may cost ten times as much, a little more for
+        # the sort's n log n and the caches; 15 times marks a cost that grows
+        # faster than that.
+        worst = max((b[k] / a[k], label) for k, label in (
+            ("read", "read"), ("makebins", "makebins"), ("fit3", "fit Normal"),
+            ("fit8", "fit Lognormal"), ("fit15", "fit Weibull"), ("plot", "plot")) if a[k] > 0)
+        check("cost growth 10^6 -> 10^7, worst (%s): <= 15x" % worst[1], worst[0], "%.1fx",
+              worst[0] <= 15)
+    if (8, "shuffled") in results:
+        ours = results[(8, "shuffled")][0]
+        check("10^8 values load and plot (session's peak MB)", ours["session_peak_kb"] / 1024,
+              "%.0f MB", ours["n"] == 10 ** 8 and ours.get("plot_ok") == 1)
+    if lines:
+        print()
+        print("== targets ==")
+        for line in lines:
+            print(line)
 
 
 SESSION = """# Continuous plot, Normal fit, Compare, quit.
