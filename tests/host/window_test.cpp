@@ -261,6 +261,13 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWith255) {
 }
 
 TEST_F(WindowHostTest, ItPresentsOnlyWhenSomethingChanged) {
+    // The window system's own events of a new window (shown, exposed) may
+    // still be on their way and ask for a picture; let them settle first.
+    for (int quiet = 0, i = 0; quiet < 30 && i < 2000; ++i) {
+        uint64_t before = window->presents();
+        window->idle();
+        quiet = window->presents() == before ? quiet + 1 : 0;
+    }
     window->present_now();
     const uint64_t presented = window->presents();
     for (int i = 0; i < 50; ++i) window->input_query();

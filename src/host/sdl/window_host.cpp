@@ -246,8 +246,22 @@ void WindowHost::handle_event(const SDL_Event& event) {
         case SDL_QUIT:
             machine::terminate(255);
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) machine::terminate(255);
-            dirty_ = true;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    machine::terminate(255);
+                // Only what can spoil the picture asks for it again; focus
+                // and pointer crossings change nothing on the screen.
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    dirty_ = true;
+                    break;
+                default:
+                    break;
+            }
             break;
         case SDL_KEYDOWN: {
             KeyStroke key;
