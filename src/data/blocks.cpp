@@ -75,6 +75,11 @@ int16_t pool_give_back(elem_pool* pool, const void* elem) {
     return 255;
 }
 
+void pool_trim(elem_pool* pool, const void* first, size_t count) {
+    elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
+    if (b != nullptr && count < b->live) b->live = count;
+}
+
 void pool_drop(elem_pool* pool, void* first) {
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b != nullptr) release_block(pool, b);

@@ -27,6 +27,10 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count);
 // blocks (which is released with its last record), 0 when it did not and
 // the caller must release it by itself.
 int16_t pool_give_back(elem_pool* pool, const void* elem);
+// Keeps only the first `count` records of the block that holds `first` in
+// use, for a builder that took more than it needed: the block goes back
+// when those have.
+void pool_trim(elem_pool* pool, const void* first, size_t count);
 // Releases the block that holds `first` at once, whatever it still holds
 // (for a builder that gives up half way).
 void pool_drop(elem_pool* pool, void* first);

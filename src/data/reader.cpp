@@ -24,6 +24,7 @@
 
 #include "app/boxes.h"
 #include "app/state.h"
+#include "data/blocks.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/cpu.h"
@@ -280,10 +281,16 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
     }
 }
 
-// The observations in file order, as keys, with what is known of them.
+// The observations in file order, as keys, kept in the block of nodes that
+// will hold the list.  A node is two words, so a block of n nodes holds the
+// n keys in its first half and gives the sort its scratch in the second;
+// once in order, the keys are turned into the nodes where they stand.  The
+// block is sized for the whole file as soon as its first round has shown
+// how many bytes a value takes.
 struct value_store {
-    uint64_t* keys;
-    size_t capacity;
+    raw_node* block;  // null before the first value
+    uint64_t* keys;   // the words of the block
+    size_t capacity;  // nodes of the block, and so keys it can take
     key_summary summary;
 };
 
@@ -317,10 +324,8 @@ void release_round_space(round_space* r) {
 }
 
 void release_store(value_store* s) {
-    if (s->keys != nullptr) sys_release(s->keys, s->capacity * sizeof(uint64_t));
-    s->keys = nullptr;
-    s->capacity = 0;
-    s->summary = EMPTY_SUMMARY;
+    if (s->block != nullptr) pool_drop(&raw_node_pool, s->block);
+    *s = value_store{nullptr, nullptr, 0, EMPTY_SUMMARY};
 }
 
 // The number of values a stream is likely to hold, from the bytes per
@@ -339,24 +344,29 @@ size_t expected_values(const data_reader* in, size_t count) {
     return expected > SIZE_MAX / sizeof(uint64_t) ? 0 : static_cast<size_t>(expected);
 }
 
-// Makes room in the store for `wanted` keys in all; 0 when memory ran out
-// (the old keys are kept then).
+// Makes room in the store for `wanted` keys in all, or for `expected` when
+// that is more (0 when the size of the stream is not known); 0 when memory
+// ran out (the old keys are kept then).
 int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
     if (wanted <= s->capacity) return 255;
-    size_t size = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
-    if (size < s->capacity) size = wanted;
-    size = std::max({size, wanted, expected});
-    if (size > SIZE_MAX / sizeof(uint64_t)) return 0;
-    auto* grown = static_cast<uint64_t*>(sys_alloc(size * sizeof(uint64_t)));
-    if (grown == nullptr) return 0;
+    size_t size = expected;
+    if (expected == 0) {
+        size = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
+        if (size < s->capacity) size = wanted;
+    }
+    size = std::max(size, wanted);
+    auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), size));
+    if (block == nullptr) return 0;
+    auto* keys = reinterpret_cast<uint64_t*>(block);
     const size_t held = s->summary.count;
     if (held > 0) {
         machine::parallel_for(held, COPY_CHUNK, [&](size_t begin, size_t end) {
-            std::memcpy(grown + begin, s->keys + begin, (end - begin) * sizeof(uint64_t));
+            copy_keys(keys + begin, s->keys + begin, end - begin);
         });
     }
-    if (s->keys != nullptr) sys_release(s->keys, s->capacity * sizeof(uint64_t));
-    s->keys = grown;
+    if (s->block != nullptr) pool_drop(&raw_node_pool, s->block);
+    s->block = block;
+    s->keys = keys;
     s->capacity = size;
     return 255;
 }
@@ -647,8 +657,32 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
     return signs;
 }
 
-// Puts the stored observations in list order and builds the list.  255, or
-// 0 with the bell when memory ran out.
+// Turns the n keys at the start of the block into its first n nodes, in
+// their order, linked.  Node i takes the words 2i and 2i + 1, so the keys
+// are taken from the top down: the nodes of keys [lo, hi) lie at or above
+// key hi, whose keys are nodes already, and so the keys of one such range
+// can be turned by the workers side by side.
+void keys_to_nodes(raw_node* nodes, size_t n) {
+    const auto* words = reinterpret_cast<const uint64_t*>(nodes);
+    auto make = [&](size_t i) {
+        uint64_t key = 0;
+        std::memcpy(&key, &words[i], sizeof key);
+        const raw_node node{value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr};
+        std::memcpy(&nodes[i], &node, sizeof node);
+    };
+    size_t hi = n;
+    while (hi > 1) {
+        const size_t lo = (hi + 1) / 2;
+        machine::parallel_for(hi - lo, COPY_CHUNK, [&](size_t begin, size_t end) {
+            for (size_t i = lo + begin; i < lo + end; ++i) make(i);
+        });
+        hi = lo;
+    }
+    if (n > 0) make(0);
+}
+
+// Puts the stored observations in list order and makes the block the list.
+// 255, or 0 with the bell when memory ran out (the store is kept then).
 int16_t build_sorted(value_store* s, raw_node** head) {
     const size_t n = s->summary.count;
     uint64_t* const keys = s->keys;
@@ -659,12 +693,10 @@ int16_t build_sorted(value_store* s, raw_node** head) {
         const bool mixed = minus > 0 && minus < zeros;
         const size_t words = static_cast<size_t>((zeros + 63) / 64);
         uint64_t* signs = mixed ? zero_signs(keys, n, words) : nullptr;
-        auto* scratch = static_cast<uint64_t*>(
-            mixed && signs == nullptr ? nullptr : sys_alloc(n * sizeof(uint64_t)));
         const int16_t sorted =
-            scratch == nullptr ? 0
-                               : sort_keys(keys, scratch, n, s->summary.lowest, s->summary.highest);
-        if (scratch != nullptr) sys_release(scratch, n * sizeof(uint64_t));
+            mixed && signs == nullptr
+                ? 0
+                : sort_keys(keys, keys + n, n, s->summary.lowest, s->summary.highest);
         if (sorted != 0 && mixed) {
             // The run of zeros, minus zeros first, takes the file's signs.
             uint64_t* zero = std::lower_bound(keys, keys + n, MINUS_ZERO_KEY);
@@ -679,16 +711,13 @@ int16_t build_sorted(value_store* s, raw_node** head) {
             return 0;
         }
     }
-    // The keys become the values in place.
-    machine::parallel_for(n, COPY_CHUNK, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const double v = value_of(keys[i]);
-            std::memcpy(&keys[i], &v, sizeof v);
-        }
-    });
-    // Every word of the array now holds a double written by memcpy.
-    const double* values = reinterpret_cast<const double*>(keys);
-    return raw_list_build(values, n, head);
+    keys_to_nodes(s->block, n);
+    // Nodes past the last value are never handed out; the block goes back
+    // when the list's nodes have.
+    pool_trim(&raw_node_pool, s->block, n);
+    *head = s->block;
+    *s = value_store{nullptr, nullptr, 0, EMPTY_SUMMARY};
+    return 255;
 }
 
 }  // namespace
@@ -835,7 +864,7 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
 int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
-    value_store store{nullptr, 0, EMPTY_SUMMARY};
+    value_store store{nullptr, nullptr, 0, EMPTY_SUMMARY};
     bool out_of_memory = reader_open(&in, stream) == 0;
     if (!out_of_memory && read_rounds(&in, &store) == 0) out_of_memory = true;
     // The text is not needed any more, whatever comes next.

@@ -255,8 +255,9 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
 }
 
 TEST_F(BulkRead, KeepsNothingButTheList) {
-    // Two reads of the stream and a sort: the text, the keys and the sort's
-    // scratch are all given back; what stays is the nodes.
+    // Two reads of the stream and a sort: the text, the pieces and the
+    // sort's tables are all given back; what stays is the nodes, in a block
+    // sized from the first read for the whole file, so a little larger.
     std::mt19937_64 gen(5);
     std::string text;
     size_t n = 0;
@@ -271,7 +272,7 @@ TEST_F(BulkRead, KeepsNothingButTheList) {
     ASSERT_EQ(static_cast<size_t>(raw_count(head)), n);
     const auto kept = static_cast<size_t>(alloc_count - before);
     EXPECT_GE(kept, n * sizeof(raw_node));
-    EXPECT_LT(kept, n * sizeof(raw_node) + n / 100);
+    EXPECT_LT(kept, n * sizeof(raw_node) * 17 / 16 + 4096);
     EXPECT_EQ(free_raw_list(&head), 255);
     EXPECT_EQ(alloc_count, before);
     EXPECT_EQ(machine::mem_live_blocks(), blocks_before);
