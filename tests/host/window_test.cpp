@@ -3,6 +3,7 @@
 // of the program when the window closes.  Skipped where there is no display.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -185,7 +186,8 @@ TEST_F(WindowHostTest, KeysAndTextReachTheConsole) {
 }
 
 TEST_F(WindowHostTest, TheHostsOwnKeysNeverReachTheSystem) {
-    fs::path dir = fs::temp_directory_path() / "veldrix-window-shots";
+    fs::path dir =
+        fs::temp_directory_path() / ("veldrix-window-shots-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path before = fs::current_path();
