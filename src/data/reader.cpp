@@ -131,6 +131,36 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
     }
 }
 
+// The form nearly every value of a data file takes: a sign, up to 19
+// digits with at most one point among them, no exponent, and a blank, a
+// tab or a line end after it.  Converted here as read_decimal converts it
+// on its exact path (the digits as an integer of at most 2^53, divided by
+// a power of ten of at most 10^22, both exact doubles, so one correctly
+// rounded division); returns the position after the number, or null for
+// any other text, which read_decimal then takes whole.
+const char* quick_decimal(const char* p, const char* end, double* value) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* const start = p;
+    uint64_t digits = 0;
+    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    const char* const point = p;
+    size_t fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = static_cast<size_t>(p - point) - 1;
+    }
+    const size_t count = static_cast<size_t>(point - start) + fraction;
+    constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+    if (count == 0 || count > 19 || digits > EXACT_LIMIT || fraction > 22) return nullptr;
+    if (p < end && *p != '\n' && *p != ' ' && *p != '\t' && *p != '\r') return nullptr;
+    const auto m = static_cast<double>(digits);
+    const double v = fraction == 0 ? m : m / POWERS_OF_TEN[fraction];
+    *value = negative ? -v : v;
+    return p;
+}
+
 // Reads the line that starts at p: it ends at the next line feed, or at
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
@@ -141,7 +171,14 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
 // end (a carriage return just before the line feed included).
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    *got = read_decimal(p, end, value) != 0 ? 255 : 0;
+    const char* after = quick_decimal(p, end, value);
+    if (after != nullptr) {
+        *got = 255;
+        if (after < end && *after == '\n') return after + 1;
+        p = after;
+    } else {
+        *got = read_decimal(p, end, value) != 0 ? 255 : 0;
+    }
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     return lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
 }
@@ -489,6 +526,17 @@ constexpr size_t SMALL_SORT = size_t{1} << 14;
 constexpr size_t MIN_CHUNK = size_t{1} << 16;
 constexpr size_t MAX_CHUNKS = 256;
 
+// Sorts the n keys of `from` into `to` (which may be `from` itself) by
+// insertion, for the short runs at the end of a sort.
+void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t k = from[i];
+        size_t j = i;
+        for (; j > 0 && to[j - 1] > k; --j) to[j] = to[j - 1];
+        to[j] = k;
+    }
+}
+
 // Sorts the n keys of `data`, which share every bit from `bits` up, with
 // `other` as scratch; the result ends in `data` when keep_in_data is true,
 // else in `other`.  Runs on the calling thread alone: most significant
@@ -512,21 +560,22 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             const uint64_t k = data[i];
             other[place[(k >> shift) & 0xFF]++] = k;
         }
+        // The buckets lie in `other` now; each goes where the whole run
+        // wants its result.  Short ones are finished here, on the way.
+        uint64_t* const to = keep_in_data ? data : other;
         for (int b = 0; b < 256; ++b) {
             const size_t at = starts[b];
-            small_sort(other + at, data + at, starts[b + 1] - at, shift, !keep_in_data);
+            const size_t size = starts[b + 1] - at;
+            if (size <= INSERTION_SORT) {
+                insertion_sort(other + at, to + at, size);
+            } else {
+                small_sort(other + at, data + at, size, shift, !keep_in_data);
+            }
         }
         return;
     }
-    if (bits > 0) {
-        for (size_t i = 1; i < n; ++i) {
-            const uint64_t k = data[i];
-            size_t j = i;
-            for (; j > 0 && data[j - 1] > k; --j) data[j] = data[j - 1];
-            data[j] = k;
-        }
-    }
-    if (!keep_in_data) copy_keys(other, data, n);
+    insertion_sort(data, keep_in_data ? data : other, bits > 0 ? n : 0);
+    if (bits == 0 && !keep_in_data) copy_keys(other, data, n);
 }
 
 // Spreads the m keys of `data` over `other` by the digit at `shift`,

@@ -172,6 +172,49 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     free_raw_list(&head);
 }
 
+TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
+    // Around the digits and powers of ten that a double holds exactly, each
+    // ended by every kind of line end and separator: the value is the
+    // standard conversion's to the last bit.
+    const std::vector<std::string> numbers = {
+        "9007199254740992",
+        "9007199254740993",
+        "-9007199254740995",
+        "1234567890123456789",
+        "12345678901234567891",
+        "0.1234567890123456789",
+        "123456789.0123456789",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1.0000000000000000000001",
+        "4503599627370497.5",
+        "9007199254740992.9",
+        "-0",
+        "+.5",
+        "5.",
+        "-.25",
+        "0007",
+        "0.30000000000000004",
+        "2.2250738585072011e-308",
+    };
+    const std::vector<std::string> ends = {"\n", " x\n", "\t9\n", "\r\n", "\r7\n", "e\n", ",\n"};
+    std::string text;
+    std::vector<double> expected;
+    for (const std::string& number : numbers) {
+        for (const std::string& end : ends) {
+            text += number + end;
+            expected.push_back(std::strtod(number.c_str(), nullptr));
+        }
+    }
+    text += numbers[1];  // the last line, ended by the end of the stream
+    expected.push_back(std::strtod(numbers[1].c_str(), nullptr));
+    raw_node* head = nullptr;
+    ASSERT_EQ(parse(text, &head), 255);
+    EXPECT_EQ(bit_list(list_values(head)), stable_order(expected));
+    EXPECT_TRUE(boxes.messages.empty());
+    free_raw_list(&head);
+}
+
 struct OrderCase {
     const char* name;
     size_t count;
