@@ -75,6 +75,19 @@ int16_t pool_give_back(elem_pool* pool, const void* elem) {
     return 255;
 }
 
+size_t pool_room(elem_pool* pool, const void* elem, size_t elem_size) {
+    const auto at = reinterpret_cast<uintptr_t>(elem);
+    const elem_block* b = find_block(pool, at);
+    return b == nullptr ? 0 : (b->end - at) / elem_size;
+}
+
+void pool_give_back_run(elem_pool* pool, const void* first, size_t count) {
+    elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
+    if (b == nullptr) return;
+    b->live = count < b->live ? b->live - count : 0;
+    if (b->live == 0) release_block(pool, b);
+}
+
 void pool_trim(elem_pool* pool, const void* first, size_t count) {
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b != nullptr && count < b->live) b->live = count;

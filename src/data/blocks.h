@@ -27,6 +27,12 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count);
 // blocks (which is released with its last record), 0 when it did not and
 // the caller must release it by itself.
 int16_t pool_give_back(elem_pool* pool, const void* elem);
+// The number of records from `elem` to the end of its block, `elem`
+// included, when it lies in one of the pool's blocks; 0 when it does not.
+size_t pool_room(elem_pool* pool, const void* elem, size_t elem_size);
+// Counts `count` records of one block, from `first` on, off at once, as
+// pool_give_back does one by one.
+void pool_give_back_run(elem_pool* pool, const void* first, size_t count);
 // Keeps only the first `count` records of the block that holds `first` in
 // use, for a builder that took more than it needed: the block goes back
 // when those have.

@@ -58,8 +58,20 @@ int16_t free_raw_list(raw_node** head) {
     if (*head == nullptr) return 255;
     raw_node* n = *head;
     while (n != nullptr) {
-        raw_node* next = n->next;
-        if (pool_give_back(&raw_node_pool, n) == 0) sys_release(n, sizeof(raw_node));
+        // Nodes that follow each other in one block go back together; the
+        // test of each link reads the block as an array, without waiting
+        // for the link before it.
+        const size_t room = pool_room(&raw_node_pool, n, sizeof(raw_node));
+        if (room == 0) {
+            raw_node* next = n->next;
+            sys_release(n, sizeof(raw_node));
+            n = next;
+            continue;
+        }
+        size_t run = 1;
+        while (run < room && n[run - 1].next == &n[run]) ++run;
+        raw_node* next = n[run - 1].next;
+        pool_give_back_run(&raw_node_pool, n, run);
         n = next;
     }
     *head = nullptr;
@@ -111,6 +123,12 @@ int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
 
 long raw_count(const raw_node* head) {
     long n = 0;
-    for (; head != nullptr; head = head->next) ++n;
+    while (head != nullptr) {
+        const size_t room = pool_room(&raw_node_pool, head, sizeof(raw_node));
+        size_t run = 1;
+        while (run < room && head[run - 1].next == &head[run]) ++run;
+        n += static_cast<long>(run);
+        head = head[run - 1].next;
+    }
     return n;
 }
