@@ -172,6 +172,23 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     free_raw_list(&head);
 }
 
+TEST_F(BulkRead, LinesLongerThanAnyRead) {
+    // Lines of 20 and 40 MB, far more than the reader takes from the stream
+    // at once, between ordinary lines: each is read whole, as one line.
+    DataFile f;
+    f.value_line("", "3", "\n");
+    f.value_line("  ", "-7.5", " " + std::string(size_t{20} << 20, 'z') + "\n");
+    f.bad("\n");
+    f.value_line("", "2", "\r\n");
+    f.bad(std::string(size_t{40} << 20, '\t') + "\n");
+    f.value_line("", "1", "");
+    raw_node* head = nullptr;
+    ASSERT_EQ(parse(f.text, &head), 255);
+    EXPECT_EQ(bit_list(list_values(head)), stable_order(f.values));
+    EXPECT_EQ(boxes.messages, f.messages);
+    free_raw_list(&head);
+}
+
 TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
     // Around the digits and powers of ten that a double holds exactly, each
     // ended by every kind of line end and separator: the value is the
