@@ -1,8 +1,8 @@
 // The data file reader: the text read in large rounds, each round cut at
 // line ends into pieces that the machine's workers convert at the same
 // time, the bad lines then reported one box each in file order, and the
-// observations put in list order by a radix sort before the list is built
-// in one go.
+// observations put in list order by a radix sort inside the block of nodes
+// that then becomes the list.
 //
 //   read_data_file      the File Name command's and the start-up's reader
 //   parse_data_stream   every line of a stream into a new ascending list
@@ -10,9 +10,9 @@
 //   next_token          the first token of a line
 //   read_decimal        the leading decimal number of a token
 //
-// Inside: the line rule shared by every path (scan_line), the pieces of a
-// round (parse_piece), the store of sort keys, the sort (sort_keys) and the
-// list's construction (build_sorted).
+// Inside: the line rule shared by every path (scan_line, quick_decimal),
+// the pieces of a round (parse_piece, take_lines), the store of sort keys,
+// the sort (sort_keys) and the list's construction (build_sorted).
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -39,6 +39,7 @@ constexpr size_t READ_BLOCK = size_t{8} << 20;
 // depends only on the text, never on the number of workers, so every run
 // does the same work in the same pieces.
 constexpr size_t PIECE_BYTES = size_t{1} << 17;
+// Keys the store first takes when the length of the stream is not known.
 constexpr size_t FIRST_VALUES = 4096;
 // Values converted or copied by one worker at a time.
 constexpr size_t COPY_CHUNK = size_t{1} << 16;
@@ -324,6 +325,8 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
 // once in order, the keys are turned into the nodes where they stand.  The
 // block is sized for the whole file as soon as its first round has shown
 // how many bytes a value takes.
+static_assert(sizeof(raw_node) == 2 * sizeof(uint64_t), "a node is two key words");
+
 struct value_store {
     raw_node* block;  // null before the first value
     uint64_t* keys;   // the words of the block
