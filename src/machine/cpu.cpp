@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,32 +12,32 @@ namespace machine {
 
 namespace {
 
-// A pool of workers started on first use and kept for the run.  Each job
-// hands out its ranges through an atomic counter; the calling thread takes
-// ranges too, and waits until every range handed out is done.
+// A pool of workers started on first use.  Each job hands out its ranges
+// through an atomic counter; the calling thread takes ranges too, and waits
+// until every range is done and every worker that joined the job has left
+// it, so that no worker can still be inside one job when the next begins.
+// The workers are stopped and joined when the program exits, before the
+// leak checker of the sanitizer build looks at the threads.
 class WorkerPool {
   public:
     static WorkerPool& get() {
-        // Never destroyed: workers may still be parked when the program
-        // exits from deep inside the system.
-        static auto* pool = new WorkerPool(cpu_workers() - 1);
+        static WorkerPool* pool = create();
         return *pool;
     }
-
-    unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
     void run(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
         std::unique_lock<std::mutex> lock(mutex_);
         job_ = {&work, count, chunk, (count + chunk - 1) / chunk};
+        const Job job = job_;
         next_.store(0);
         done_ = 0;
         ++generation_;
         lock.unlock();
         wake_.notify_all();
-        size_t mine = take_ranges();
+        size_t mine = take_ranges(job);
         lock.lock();
         done_ += mine;
-        finished_.wait(lock, [&] { return done_ == job_.chunks; });
+        finished_.wait(lock, [&] { return done_ == job.chunks && active_ == 0; });
         job_.work = nullptr;
     }
 
@@ -48,17 +49,33 @@ class WorkerPool {
         size_t chunks = 0;
     };
 
-    explicit WorkerPool(unsigned n) {
-        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
-        for (std::thread& t : threads_) t.detach();
+    static WorkerPool* create() {
+        // Never destroyed: only its threads are stopped at exit.
+        auto* pool = new WorkerPool(cpu_workers() - 1);
+        std::atexit([] { get().stop(); });
+        return pool;
     }
 
-    // Takes ranges until none are left; returns how many it did.
-    size_t take_ranges() {
+    explicit WorkerPool(unsigned n) {
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+    // Takes ranges of the job until none are left; returns how many it did.
+    size_t take_ranges(const Job& job) {
         size_t did = 0;
-        for (size_t k = next_.fetch_add(1); k < job_.chunks; k = next_.fetch_add(1)) {
-            size_t begin = k * job_.chunk;
-            (*job_.work)(begin, std::min(job_.count, begin + job_.chunk));
+        for (size_t k = next_.fetch_add(1); k < job.chunks; k = next_.fetch_add(1)) {
+            size_t begin = k * job.chunk;
+            (*job.work)(begin, std::min(job.count, begin + job.chunk));
             ++did;
         }
         return did;
@@ -68,13 +85,18 @@ class WorkerPool {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return generation_ != seen && job_.work != nullptr; });
+            wake_.wait(lock,
+                       [&] { return stopping_ || (generation_ != seen && job_.work != nullptr); });
+            if (stopping_) return;
             seen = generation_;
+            const Job job = job_;
+            ++active_;
             lock.unlock();
-            size_t did = take_ranges();
+            size_t did = take_ranges(job);
             lock.lock();
             done_ += did;
-            if (done_ == job_.chunks) finished_.notify_all();
+            --active_;
+            if (done_ == job.chunks && active_ == 0) finished_.notify_all();
         }
     }
 
@@ -85,7 +107,9 @@ class WorkerPool {
     Job job_;
     std::atomic<size_t> next_{0};
     size_t done_ = 0;
+    unsigned active_ = 0;
     uint64_t generation_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace

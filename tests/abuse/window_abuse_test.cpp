@@ -58,12 +58,20 @@ std::string printer_type(const char* name) {
     return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
 }
 
+const char* const kWindowSanitizerOptions =
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1";
+
 vtest::RunRequest window_run(const std::string& script, std::vector<std::string> extra = {}) {
     vtest::RunRequest request;
     request.args = {"--script", "script.txt"};
     request.args.insert(request.args.end(), extra.begin(), extra.end());
     request.script = script;
-    request.set_env = {"SDL_AUDIODRIVER=dummy"};
+    // With a real window the program loads the window system's libraries,
+    // and the leak checker of the sanitizer build then crashes on their
+    // thread-local storage now and then ("Tracer caught signal 11") instead
+    // of checking.  Leaks are checked in every headless run of the program;
+    // here the address and undefined-behaviour checks stay on.
+    request.set_env = {"SDL_AUDIODRIVER=dummy", kWindowSanitizerOptions};
     return request;
 }
 

@@ -171,7 +171,12 @@ TEST(Binary, AScriptAlsoDrivesTheWindow) {
     vtest::RunRequest request;
     request.script = "idle\nmove 80 13\nidle\nshot menu.png\n";
     request.args = {"--script", "script.txt"};
-    request.set_env = {"SDL_AUDIODRIVER=dummy"};
+    // The leak checker of the sanitizer build can crash on the thread-local
+    // storage of the window system's libraries; the address and
+    // undefined-behaviour checks stay on, and leaks are checked in every
+    // headless run.
+    request.set_env = {"SDL_AUDIODRIVER=dummy",
+                       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1"};
     vtest::BinaryRun run = vtest::run_binary(request);
     ASSERT_EQ(run.status, 255) << run.err;
     std::vector<uint8_t> px;
