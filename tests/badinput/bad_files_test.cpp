@@ -25,8 +25,12 @@
 #include "data/rawlist.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/values.h"
 
 namespace {
+
+using vtest::bit_list;
+using vtest::list_values;
 
 namespace fs = std::filesystem;
 using badinput::BoxUser;
@@ -43,26 +47,6 @@ std::string bad_line(int line) {
 
 std::string ran_out(const char* xmax) {
     return std::string("Ran out of data xmax=") + xmax + ", bin=0, numbins=20";
-}
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Values compared bit for bit, so that -0 and 0 are told apart.
-std::vector<uint64_t> bits(const std::vector<double>& values) {
-    std::vector<uint64_t> out;
-    out.reserve(values.size());
-    for (double v : values) out.push_back(bits_of(v));
-    return out;
-}
-
-std::vector<double> list_values(const raw_node* head) {
-    std::vector<double> out;
-    for (; head != nullptr; head = head->next) out.push_back(head->value);
-    return out;
 }
 
 // The lists take their records from pools of blocks that a new boot does
@@ -360,7 +344,7 @@ TEST(BadFiles, EveryKindOfBadFile) {
         EXPECT_EQ(save_stack, graph_window) << "every box and the status box are closed";
         const std::vector<double> got = list_values(raw_list);
         if (row.replaces) {
-            EXPECT_TRUE(bits(got) == bits(row.values))
+            EXPECT_TRUE(bit_list(got) == bit_list(row.values))
                 << got.size() << " values, " << row.values.size() << " expected";
         } else {
             EXPECT_EQ(got, (std::vector<double>{10, 20})) << "the data loaded before stay";

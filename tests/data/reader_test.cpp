@@ -22,30 +22,16 @@
 #include "machine/files.h"
 #include "machine/memory.h"
 #include "support/screen.h"
+#include "support/values.h"
 
 namespace {
 
+using vtest::bit_list;
+using vtest::bits_of;
+using vtest::list_values;
+
 using vdata::bad_line;
 using vdata::NO_VALID_DATA;
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// Values compared bit for bit, so that -0 and 0 are told apart.
-std::vector<uint64_t> bit_list(const std::vector<double>& values) {
-    std::vector<uint64_t> out;
-    for (double v : values) out.push_back(bits_of(v));
-    return out;
-}
-
-std::vector<double> list_values(const raw_node* head) {
-    std::vector<double> out;
-    for (; head != nullptr; head = head->next) out.push_back(head->value);
-    return out;
-}
 
 class Reader : public ::testing::Test {
   protected:
