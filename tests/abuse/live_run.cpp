@@ -33,18 +33,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
 }  // namespace
 
-LiveRun::LiveRun(const vtest::RunRequest& request) : request_(request) {
-    std::string pattern = (fs::temp_directory_path() / "veldrix-abuse-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return;
-    dir_ = buffer.data();
-    if (!request.script.empty())
-        std::ofstream(dir_ / "script.txt", std::ios::binary) << request.script;
-    for (const auto& [name, text] : request.files) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-    }
-}
+LiveRun::LiveRun(const vtest::RunRequest& request)
+    : request_(request), dir_(vtest::prepare_run(request)) {}
 
 LiveRun::~LiveRun() {
     if (pid_ > 0 && !ended_) {
@@ -58,44 +48,8 @@ LiveRun::~LiveRun() {
 
 bool LiveRun::start() {
     if (dir_.empty() || pid_ > 0) return false;
-    std::vector<std::string> args{vtest::binary_path()};
-    args.insert(args.end(), request_.args.begin(), request_.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool drop = false;
-        for (const std::string& set : request_.set_env) {
-            if (set.substr(0, set.find('=')) == name) drop = true;
-        }
-        if (!drop) env.push_back(entry);
-    }
-    for (const std::string& set : request_.set_env) env.push_back(set);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string dir_text = dir_.string();
-    const std::string out_path = (dir_ / ".stdout").string();
-    const std::string err_path = (dir_ / ".stderr").string();
-
-    pid_ = fork();
+    pid_ = vtest::spawn_run(request_, dir_);
     if (pid_ < 0) return false;
-    if (pid_ == 0) {
-        // The child: only calls that are safe after fork.
-        if (chdir(dir_text.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
     return true;
 }
 

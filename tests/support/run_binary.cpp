@@ -108,13 +108,15 @@ bool BinaryRun::shot(const std::string& name, std::vector<uint8_t>* indices) con
     return w == 640 && h == 350;
 }
 
-BinaryRun run_binary(const RunRequest& request) {
-    BinaryRun run;
-    run.dir = fresh_directory();
-    if (run.dir.empty()) return run;
-    if (!request.script.empty()) write_whole(run.dir / "script.txt", request.script);
-    for (const auto& [name, text] : request.files) write_whole(run.dir / name, text);
+fs::path prepare_run(const RunRequest& request) {
+    fs::path dir = fresh_directory();
+    if (dir.empty()) return dir;
+    if (!request.script.empty()) write_whole(dir / "script.txt", request.script);
+    for (const auto& [name, text] : request.files) write_whole(dir / name, text);
+    return dir;
+}
 
+pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
     std::string binary = binary_path();
     std::vector<std::string> args{binary};
     args.insert(args.end(), request.args.begin(), request.args.end());
@@ -125,12 +127,11 @@ BinaryRun run_binary(const RunRequest& request) {
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string dir_text = run.dir.string();
-    std::string out_path = (run.dir / ".stdout").string();
-    std::string err_path = (run.dir / ".stderr").string();
+    std::string dir_text = dir.string();
+    std::string out_path = (dir / ".stdout").string();
+    std::string err_path = (dir / ".stderr").string();
 
     pid_t pid = fork();
-    if (pid < 0) return run;
     if (pid == 0) {
         // The child: only calls that are safe after fork.
         if (chdir(dir_text.c_str()) != 0) _exit(127);
@@ -144,6 +145,15 @@ BinaryRun run_binary(const RunRequest& request) {
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+BinaryRun run_binary(const RunRequest& request) {
+    BinaryRun run;
+    run.dir = prepare_run(request);
+    if (run.dir.empty()) return run;
+    pid_t pid = spawn_run(request, run.dir);
+    if (pid < 0) return run;
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.time_limit_s);
     int wstatus = 0;

@@ -3,6 +3,8 @@
 // error, and the files it wrote there (screenshots, the printer stream).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,6 +52,14 @@ struct RunRequest {
 };
 
 BinaryRun run_binary(const RunRequest& request);
+
+// The two steps of a run, for tests that watch the program while it runs:
+// a fresh working directory with the request's script and files (empty
+// when it cannot be made), then the program started there with its
+// standard output and error in ".stdout" and ".stderr" (the child's pid,
+// or -1).
+std::filesystem::path prepare_run(const RunRequest& request);
+pid_t spawn_run(const RunRequest& request, const std::filesystem::path& dir);
 // The usual headless run: --headless --script script.txt, then `args`.
 BinaryRun run_headless(const std::string& script, const std::vector<std::string>& args = {});
 
