@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
 #include "app/numconv.h"
 #include "app/state.h"
 #include "gfx/text.h"
@@ -20,12 +19,6 @@
 #include "gfx/world.h"
 
 namespace {
-
-int16_t no_window(const char* name) {
-    std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", name);
-    error_box(msgbuf);
-    return 0;
-}
 
 // Labels are always cyan, whatever colour the ticks are drawn in.
 constexpr int16_t LABEL_COLOUR = 3;

@@ -137,11 +137,7 @@ int16_t plot_data(int16_t mode) {
 }
 
 int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour) {
-    if (w == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", "win_func()");
-        error_box(msgbuf);
-        return 0;
-    }
+    if (w == nullptr) return no_window("win_func()");
     if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
 
     const bool discrete = type >= DT_BINOMIAL;

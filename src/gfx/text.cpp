@@ -13,9 +13,6 @@
 
 #include "gfx/text.h"
 
-#include <cstdio>
-
-#include "app/boxes.h"
 #include "app/state.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
@@ -122,11 +119,7 @@ int16_t win_getcursor(window* w, uint16_t* col, uint16_t* row) {
 }
 
 int16_t eputs_window(window* w, const char* text, int16_t colour, int16_t centre) {
-    if (w == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", "eputs_window()");
-        error_box(msgbuf);
-        return 0;
-    }
+    if (w == nullptr) return no_window("eputs_window()");
     if (w->style == WS_PLAIN) return 255;
     if (text == nullptr) text = "";
 
@@ -185,11 +178,7 @@ uint16_t text_rows(const char* text, int16_t columns) {
 
 int16_t win_char(window* w, uint8_t code, double x, double y, int16_t colour) {
     (void)colour;  // the caller has loaded it with ega_setwrite
-    if (w == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", "win_char()");
-        error_box(msgbuf);
-        return 0;
-    }
+    if (w == nullptr) return no_window("win_char()");
     int16_t px = 0;
     int16_t py = 0;
     if (world_to_pixel(w, x, y, &px, &py) == 0) return 255;

@@ -7,9 +7,13 @@
 //   win_clear     paint the inner area
 //   screen_pixel  the video BIOS read of one pixel (screen dump)
 //   pixel_is_ink  which colours the screen dump prints
+//   no_window     the error box of a call without a window
 
 #include "gfx/window.h"
 
+#include <cstdio>
+
+#include "app/boxes.h"
 #include "app/numconv.h"
 #include "app/state.h"
 #include "machine/display.h"
@@ -269,4 +273,10 @@ int16_t screen_pixel(int16_t col, int16_t row) {
 
 int16_t pixel_is_ink(int16_t colour) {
     return (colour != 0 && colour != 12) ? 1 : 0;
+}
+
+int16_t no_window(const char* name) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", name);
+    error_box(msgbuf);
+    return 0;
 }

@@ -34,8 +34,15 @@ int16_t win_clear(window* w, int16_t colour);
 int16_t screen_pixel(int16_t col, int16_t row);
 // 1 unless the colour is 0 or 12.
 int16_t pixel_is_ink(int16_t colour);
+// The error box every window operation shows when it is given no window:
+// "No window ptr in <name>".  Returns 0, that operation's result.
+int16_t no_window(const char* name);
 
 // Screen pixel to logical coordinates (the origin set at start-up), so
 // callers can write window positions as the screen positions they are.
-inline int16_t lx(int16_t screen_x) { return static_cast<int16_t>(screen_x - 319); }
-inline int16_t ly(int16_t screen_y) { return static_cast<int16_t>(screen_y - 174); }
+inline int16_t lx(int16_t screen_x) {
+    return static_cast<int16_t>(screen_x - 319);
+}
+inline int16_t ly(int16_t screen_y) {
+    return static_cast<int16_t>(screen_y - 174);
+}

@@ -13,24 +13,11 @@
 #include "gfx/world.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "app/boxes.h"
 #include "app/state.h"
 #include "gfx/window.h"
 #include "machine/display.h"
 #include "ui/input.h"
-
-namespace {
-
-// The message every world operation gives for a null window.
-int16_t no_window(const char* name) {
-    std::snprintf(msgbuf, MSGBUF_SIZE, "No window ptr in %s", name);
-    error_box(msgbuf);
-    return 0;
-}
-
-}  // namespace
 
 int16_t scale_grafwin(window* w, double x_min, double y_min, double x_max, double y_max) {
     if (w == nullptr) return no_window("scale_grafwin()");
