@@ -5,6 +5,7 @@
 //                 and minor step of a range
 //   win_axes      the lines x = 0 and y = 0, where they lie in the window
 //   win_dscales   ticks and labels of the x or the y scale
+//   x_label_point where a label goes under a point of the x scale
 
 #include "gfx/axes.h"
 
@@ -36,23 +37,6 @@ bool advance(double* v, double step) {
     const double next = *v + step;
     if (next == *v) return false;
     *v = next;
-    return true;
-}
-
-// Where a label goes along the x scale; false when the point has no 16-bit
-// pixel (the label is then left out).
-bool x_label_point(const window* w, double v, int32_t n, double wy, int16_t* px, int16_t* py) {
-    int16_t col = 0;
-    int16_t rise = 0;
-    if (trunc_i16((v - w->wx_min) / w->x_per_px, &col) == 0) return false;
-    if (trunc_i16(0.02 * wy / w->y_per_px, &rise) == 0) return false;
-    int32_t x = int32_t{col} + w->left - (n / 2) * 8;
-    if (x + 8 * n + 4 > w->right) x = w->right - 8 * n + 4;
-    if (x - 4 < w->left) x = w->left + 4;
-    const int32_t y = int32_t{w->bottom} - 8 - rise;
-    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return false;
-    *px = static_cast<int16_t>(x);
-    *py = static_cast<int16_t>(y);
     return true;
 }
 
@@ -120,7 +104,7 @@ void draw_scale(window* w, int16_t colour, bool along_x) {
         int16_t px = 0;
         int16_t py = 0;
         const bool placed =
-            along_x ? x_label_point(w, v, n, wy, &px, &py) : y_label_point(w, v, n, wx, &px, &py);
+            along_x ? x_label_point(w, v, n, &px, &py) != 0 : y_label_point(w, v, n, wx, &px, &py);
         if (placed) draw_label(px, py);
 
         // Minor ticks up to the next major tick.
@@ -139,6 +123,22 @@ void draw_scale(window* w, int16_t colour, bool along_x) {
 }
 
 }  // namespace
+
+int16_t x_label_point(const window* w, double v, int32_t n, int16_t* px, int16_t* py) {
+    const double wy = w->wy_max - w->wy_min;
+    int16_t col = 0;
+    int16_t rise = 0;
+    if (trunc_i16((v - w->wx_min) / w->x_per_px, &col) == 0) return 0;
+    if (trunc_i16(0.02 * wy / w->y_per_px, &rise) == 0) return 0;
+    int32_t x = int32_t{col} + w->left - (n / 2) * 8;
+    if (x + 8 * n + 4 > w->right) x = w->right - 8 * n + 4;
+    if (x - 4 < w->left) x = w->left + 4;
+    const int32_t y = int32_t{w->bottom} - 8 - rise;
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return 0;
+    *px = static_cast<int16_t>(x);
+    *py = static_cast<int16_t>(y);
+    return 255;
+}
 
 int16_t nice_scale(double low, double high, double* first, double* major, double* minor) {
     const double range = high - low;

@@ -61,19 +61,11 @@ int16_t read_bin_count(int16_t* numbins) {
 // The label "mean" under the mean mark, placed like an x tick label of four
 // characters.  Left out when its point has no 16-bit pixel.
 void draw_mean_label(const window* w, double mean) {
-    constexpr int32_t n = 4;
-    const double wy = w->wy_max - w->wy_min;
-    int16_t col = 0;
-    int16_t rise = 0;
-    if (trunc_i16((mean - w->wx_min) / w->x_per_px, &col) == 0) return;
-    if (trunc_i16(0.02 * wy / w->y_per_px, &rise) == 0) return;
-    int32_t px = int32_t{col} + w->left - 16;
-    if (px + 8 * n + 4 > w->right) px = w->right - 8 * n + 4;
-    if (px - 4 < w->left) px = w->left + 4;
-    const int32_t py = int32_t{w->bottom} - 8 - rise;
-    if (px < INT16_MIN || px > INT16_MAX || py < INT16_MIN || py > INT16_MAX) return;
+    int16_t px = 0;
+    int16_t py = 0;
+    if (x_label_point(w, mean, 4, &px, &py) == 0) return;
     std::snprintf(msgbuf, MSGBUF_SIZE, "%s", "mean");
-    eputs_screen(msgbuf, static_cast<int16_t>(px), static_cast<int16_t>(py), 80, WHITE, 0);
+    eputs_screen(msgbuf, px, py, 80, WHITE, 0);
 }
 
 }  // namespace
