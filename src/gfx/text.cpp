@@ -21,10 +21,6 @@
 
 namespace {
 
-// The logical origin: screen pixel = logical point + origin.
-constexpr int kOriginX = 319;
-constexpr int kOriginY = 174;
-
 constexpr uint8_t kBell = 7;
 constexpr uint8_t kLineFeed = 10;
 constexpr int kMaxScreenWidth = 80;
@@ -234,8 +230,8 @@ int16_t eputs_screen(const char* text, int16_t x, int16_t y, int16_t width, int1
 }
 
 int16_t ega_glyph(uint8_t code, int16_t x, int16_t y) {
-    const int gx = x + kOriginX - 4;
-    const int gy = y + kOriginY - 3;
+    const int gx = x + ORIGIN_X - 4;
+    const int gy = y + ORIGIN_Y - 3;
     // Floor division, so that a glyph hanging over the left edge keeps the
     // columns that lie on the screen.
     const int byte_col = gx >= 0 ? gx / 8 : -((7 - gx) / 8);
@@ -308,8 +304,8 @@ int16_t ega_reset() {
 int16_t win_editcursor(window* w) {
     if (w == nullptr) return 255;
     // One row below the cursor cell's glyph, one pixel longer than the cell.
-    const int x = w->left + kOriginX + 8 * w->cur_col;
-    const int y = w->top + kOriginY + 8 * w->cur_row + 13;
+    const int x = w->left + ORIGIN_X + 8 * w->cur_col;
+    const int y = w->top + ORIGIN_Y + 8 * w->cur_row + 13;
     ega_setwrite(15, machine::kFuncXor);
     if (x + 12 <= INT16_MAX && y <= INT16_MAX) {
         ega_xorspan(static_cast<int16_t>(x + 4), static_cast<int16_t>(x + 12),

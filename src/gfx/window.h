@@ -38,11 +38,17 @@ int16_t pixel_is_ink(int16_t colour);
 // "No window ptr in <name>".  Returns 0, that operation's result.
 int16_t no_window(const char* name);
 
-// Screen pixel to logical coordinates (the origin set at start-up), so
-// callers can write window positions as the screen positions they are.
+// The logical origin start-up puts at the centre of the 640 x 350 screen:
+// screen pixel = logical point + origin.  Glyph placement and the pointer
+// position work from it without asking the machine each time.
+constexpr int16_t ORIGIN_X = 319;
+constexpr int16_t ORIGIN_Y = 174;
+
+// Screen pixel to logical coordinates, so callers can write window
+// positions as the screen positions they are.
 inline int16_t lx(int16_t screen_x) {
-    return static_cast<int16_t>(screen_x - 319);
+    return static_cast<int16_t>(screen_x - ORIGIN_X);
 }
 inline int16_t ly(int16_t screen_y) {
-    return static_cast<int16_t>(screen_y - 174);
+    return static_cast<int16_t>(screen_y - ORIGIN_Y);
 }

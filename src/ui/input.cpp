@@ -4,16 +4,12 @@
 #include "ui/input.h"
 
 #include "app/state.h"
+#include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
 
 namespace {
-
-// The logical origin that start-up puts at the screen centre; the wait loops
-// keep the pointer in logical coordinates.
-constexpr int kOriginX = 319;
-constexpr int kOriginY = 174;
 
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kScanAltM = 0x32;
@@ -104,8 +100,8 @@ int16_t get_event(uint8_t* key) {
 
 int16_t poll_mouse() {
     mouse_function(3);
-    pointer_x = static_cast<int16_t>(static_cast<int>(mouse_args.hpos) - kOriginX);
-    pointer_y = static_cast<int16_t>(static_cast<int>(mouse_args.vpos) - kOriginY);
+    pointer_x = static_cast<int16_t>(static_cast<int>(mouse_args.hpos) - ORIGIN_X);
+    pointer_y = static_cast<int16_t>(static_cast<int>(mouse_args.vpos) - ORIGIN_Y);
     return mouse_args.buttons != 0 ? 255 : 0;
 }
 
