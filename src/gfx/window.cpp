@@ -122,6 +122,7 @@ window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
         bell();
         return nullptr;
     }
+    // Every field starts at zero: no chain link, no saved image, no scale.
     *w = window{};
 
     w->save_under = save_under;
@@ -130,11 +131,6 @@ window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
         save_stack = w;
         is_base = true;
     }
-    w->save_x = 0;
-    w->save_y = 0;
-    w->save_size = 0;
-    w->save_image = nullptr;
-    w->next = nullptr;
     if (save_under != 0 && !is_base) {
         window* last = save_stack;
         while (last->next != nullptr) last = last->next;
@@ -182,8 +178,6 @@ window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
         w->top = static_cast<int16_t>(y1 + 1);
         w->right = static_cast<int16_t>(x2 - 1);
         w->bottom = static_cast<int16_t>(y2 - 1);
-        w->wx_min = w->wy_min = w->wx_max = w->wy_max = 0.0;
-        w->x_per_px = w->y_per_px = 0.0;
     } else {
         // One world unit per character cell, as scale_grafwin would set it
         // for this rectangle.
@@ -200,8 +194,6 @@ window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
     }
     w->max_col = static_cast<uint16_t>(cols - 1);
     w->max_row = static_cast<uint16_t>(rows - 1);
-    w->cur_row = 0;
-    w->cur_col = 0;
 
     mouse_show();
     return w;
