@@ -20,17 +20,6 @@
 namespace {
 
 constexpr int16_t KIND_CONTINUOUS = 2;
-constexpr int16_t FIT_MENU = 2;
-
-// A new bin count makes every earlier fit meaningless: its magnitude and
-// error were taken against bins that no longer exist.
-void void_fits() {
-    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
-        fit_table.mse[t] = -1.0;
-        fit_table.fitted[t] = 0.0;
-    }
-    if (main_menubar != nullptr) uncheck_all(main_menubar, FIT_MENU);
-}
 
 // Discrete data are counted in 16-bit integers; a value whose rounded
 // integer does not fit has no bin, and the build is refused rather than
@@ -56,6 +45,15 @@ int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
 }
 
 }  // namespace
+
+void void_fits() {
+    constexpr int16_t FIT_MENU = 2;
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
+        fit_table.mse[t] = -1.0;
+        fit_table.fitted[t] = 0.0;
+    }
+    uncheck_all(main_menubar, FIT_MENU);
+}
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
     window* status = status_box("Frequency distribution being built...");

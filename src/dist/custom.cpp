@@ -21,6 +21,7 @@
 #include "app/numconv.h"
 #include "app/program.h"
 #include "app/state.h"
+#include "data/freq.h"
 #include "data/rawlist.h"
 #include "gfx/axes.h"
 #include "gfx/plot.h"
@@ -28,14 +29,12 @@
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "ui/dialog.h"
-#include "ui/menu.h"
 
 namespace {
 
 constexpr int16_t kDlgRange = 4;
 constexpr int16_t kDlgMedian = 5;
 constexpr int16_t kDlgPoints = 6;
-constexpr int16_t kFitMenu = 2;
 constexpr int kDrawsPerInterval = 250;
 constexpr int kIntervals = 4;
 constexpr int16_t kCustomBins = 4;
@@ -51,15 +50,6 @@ struct estimates {
     double upper;
     double max;
 };
-
-// Every fit made so far belongs to data that are about to go.
-void void_fits() {
-    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
-        fit_table.fitted[t] = 0.0;
-        fit_table.mse[t] = -1.0;
-    }
-    uncheck_all(main_menubar, kFitMenu);
-}
 
 // A short vertical tick rising from the bottom edge of the graph over 3 % of
 // its world height: the mark of an accepted estimate.
@@ -175,6 +165,7 @@ int16_t estimate_custom() {
     win_clear(graph_window, 0);
     info_field(INFO_FILE_ROW, "");
     info_field(INFO_FIT_ROW, "");
+    // Every fit made so far belongs to data that are about to go.
     void_fits();
 
     estimates e = {};
