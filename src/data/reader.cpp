@@ -300,6 +300,14 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
     piece->keys = s;
 }
 
+// The box of a line that holds no observation, quoting its number.
+void report_bad_line(int64_t line) {
+    std::snprintf(msgbuf, MSGBUF_SIZE,
+                  "Domain data has incorrect format or is missing from input file line %lld.",
+                  static_cast<long long>(line));
+    error_box(msgbuf);
+}
+
 // Shows the bad lines of a piece, one box each, numbered from `line`.
 void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
     const char* p = text + piece->begin;
@@ -308,13 +316,7 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
         double v = 0.0;
         int16_t got = 0;
         p = scan_line(p, end, &v, &got);
-        if (got == 0) {
-            std::snprintf(
-                msgbuf, MSGBUF_SIZE,
-                "Domain data has incorrect format or is missing from input file line %lld.",
-                static_cast<long long>(line));
-            error_box(msgbuf);
-        }
+        if (got == 0) report_bad_line(line);
         ++line;
     }
 }
@@ -904,10 +906,7 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.
     if (after == nullptr || read_decimal(token, after, value) == 0) {
-        std::snprintf(msgbuf, MSGBUF_SIZE,
-                      "Domain data has incorrect format or is missing from input file line %lld.",
-                      static_cast<long long>(line));
-        error_box(msgbuf);
+        report_bad_line(line);
         return 0;
     }
     return 255;
