@@ -16,6 +16,16 @@ namespace {
 // about 150 blocks and a small file takes one block of its own size.
 constexpr size_t NODES_PER_BLOCK = 65536;
 
+// The number of nodes from n on that follow each other in memory as they
+// do in the list, n included, among the `room` nodes left in its block (0
+// for a node of its own).  The test of each link reads the block as an
+// array, without waiting for the link before it.
+size_t linked_run(const raw_node* n, size_t room) {
+    size_t run = 1;
+    while (run < room && n[run - 1].next == &n[run]) ++run;
+    return run;
+}
+
 }  // namespace
 
 void raw_list_insert(raw_node** head, raw_node** cursor, raw_node* node) {
@@ -58,9 +68,7 @@ int16_t free_raw_list(raw_node** head) {
     if (*head == nullptr) return 255;
     raw_node* n = *head;
     while (n != nullptr) {
-        // Nodes that follow each other in one block go back together; the
-        // test of each link reads the block as an array, without waiting
-        // for the link before it.
+        // Nodes that follow each other in one block go back together.
         const size_t room = pool_room(&raw_node_pool, n, sizeof(raw_node));
         if (room == 0) {
             raw_node* next = n->next;
@@ -68,8 +76,7 @@ int16_t free_raw_list(raw_node** head) {
             n = next;
             continue;
         }
-        size_t run = 1;
-        while (run < room && n[run - 1].next == &n[run]) ++run;
+        const size_t run = linked_run(n, room);
         raw_node* next = n[run - 1].next;
         pool_give_back_run(&raw_node_pool, n, run);
         n = next;
@@ -124,9 +131,7 @@ int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
 long raw_count(const raw_node* head) {
     long n = 0;
     while (head != nullptr) {
-        const size_t room = pool_room(&raw_node_pool, head, sizeof(raw_node));
-        size_t run = 1;
-        while (run < room && head[run - 1].next == &head[run]) ++run;
+        const size_t run = linked_run(head, pool_room(&raw_node_pool, head, sizeof(raw_node)));
         n += static_cast<long>(run);
         head = head[run - 1].next;
     }
