@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "app/boxes.h"
-#include "app/numconv.h"
 #include "app/program.h"
 #include "app/state.h"
 #include "data/rawlist.h"
@@ -86,10 +85,7 @@ void manual_scale_command() {
 
 void constants_command() {
     do_dialog(DLG_CONSTANTS);
-    // The seed is a 16-bit number; a text beyond that range keeps its low
-    // 16 bits, as the conversion into a 16-bit variable always did.
-    int32_t seed = text_to_long(seed_text);
-    auto seed16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(seed)));
+    const int16_t seed16 = seed_from_text();
     if (seed16 != random_seed) {
         random_seed = seed16;
         rand_seed(static_cast<uint16_t>(random_seed));

@@ -59,8 +59,7 @@ int16_t init_program() {
     set_field_text(weibull_limit_text, "0.000001");
     set_field_text(seed_text, "0");
 
-    // The seed field is a 16-bit setting; the conversion keeps its low bits.
-    random_seed = static_cast<int16_t>(static_cast<uint16_t>(text_to_long(seed_text) & 0xFFFF));
+    random_seed = seed_from_text();
     rand_seed(static_cast<uint16_t>(random_seed));
 
     for (int t = 1; t <= NUM_DIST_TYPES; ++t) fit_table.mse[t] = -1.0;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "app/numconv.h"
 #include "data/blocks.h"
 #include "machine/clock.h"
 #include "machine/console.h"
@@ -148,6 +149,11 @@ void rand_seed(uint16_t seed) {
 int16_t rand_draw() {
     rand_state = rand_state * 214013u + 2531011u;
     return static_cast<int16_t>((rand_state >> 16) & 0x7FFFu);
+}
+
+int16_t seed_from_text() {
+    const auto low = static_cast<uint16_t>(static_cast<uint32_t>(text_to_long(seed_text)));
+    return static_cast<int16_t>(low);
 }
 
 // The pause itself belongs to the machine: a timer in a window, a step of

@@ -154,6 +154,9 @@ void sys_release(void* block, size_t bytes);
 // The pseudo-random generator shared by Constants... and Estimate....
 void rand_seed(uint16_t seed);
 int16_t rand_draw();
+// The seed field's value as the 16-bit seed: a text beyond that range keeps
+// its low 16 bits, as the conversion into a 16-bit variable always did.
+int16_t seed_from_text();
 // One delay unit of the calibrated busy-wait, and n of them.
 void delay_unit();
 void delay_units(int n);

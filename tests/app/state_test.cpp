@@ -195,6 +195,26 @@ TEST(RandomGenerator, SequencesRestartWithTheirSeed) {
     }
 }
 
+TEST(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
+    // The seed is a 16-bit setting: a text beyond that range wraps into it
+    // (it neither saturates nor is refused), and a text without digits is 0.
+    struct Case {
+        const char* text;
+        int16_t seed;
+    };
+    const Case cases[] = {
+        {"0", 0},      {"5", 5},      {"-1", -1},      {"32767", 32767},  {"32768", -32768},
+        {"65535", -1}, {"65536", 0},  {"70000", 4464}, {"-32769", 32767}, {"99999999999", -1},
+        {"abc", 0},    {"  12x", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        set_field_text(seed_text, c.text);
+        EXPECT_EQ(seed_from_text(), c.seed);
+    }
+    reset_state();
+}
+
 TEST(AllocAccount, MovesBothFigures) {
     struct Case {
         const char* what;
