@@ -16,17 +16,17 @@
 
 namespace {
 
-struct bin_spec {
+struct bin_case {
     double x;
     double count;
 };
 
 // Bins linked in the order given; lo plays no part here.
-std::vector<freq_bin> bins_of(const std::vector<bin_spec>& spec) {
-    std::vector<freq_bin> bins(spec.size());
-    for (size_t i = 0; i < spec.size(); ++i) {
-        bins[i] = {spec[i].x, spec[i].x, spec[i].count,
-                   i + 1 < spec.size() ? &bins[i + 1] : nullptr};
+std::vector<freq_bin> bins_of(const std::vector<bin_case>& cases) {
+    std::vector<freq_bin> bins(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        bins[i] = {cases[i].x, cases[i].x, cases[i].count,
+                   i + 1 < cases.size() ? &bins[i + 1] : nullptr};
     }
     return bins;
 }
@@ -57,7 +57,7 @@ struct FigureCase {
     const char* name;
     int16_t type;
     double p1, p2, p3;
-    std::vector<bin_spec> bins;
+    std::vector<bin_case> bins;
     int16_t mag_result;
     double mag;
     double mse;  // with the magnitude found, or with mag_given when that failed
