@@ -24,15 +24,6 @@
 
 namespace {
 
-enum menu_number : int16_t {
-    MENU_FILE = 0,
-    MENU_ANALYZE = 1,
-    MENU_FIT = 2,
-    MENU_BUILD = 3,
-    MENU_DISPLAY = 4,
-    MENU_UTILITIES = 5,
-};
-
 enum analyze_item : int16_t {
     ITEM_CONTINUOUS = 0,
     ITEM_DISCRETE = 1,

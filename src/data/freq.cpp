@@ -47,12 +47,11 @@ int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
 }  // namespace
 
 void void_fits() {
-    constexpr int16_t FIT_MENU = 2;
     for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
         fit_table.mse[t] = -1.0;
         fit_table.fitted[t] = 0.0;
     }
-    uncheck_all(main_menubar, FIT_MENU);
+    uncheck_all(main_menubar, MENU_FIT);
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {

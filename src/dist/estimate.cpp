@@ -36,7 +36,6 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr double EULER = 0.577216;
-constexpr int16_t MENU_FIT = 2;
 
 // rnd(z): z + 0.5 truncated toward zero into a 16-bit integer.  A z whose
 // rounding does not fit (or is not a number) gives NaN, which every

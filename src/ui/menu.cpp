@@ -107,7 +107,6 @@ const menu_template kMenuTable[] = {entry(kFileMenu),  entry(kAnalyzeMenu), entr
                                     entry(kBuildMenu), entry(kDisplayMenu), entry(kUtilitiesMenu)};
 
 // The Auto Scale item carries the mark from the start.
-constexpr int16_t kAnalyzeMenuNumber = 1;
 constexpr int16_t kAutoScaleItem = 3;
 
 // Length of a constant text, limited so that the layout arithmetic below
@@ -198,7 +197,7 @@ menubar* make_menubar() {
             return nullptr;
         }
     }
-    check_item(bar, kAnalyzeMenuNumber, kAutoScaleItem);
+    check_item(bar, MENU_ANALYZE, kAutoScaleItem);
     return bar;
 }
 

@@ -40,6 +40,16 @@ struct menubar {
     menu* menus;
 };
 
+// The menus of the bar by number, in the order of the bar.
+enum menu_number : int16_t {
+    MENU_FILE = 0,
+    MENU_ANALYZE = 1,
+    MENU_FIT = 2,
+    MENU_BUILD = 3,
+    MENU_DISPLAY = 4,
+    MENU_UTILITIES = 5,
+};
+
 // Tracking and keyboard-navigation state.
 extern int16_t hl_title;
 extern int16_t hl_menu;
