@@ -65,7 +65,7 @@ void ack_wait(window* w) {
     if (mouse_present != 0) {
         // The rectangle is in logical coordinates, as poll_mouse leaves the
         // pointer.  Keys are left alone: the box answers only to the mouse.
-        const screen_rect inside = {w->left, w->top, w->right, w->bottom};
+        const screen_rect inside = window_rect(w);
         for (;;) {
             machine::idle();
             if (poll_mouse() != 0 && mouse_in_rect(&inside) != 0) return;

@@ -106,7 +106,7 @@ void weib_poll(weib_progress* pr) {
     int16_t button_down = poll_mouse();
     uint8_t key = 0;
     if (machine::console_key_waiting()) key = machine::console_read_key();
-    screen_rect rect = {pr->button->left, pr->button->top, pr->button->right, pr->button->bottom};
+    const screen_rect rect = window_rect(pr->button);
     if (key == KEY_ESCAPE || (button_down && mouse_in_rect(&rect))) {
         flash_button(pr->button);
         win_close(&pr->button);

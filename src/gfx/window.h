@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ui/input.h"
+
 constexpr uint8_t WS_PLAIN = 0;
 constexpr uint8_t WS_TEXT = 1;
 constexpr uint8_t WS_OVAL = 2;
@@ -43,6 +45,12 @@ int16_t no_window(const char* name);
 // position work from it without asking the machine each time.
 constexpr int16_t ORIGIN_X = 319;
 constexpr int16_t ORIGIN_Y = 174;
+
+// The window's rectangle (its inner area, logical coordinates) for the
+// pointer tests of the wait loops, whose pointer is logical too.
+inline screen_rect window_rect(const window* w) {
+    return screen_rect{w->left, w->top, w->right, w->bottom};
+}
 
 // Screen pixel to logical coordinates, so callers can write window
 // positions as the screen positions they are.

@@ -67,12 +67,7 @@ constexpr int16_t kScaleColour = 3;
 // decipoints, raster graphics from there.
 constexpr const char* kLaserJetInit[] = {
     "\033E",  // octal, so that the E is not read as a hex digit
-    "\x1b&l1O",
-    "\x1b&l1E",
-    "\x1b*t75R",
-    "\x1b&a688H",
-    "\x1b&a1200V",
-    "\x1b*r1A",
+    "\x1b&l1O", "\x1b&l1E", "\x1b*t75R", "\x1b&a688H", "\x1b&a1200V", "\x1b*r1A",
 };
 constexpr const char kLaserJetRow[] = "\x1b*b44W";
 constexpr const char kLaserJetEnd[] = "\x1b*rB";
@@ -101,7 +96,7 @@ dump_state start_dump(window* status, window* button, window* bar, int16_t x1, i
     d.button = button;
     d.bar = bar;
     if (button != nullptr) {
-        d.cancel = {button->left, button->top, button->right, button->bottom};
+        d.cancel = window_rect(button);
     } else {
         // No button, nothing to click: a rectangle no pointer can be in.
         d.cancel = {1, 1, 0, 0};

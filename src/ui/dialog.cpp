@@ -543,10 +543,7 @@ int16_t dedit(dialog_field* first, window* dialog_window) {
     for (dialog_field* f = first; f != nullptr; f = f->next) {
         if (f->window == nullptr) return 0;
     }
-    editor ed{first, first,
-              screen_rect{dialog_window->left, dialog_window->top, dialog_window->right,
-                          dialog_window->bottom},
-              false};
+    editor ed{first, first, window_rect(dialog_window), false};
     toggle_mark(ed);
     if (machine::console_key_waiting()) machine::console_read_key();
     while (!ed.ended) {
