@@ -66,8 +66,13 @@ constexpr int16_t kScaleColour = 3;
 // a top margin of one line, 75 dots per inch, the cursor at 688 and 1200
 // decipoints, raster graphics from there.
 constexpr const char* kLaserJetInit[] = {
-    "\033E",  // octal, so that the E is not read as a hex digit
-    "\x1b&l1O", "\x1b&l1E", "\x1b*t75R", "\x1b&a688H", "\x1b&a1200V", "\x1b*r1A",
+    "\033E",        // reset (octal, so that the E is not read as a hex digit)
+    "\x1b&l1O",     // landscape
+    "\x1b&l1E",     // top margin of one line
+    "\x1b*t75R",    // 75 dots per inch
+    "\x1b&a688H",   // horizontal cursor position
+    "\x1b&a1200V",  // vertical cursor position
+    "\x1b*r1A",     // start raster graphics at the cursor
 };
 constexpr const char kLaserJetRow[] = "\x1b*b44W";
 constexpr const char kLaserJetEnd[] = "\x1b*rB";
