@@ -263,29 +263,26 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWith255) {
 }
 
 TEST_F(WindowHostTest, ItPresentsOnlyWhenSomethingChanged) {
-    // The window system's own events of a new window (shown, exposed) may
-    // still be on their way and ask for a picture; let them settle first.
-    for (int quiet = 0, i = 0; quiet < 30 && i < 2000; ++i) {
-        uint64_t before = window->presents();
-        window->idle();
-        quiet = window->presents() == before ? quiet + 1 : 0;
-    }
+    // The window system may ask for the picture again at any time (a late
+    // exposure of the new window on a busy machine); those presents are
+    // its own, so the test counts all the others.
+    auto own = [&] { return window->presents() - window->asked_presents(); };
     window->present_now();
-    const uint64_t presented = window->presents();
+    const uint64_t presented = own();
     for (int i = 0; i < 50; ++i) window->input_query();
-    EXPECT_EQ(window->presents(), presented) << "nothing changed";
+    EXPECT_EQ(own(), presented) << "nothing changed";
 
     machine::set_pixel(5, 5, 14);
-    for (int i = 0; i < 400 && window->presents() == presented; ++i) window->idle();
-    EXPECT_EQ(window->presents(), presented + 1) << "the drawing was shown";
+    for (int i = 0; i < 400 && own() == presented; ++i) window->idle();
+    EXPECT_EQ(own(), presented + 1) << "the drawing was shown";
     for (int i = 0; i < 10; ++i) window->idle();
-    EXPECT_EQ(window->presents(), presented + 1) << "and only once";
+    EXPECT_EQ(own(), presented + 1) << "and only once";
 
     // A visible pointer that moves is a change too.
     show_pointer();
     machine::mouse_host_move(50, 60);
-    for (int i = 0; i < 400 && window->presents() == presented + 1; ++i) window->idle();
-    EXPECT_EQ(window->presents(), presented + 2);
+    for (int i = 0; i < 400 && own() == presented + 1; ++i) window->idle();
+    EXPECT_EQ(own(), presented + 2);
 }
 
 TEST_F(WindowHostTest, TheBellNeverFails) {

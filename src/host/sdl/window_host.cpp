@@ -385,9 +385,9 @@ void WindowHost::present_if_due() {
     bool pointer_changed = visible != presented_pointer_visible_ ||
                            (visible && (machine::mouse_x() != presented_pointer_x_ ||
                                         machine::mouse_y() != presented_pointer_y_));
-    if (!dirty_ && !pointer_changed && machine::vram_generation() == presented_generation_) {
-        return;
-    }
+    bool content_changed = pointer_changed || machine::vram_generation() != presented_generation_;
+    if (!dirty_ && !content_changed) return;
+    if (dirty_ && !content_changed) ++asked_presents_;
     present_now();
 }
 

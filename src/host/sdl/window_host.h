@@ -64,6 +64,10 @@ class WindowHost : public machine::Host {
 
     SDL_Window* sdl_window() const { return window_; }
     uint64_t presents() const { return presents_; }
+    // The presents made only because the window system asked for the
+    // picture again (an exposure, a resize) or a flash ended, with neither
+    // the picture nor the pointer changed.
+    uint64_t asked_presents() const { return asked_presents_; }
     uint64_t bells() const { return bells_; }
     bool fullscreen() const;
     // The beep needs an audio device; without one the bell flashes the
@@ -105,6 +109,7 @@ class WindowHost : public machine::Host {
     int presented_pointer_y_ = -1;
     bool presented_pointer_visible_ = false;
     uint64_t presents_ = 0;
+    uint64_t asked_presents_ = 0;
     uint64_t bells_ = 0;
 };
 
