@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/state.h"
+#include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "support/harness.h"
@@ -78,13 +79,6 @@ constexpr int BROWN = 6;
 constexpr int LIGHT_BLUE = 9;
 constexpr int kOriginX = 319;
 constexpr int kOriginY = 174;
-
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 // Screen pixels of the graph window's inner area.
 int left_px() {
@@ -259,17 +253,7 @@ TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
         {"No window ptr in win_axes()", [] { return win_axes(nullptr, 6); }},
         {"No window ptr in win_dscales()", [] { return win_dscales(nullptr, 3, 1); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        vtest::boot("", /*mouse=*/false);
-        vtest::start();
-        EXPECT_EQ(vtest::status_of([&c] { c.call(); }), 255);
-        EXPECT_EQ(trimmed(vtest::text_at(116, 105, 50, 14)), c.message);
-
-        vtest::boot("key Enter\n", /*mouse=*/false);
-        vtest::start();
-        EXPECT_EQ(c.call(), 0);
-    }
+    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

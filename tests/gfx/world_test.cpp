@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/state.h"
+#include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "support/harness.h"
 #include "support/screen.h"
@@ -127,13 +128,6 @@ namespace {
 constexpr int WHITE = 15;
 constexpr int kOriginX = 319;
 constexpr int kOriginY = 174;
-
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 // A window record over logical (0, -100) to (200, 0) of a blank screen:
 // screen columns 319 to 519, rows 74 to 174.
@@ -307,18 +301,7 @@ TEST(WorldNullWindow, EachOperationNamesItselfAndFails) {
              return clip(nullptr, &a, &b, &c, &d);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        // The box stands open when the run ends in its wait.
-        vtest::boot("", /*mouse=*/false);
-        vtest::start();
-        EXPECT_EQ(vtest::status_of([&c] { c.call(); }), 255);
-        EXPECT_EQ(trimmed(vtest::text_at(116, 105, 50, 14)), c.message);
-
-        vtest::boot("key Enter\n", /*mouse=*/false);
-        vtest::start();
-        EXPECT_EQ(c.call(), 0);
-    }
+    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace
