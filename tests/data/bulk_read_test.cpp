@@ -273,6 +273,14 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          [&](size_t, std::mt19937_64& g) {
              return g() % 1000 == 0 ? 1e300 * unit(g) : 1000.0 + unit(g) * 1e-9;
          }},
+        // More than a million values: spread by all the workers first.
+        {"a bell curve of a million values", 1050000,
+         [](size_t, std::mt19937_64& g) {
+             std::normal_distribution<double> bell(100.0, 15.0);
+             return bell(g);
+         }},
+        {"a hundred integers, a million times", 1050000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 100); }},
         {"small: one more than an insertion run", 33,
          [&](size_t, std::mt19937_64& g) { return unit(g); }},
         {"small: one more than a worker's share", 16385,
