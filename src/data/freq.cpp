@@ -1,6 +1,8 @@
 // The frequency distribution: the histogram of the sorted observations with
-// its summary figures, built in two walks over the list into one block of
-// bins; and the sample mean and variance.
+// its summary figures, built in two passes over the list into one block of
+// bins; and the sample mean and variance.  Each pass goes piece by piece on
+// the machine's workers (rawlist.h), the pieces' results combined in list
+// order, so the figures do not depend on the number of workers.
 #include "data/freq.h"
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "data/blocks.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
+#include "machine/cpu.h"
 #include "machine/memory.h"
 #include "ui/menu.h"
 
@@ -42,6 +45,194 @@ int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (fd != nullptr) sys_release(fd, sizeof(struct freq_dist));
     win_close(status);
     return 0;
+}
+
+// The nodes of a piece, in list order.
+template <typename Visit>
+void each_node(const raw_node* first, size_t count, Visit visit) {
+    const raw_node* p = first;
+    for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
+}
+
+// The sum of the values of a list, and their number, piece by piece.
+double list_sum(const raw_node* first, size_t* count) {
+    double total = 0.0;
+    size_t n = 0;
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        double sums[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                double sum = 0.0;
+                each_node(batch.first[k], batch.size[k], [&](double v) { sum += v; });
+                sums[k] = sum;
+            }
+        });
+        total = raw_add_pieces(total, sums, batch.count);
+        for (size_t k = 0; k < batch.count; ++k) n += batch.size[k];
+    }
+    *count = n;
+    return total;
+}
+
+// The sum of the squares of the values' distances from `mean`, piece by
+// piece, and their number.  The squares are taken about the mean: the shortcut of the sum of
+// squares less n times the squared mean cancels to rounding noise (or below
+// zero) when the spread is small against the values.
+double list_squares(const raw_node* first, double mean, size_t* count) {
+    double total = 0.0;
+    size_t n = 0;
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        double sums[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                double sum = 0.0;
+                each_node(batch.first[k], batch.size[k], [&](double v) {
+                    const double d = v - mean;
+                    sum += d * d;
+                });
+                sums[k] = sum;
+            }
+        });
+        total = raw_add_pieces(total, sums, batch.count);
+        for (size_t k = 0; k < batch.count; ++k) n += batch.size[k];
+    }
+    *count = n;
+    return total;
+}
+
+// What the first pass of makebins learns of a list: the sum of its values,
+// their number, the last value, and whether the values stand in order
+// (each no smaller than the one before, and none not a number).
+struct list_look {
+    double sum;
+    size_t count;
+    double last;
+    bool in_order;
+};
+
+void look_at_list(const raw_node* first, list_look* look) {
+    struct piece_look {
+        double sum;
+        double first;
+        double last;
+        bool in_order;
+    };
+    look->sum = 0.0;
+    look->count = 0;
+    look->in_order = true;
+    bool any = false;
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        piece_look pieces[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                piece_look pl{0.0, batch.first[k]->value, batch.first[k]->value,
+                              batch.first[k]->value == batch.first[k]->value};
+                each_node(batch.first[k], batch.size[k], [&](double v) {
+                    pl.sum += v;
+                    if (!(v >= pl.last)) pl.in_order = false;
+                    pl.last = v;
+                });
+                pieces[k] = pl;
+            }
+        });
+        double sums[RAW_BATCH];
+        for (size_t k = 0; k < batch.count; ++k) {
+            sums[k] = pieces[k].sum;
+            if (!pieces[k].in_order || (any && !(pieces[k].first >= look->last))) {
+                look->in_order = false;
+            }
+            look->last = pieces[k].last;
+            any = true;
+            look->count += batch.size[k];
+        }
+        look->sum = raw_add_pieces(look->sum, sums, batch.count);
+    }
+}
+
+// The bin of value v in a histogram whose upper edges of every bin but the
+// last are `tops` (nondecreasing): the first bin whose edge v does not
+// exceed, else the last bin.
+int32_t bin_of(double v, const double* tops, int32_t nbins) {
+    int32_t lo = 0;
+    int32_t hi = nbins - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (v <= tops[mid]) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// Counts the values of a list that stands in order into the bins, piece by
+// piece on the workers: a piece's values run from the bin of its first
+// value up, so the pieces' bins overlap at most where one piece ends and
+// the next begins.  Each piece keeps the count of its first bin to itself
+// and adds the others straight into the bins, which no other piece
+// touches.  Returns the sum of the squares of the values' distances from
+// `mean`, piece by piece as list_squares takes it, and in *last_bin the bin
+// of the last value.
+double count_in_order(const raw_node* first, freq_bin* bins, const double* tops, int32_t nbins,
+                      bool discrete, double mean, int32_t* last_bin) {
+    struct piece_count {
+        double squares;
+        int32_t first_bin;
+        int32_t last_bin;
+        size_t first_count;
+    };
+    double total = 0.0;
+    *last_bin = 0;
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        piece_count pieces[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                piece_count pc{0.0, 0, 0, 0};
+                int32_t b = -1;
+                each_node(batch.first[k], batch.size[k], [&](double value) {
+                    double v = value;
+                    if (discrete) {
+                        // A list in order between two ends that round lies
+                        // within their range.
+                        int16_t r = 0;
+                        round_i16(v, &r);
+                        v = r;
+                    }
+                    if (b < 0) {
+                        b = bin_of(v, tops, nbins);
+                        pc.first_bin = b;
+                    }
+                    while (b + 1 < nbins && !(v <= tops[b])) ++b;
+                    if (b == pc.first_bin) {
+                        ++pc.first_count;
+                    } else {
+                        bins[b].count += 1.0;
+                    }
+                    const double d = value - mean;
+                    pc.squares += d * d;
+                });
+                pc.last_bin = b;
+                pieces[k] = pc;
+            }
+        });
+        double sums[RAW_BATCH];
+        for (size_t k = 0; k < batch.count; ++k) {
+            sums[k] = pieces[k].squares;
+            bins[pieces[k].first_bin].count += static_cast<double>(pieces[k].first_count);
+            *last_bin = pieces[k].last_bin;
+        }
+        total = raw_add_pieces(total, sums, batch.count);
+    }
+    return total;
 }
 
 }  // namespace
@@ -85,26 +276,28 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     if (discrete && round_discrete(first->value, &fd->xmin) == 0) {
         return give_up(fd, nullptr, &status);
     }
-    // One walk finds the order faults, the last value and the sum for the
-    // mean; a second one fills the bins and sums the squares about the
-    // mean.  Each sum is taken in list order, as raw_mean and raw_variance
-    // take it, so the figures are theirs to the last bit.
-    const raw_node* last = first;
-    // The sum starts at 0 as raw_mean's does, which turns a first -0 into 0.
-    double sum = 0.0 + first->value;
-    size_t n = 1;
-    for (const raw_node* p = first->next; p != nullptr; p = p->next) {
-        if (p->value < last->value) {
-            std::snprintf(msgbuf, MSGBUF_SIZE, "Raw data list is out of order, %g is before %g.",
-                          last->value, p->value);
-            error_box(msgbuf);
+    // The first pass finds the sum for the mean, the number of values, the
+    // last value and whether the list stands in order; the second counts
+    // the bins and sums the squares about the mean.  Each sum is taken
+    // piece by piece as raw_mean and raw_variance take it, so the figures
+    // are theirs to the last bit.
+    list_look look;
+    look_at_list(first, &look);
+    if (!look.in_order) {
+        // Each value smaller than the one before it is shown, in list order.
+        const raw_node* last = first;
+        for (const raw_node* p = first->next; p != nullptr; p = p->next) {
+            if (p->value < last->value) {
+                std::snprintf(msgbuf, MSGBUF_SIZE,
+                              "Raw data list is out of order, %g is before %g.", last->value,
+                              p->value);
+                error_box(msgbuf);
+            }
+            last = p;
         }
-        sum += p->value;
-        ++n;
-        last = p;
     }
-    fd->xmax = last->value;
-    if (discrete && round_discrete(last->value, &fd->xmax) == 0) {
+    fd->xmax = look.last;
+    if (discrete && round_discrete(look.last, &fd->xmax) == 0) {
         return give_up(fd, nullptr, &status);
     }
 
@@ -129,7 +322,8 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     }
 
     fd->bins = nullptr;
-    fd->mean = sum / static_cast<double>(n);
+    const size_t n = look.count;
+    fd->mean = look.sum / static_cast<double>(n);
     const double mean = fd->mean;
     // A single value has no variance; raw_variance says so.
     if (n < 2) raw_variance(first, mean, &fd->variance);
@@ -143,51 +337,81 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
         bell();
         return give_up(fd, nullptr, &status);
     }
-
-    const raw_node* at = first;
-    double squares = 0.0;
-    double total = 0.0;
+    // The upper edge of every bin but the last: a value belongs to the
+    // first bin whose edge it does not exceed, so one on an edge belongs to
+    // the lower bin.
+    const size_t tops_bytes = static_cast<size_t>(nbins - 1) * sizeof(double);
+    auto* tops = static_cast<double*>(sys_alloc(tops_bytes));
+    if (tops == nullptr) {
+        bell();
+        return give_up(fd, bins, &status);
+    }
+    bool rising = true;
     for (int32_t k = 0; k < nbins; ++k) {
         freq_bin* b = &bins[k];
         b->lo = discrete ? fd->xmin + k : fd->bin_width * k + fd->xmin;
         b->x = discrete ? b->lo : b->lo + fd->bin_width / 2;
+        b->count = 0.0;
         b->next = k + 1 < nbins ? &bins[k + 1] : nullptr;
-        size_t count = 0;
         if (k + 1 < nbins) {
-            // A value on an upper edge belongs to the lower bin.
-            const double top = b->lo + fd->bin_width;
-            for (;;) {
-                if (at == nullptr) {
-                    std::snprintf(msgbuf, MSGBUF_SIZE,
-                                  "Ran out of data xmax=%f, bin=%d, numbins=%d", fd->xmax,
-                                  static_cast<int>(k), static_cast<int>(*numbins));
-                    error_box(msgbuf);
-                    return give_up(fd, bins, &status);
-                }
+            tops[k] = b->lo + fd->bin_width;
+            if (!(k == 0 ? tops[k] == tops[k] : tops[k] >= tops[k - 1])) rising = false;
+        }
+    }
+
+    // The walk moves from bin to bin and never back; the data running out
+    // before it reaches the last bin leave the build without one.
+    int32_t reached = 0;
+    double squares = 0.0;
+    bool failed = false;
+    if (look.in_order && rising) {
+        squares = count_in_order(first, bins, tops, nbins, discrete, mean, &reached);
+    } else {
+        // The same walk by this thread alone, with the squares summed piece
+        // by piece as the workers sum them.
+        double piece = 0.0;
+        size_t in_piece = 0;
+        for (const raw_node* at = first; at != nullptr; at = at->next) {
+            // The last bin takes every value left without a look at it.
+            if (reached + 1 < nbins) {
                 double v = at->value;
-                if (discrete && round_discrete(v, &v) == 0) return give_up(fd, bins, &status);
-                if (!(v <= top)) break;
-                const double d = at->value - mean;
-                squares += d * d;
-                ++count;
-                at = at->next;
+                if (discrete && round_discrete(v, &v) == 0) {
+                    failed = true;
+                    break;
+                }
+                while (reached + 1 < nbins && !(v <= tops[reached])) ++reached;
             }
-        } else {
-            for (; at != nullptr; at = at->next) {
-                const double d = at->value - mean;
-                squares += d * d;
-                ++count;
+            bins[reached].count += 1.0;
+            const double d = at->value - mean;
+            piece += d * d;
+            if (++in_piece == RAW_PIECE) {
+                squares += piece;
+                piece = 0.0;
+                in_piece = 0;
             }
         }
-        b->count = static_cast<double>(count);
-        total += b->count;
+        if (in_piece > 0) squares += piece;
+    }
+    sys_release(tops, tops_bytes);
+    if (failed) return give_up(fd, bins, &status);
+    if (reached + 1 < nbins) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Ran out of data xmax=%f, bin=%d, numbins=%d", fd->xmax,
+                      static_cast<int>(reached), static_cast<int>(*numbins));
+        error_box(msgbuf);
+        return give_up(fd, bins, &status);
+    }
+
+    double total = 0.0;
+    for (int32_t k = 0; k < nbins; ++k) {
+        const double count = bins[k].count;
+        total += count;
         if (k == 0) {
-            fd->ymin = b->count;
-            fd->ymax = b->count;
-        } else if (b->count < fd->ymin) {
-            fd->ymin = b->count;
-        } else if (b->count > fd->ymax) {
-            fd->ymax = b->count;
+            fd->ymin = count;
+            fd->ymax = count;
+        } else if (count < fd->ymin) {
+            fd->ymin = count;
+        } else if (count > fd->ymax) {
+            fd->ymax = count;
         }
     }
     if (n >= 2) fd->variance = squares / static_cast<double>(n - 1);
@@ -221,12 +445,8 @@ int16_t raw_mean(raw_node* first, double* mean) {
         error_box("Can't calculate the mean - no points.");
         return 0;
     }
-    double sum = 0.0;
     size_t n = 0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        sum += p->value;
-        ++n;
-    }
+    const double sum = list_sum(first, &n);
     *mean = sum / static_cast<double>(n);
     return 255;
 }
@@ -241,16 +461,8 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
         error_box("Must have at least 2 points to calculate variance.");
         return 0;
     }
-    // The squares are taken about the mean: the shortcut of the sum of
-    // squares less n times the squared mean cancels to rounding noise (or
-    // below zero) when the spread is small against the values.
-    double sum = 0.0;
     size_t n = 0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        const double d = p->value - mean;
-        sum += d * d;
-        ++n;
-    }
-    *variance = sum / static_cast<double>(n - 1);
+    const double squares = list_squares(first, mean, &n);
+    *variance = squares / static_cast<double>(n - 1);
     return 255;
 }

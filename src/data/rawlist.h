@@ -58,3 +58,31 @@ const char* next_token(const char** cursor, const char* end);
 int16_t raw_list_build(const double* values, size_t n, raw_node** head);
 // Number of nodes of a list.
 long raw_count(const raw_node* head);
+
+// ---- passes over the list, piece by piece ----
+//
+// A long pass over the list (a sum, the histogram's counts) goes piece by
+// piece: RAW_PIECE nodes from the head, the last piece shorter.  Each piece
+// is worked through on its own, in list order, on the machine's workers,
+// and the results of the pieces are then combined one after the other in
+// list order.  The pieces depend only on the list, never on the number of
+// workers, so one worker and many give the same result to the last bit.
+// The pieces are handed out in batches, so that a pass needs no memory of
+// its own however long the list is.
+constexpr size_t RAW_PIECE = 32768;
+constexpr size_t RAW_BATCH = 256;
+
+struct raw_batch {
+    const raw_node* first[RAW_BATCH];  // the first node of each piece
+    size_t size[RAW_BATCH];            // and its number of nodes
+    size_t count;                      // pieces in the batch
+    const raw_node* rest;              // the first node after the batch; null at the end
+};
+
+// Fills the batch with the pieces that begin at `from`, which must be the
+// head or the `rest` of the batch before.
+void raw_batch_from(const raw_node* from, raw_batch* batch);
+
+// `total` with the sums of `count` pieces added to it in order: how the
+// pieces' sums of a pass are combined, batch after batch, from 0.
+double raw_add_pieces(double total, const double* sums, size_t count);
