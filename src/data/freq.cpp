@@ -47,63 +47,6 @@ int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     return 0;
 }
 
-// The nodes of a piece, in list order.
-template <typename Visit>
-void each_node(const raw_node* first, size_t count, Visit visit) {
-    const raw_node* p = first;
-    for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
-}
-
-// The sum of the values of a list, and their number, piece by piece.
-double list_sum(const raw_node* first, size_t* count) {
-    double total = 0.0;
-    size_t n = 0;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        double sums[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                double sum = 0.0;
-                each_node(batch.first[k], batch.size[k], [&](double v) { sum += v; });
-                sums[k] = sum;
-            }
-        });
-        total = raw_add_pieces(total, sums, batch.count);
-        for (size_t k = 0; k < batch.count; ++k) n += batch.size[k];
-    }
-    *count = n;
-    return total;
-}
-
-// The sum of the squares of the values' distances from `mean`, piece by
-// piece, and their number.  The squares are taken about the mean: the shortcut of the sum of
-// squares less n times the squared mean cancels to rounding noise (or below
-// zero) when the spread is small against the values.
-double list_squares(const raw_node* first, double mean, size_t* count) {
-    double total = 0.0;
-    size_t n = 0;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        double sums[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                double sum = 0.0;
-                each_node(batch.first[k], batch.size[k], [&](double v) {
-                    const double d = v - mean;
-                    sum += d * d;
-                });
-                sums[k] = sum;
-            }
-        });
-        total = raw_add_pieces(total, sums, batch.count);
-        for (size_t k = 0; k < batch.count; ++k) n += batch.size[k];
-    }
-    *count = n;
-    return total;
-}
-
 // What the first pass of makebins learns of a list: the sum of its values,
 // their number, the last value, and whether the values stand in order
 // (each no smaller than the one before, and none not a number).
@@ -133,7 +76,7 @@ void look_at_list(const raw_node* first, list_look* look) {
             for (size_t k = begin; k < end; ++k) {
                 piece_look pl{0.0, batch.first[k]->value, batch.first[k]->value,
                               batch.first[k]->value == batch.first[k]->value};
-                each_node(batch.first[k], batch.size[k], [&](double v) {
+                raw_piece_each(batch.first[k], batch.size[k], [&](double v) {
                     pl.sum += v;
                     if (!(v >= pl.last)) pl.in_order = false;
                     pl.last = v;
@@ -178,7 +121,7 @@ int32_t bin_of(double v, const double* tops, int32_t nbins) {
 // the next begins.  Each piece keeps the count of its first bin to itself
 // and adds the others straight into the bins, which no other piece
 // touches.  Returns the sum of the squares of the values' distances from
-// `mean`, piece by piece as list_squares takes it, and in *last_bin the bin
+// `mean`, piece by piece as raw_variance takes it, and in *last_bin the bin
 // of the last value.
 double count_in_order(const raw_node* first, freq_bin* bins, const double* tops, int32_t nbins,
                       bool discrete, double mean, int32_t* last_bin) {
@@ -198,7 +141,7 @@ double count_in_order(const raw_node* first, freq_bin* bins, const double* tops,
             for (size_t k = begin; k < end; ++k) {
                 piece_count pc{0.0, 0, 0, 0};
                 int32_t b = -1;
-                each_node(batch.first[k], batch.size[k], [&](double value) {
+                raw_piece_each(batch.first[k], batch.size[k], [&](double value) {
                     double v = value;
                     if (discrete) {
                         // A list in order between two ends that round lies
@@ -446,7 +389,13 @@ int16_t raw_mean(raw_node* first, double* mean) {
         return 0;
     }
     size_t n = 0;
-    const double sum = list_sum(first, &n);
+    const double sum = raw_list_sum(
+        first,
+        [](double v, double* term) {
+            *term = v;
+            return true;
+        },
+        &n);
     *mean = sum / static_cast<double>(n);
     return 255;
 }
@@ -461,8 +410,18 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
         error_box("Must have at least 2 points to calculate variance.");
         return 0;
     }
+    // The squares are taken about the mean: the shortcut of the sum of
+    // squares less n times the squared mean cancels to rounding noise (or
+    // below zero) when the spread is small against the values.
     size_t n = 0;
-    const double squares = list_squares(first, mean, &n);
+    const double squares = raw_list_sum(
+        first,
+        [mean](double v, double* term) {
+            const double d = v - mean;
+            *term = d * d;
+            return true;
+        },
+        &n);
     *variance = squares / static_cast<double>(n - 1);
     return 255;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/cpu.h"
+
 namespace machine {
 struct File;
 }
@@ -86,3 +88,45 @@ void raw_batch_from(const raw_node* from, raw_batch* batch);
 // `total` with the sums of `count` pieces added to it in order: how the
 // pieces' sums of a pass are combined, batch after batch, from 0.
 double raw_add_pieces(double total, const double* sums, size_t count);
+
+// Visits the values of a piece in list order.
+template <typename Visit>
+void raw_piece_each(const raw_node* first, size_t count, Visit visit) {
+    const raw_node* p = first;
+    for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
+}
+
+// The sum over the list of the terms that term(v, &t) gives (it returns
+// false for a value that gives none), piece by piece on the workers, the
+// pieces' sums added in list order to 0.  *count, when asked for, gets the
+// number of terms.
+template <typename Term>
+double raw_list_sum(const raw_node* first, Term term, size_t* count) {
+    double total = 0.0;
+    size_t terms = 0;
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        double sums[RAW_BATCH];
+        size_t counts[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                double sum = 0.0;
+                size_t n = 0;
+                raw_piece_each(batch.first[k], batch.size[k], [&](double v) {
+                    double t = 0.0;
+                    if (term(v, &t)) {
+                        sum += t;
+                        ++n;
+                    }
+                });
+                sums[k] = sum;
+                counts[k] = n;
+            }
+        });
+        total = raw_add_pieces(total, sums, batch.count);
+        for (size_t k = 0; k < batch.count; ++k) terms += counts[k];
+    }
+    if (count != nullptr) *count = terms;
+    return total;
+}

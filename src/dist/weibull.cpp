@@ -62,13 +62,19 @@ struct weib_progress {
     bool cancelled;
 };
 
+// Whether an observation takes part: values of 0 or less have no logarithm.
+bool weib_takes(double x, double* term) {
+    *term = 0.0;
+    return x > 0;
+}
+
 void weib_keep_values(weib_values* v) {
     v->n = 0;
     v->log_x = nullptr;
     v->piece_sums = nullptr;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) ++v->n;
-    }
+    size_t positives = 0;
+    raw_list_sum(raw_list, weib_takes, &positives);
+    v->n = static_cast<long>(positives);
     if (v->n == 0) return;
     size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
     size_t piece_bytes = 3 * piece_count(v->n) * sizeof(double);
@@ -82,14 +88,37 @@ void weib_keep_values(weib_values* v) {
         v->piece_sums = nullptr;
         return;
     }
-    long i = 0;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) v->log_x[i++] = node->value;
+    // The logarithms in list order: the workers take the pieces of the list,
+    // each writing its own after those of the pieces before it.
+    double* const log_x = v->log_x;
+    size_t placed = 0;
+    raw_batch batch;
+    for (const raw_node* at = raw_list; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        size_t place[RAW_BATCH];
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                size_t count = 0;
+                raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
+                    if (x > 0) ++count;
+                });
+                place[k] = count;
+            }
+        });
+        for (size_t k = 0; k < batch.count; ++k) {
+            const size_t count = place[k];
+            place[k] = placed;
+            placed += count;
+        }
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                double* out = log_x + place[k];
+                raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
+                    if (x > 0) *out++ = std::log(x);
+                });
+            }
+        });
     }
-    double* log_x = v->log_x;
-    machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-        for (size_t k = lo; k < hi; ++k) log_x[k] = std::log(log_x[k]);
-    });
 }
 
 void weib_release_values(weib_values* v) {
