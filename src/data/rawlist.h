@@ -72,7 +72,7 @@ long raw_count(const raw_node* head);
 // The pieces are handed out in batches, so that a pass needs no memory of
 // its own however long the list is.
 constexpr size_t RAW_PIECE = 32768;
-constexpr size_t RAW_BATCH = 256;
+constexpr size_t RAW_BATCH = 64;
 
 struct raw_batch {
     const raw_node* first[RAW_BATCH];  // the first node of each piece

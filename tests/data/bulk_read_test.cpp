@@ -19,6 +19,7 @@
 #include "box_reader.h"
 #include "data/rawlist.h"
 #include "machine/console.h"
+#include "machine/cpu.h"
 #include "machine/files.h"
 #include "machine/memory.h"
 #include "support/values.h"
@@ -40,7 +41,10 @@ std::vector<uint64_t> stable_order(std::vector<double> values) {
 class BulkRead : public ::testing::Test {
   protected:
     void SetUp() override { vdata::start_with(&boxes); }
-    void TearDown() override { vdata::finish(); }
+    void TearDown() override {
+        machine::cpu_set_workers(0);
+        vdata::finish();
+    }
 
     int16_t parse(const std::string& text, raw_node** head) {
         machine::File* f = machine::file_open_memory(text.data(), text.size());
@@ -154,6 +158,33 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
     EXPECT_EQ(boxes.messages, f.messages);
     free_raw_list(&head);
+}
+
+TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
+    // The same file read by one thread and by several: the same values in
+    // the same order, to the bit, and the same boxes in the same order.
+    const DataFile f = mixed_file();
+    std::vector<uint64_t> first_list;
+    std::vector<std::string> first_messages;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        machine::cpu_set_workers(threads);
+        boxes.messages.clear();
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse(f.text, &head), 255);
+        const std::vector<uint64_t> got = bit_list(list_values(head));
+        free_raw_list(&head);
+        if (threads == 1) {
+            EXPECT_GT(boxes.messages.size(), 20u);
+            first_list = got;
+            first_messages = boxes.messages;
+            EXPECT_EQ(machine::cpu_started_workers(), 0u);
+        } else {
+            EXPECT_TRUE(got == first_list);
+            EXPECT_EQ(boxes.messages, first_messages);
+            EXPECT_EQ(machine::cpu_started_workers(), threads - 1);
+        }
+    }
 }
 
 TEST_F(BulkRead, LinesLongerThanAnyRead) {
