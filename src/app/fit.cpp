@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/boxes.h"
+#include "app/numconv.h"
 #include "app/program.h"
 #include "app/state.h"
 #include "data/fitstat.h"
@@ -36,6 +37,15 @@ void panel_line(uint16_t row) {
 // One "letter = value" line of the panel.
 void panel_value(uint16_t row, const char* name, double value) {
     snprintf(msgbuf, MSGBUF_SIZE, "%s = %-g", name, value);
+    panel_line(row);
+}
+
+// A line whose figure may lie beyond the range of a double: written from
+// its logarithm there.
+void panel_wide_value(uint16_t row, const char* name, double value, double log_value) {
+    char figure[40];
+    format_g_wide(figure, sizeof figure, value, log_value);
+    snprintf(msgbuf, MSGBUF_SIZE, "%s = %s", name, figure);
     panel_line(row);
 }
 
@@ -200,6 +210,13 @@ uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
     const panel_layout* layout = &PANELS[t];
     for (const panel_entry& line : layout->lines) {
         if (line.letter == nullptr) continue;
+        if (t == DT_WEIBULL && line.source == SRC_P1) {
+            // The Weibull's rate may lie beyond the range of a double; the
+            // scale in the p3 row holds it then.
+            panel_wide_value(line.row, line.letter, table->p1[t],
+                             weibull_log_rate(table->p1[t], table->p2[t], table->p3[t]));
+            continue;
+        }
         panel_value(line.row, line.letter, panel_source_value(t, line.source, table));
     }
     panel_value(layout->mag_row, "mag", table->mag[t]);
@@ -227,7 +244,7 @@ int16_t fit_command(int16_t t) {
     }
     if (freq_dist != nullptr) {
         panel_value(18, "mean", freq_dist->mean);
-        panel_value(19, "variance", freq_dist->variance);
+        panel_wide_value(19, "variance", freq_dist->variance, freq_dist->log_variance);
     }
     return 255;
 }
