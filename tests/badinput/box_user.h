@@ -42,7 +42,12 @@ class BoxUser final : public machine::Host {
     BoxUser(const BoxUser&) = delete;
     BoxUser& operator=(const BoxUser&) = delete;
 
-    void input_query() override {}
+    // A system that polls for ever (an iteration that never ends) would
+    // hang the test too: after very many input queries the program is
+    // ended.
+    void input_query() override {
+        if (++queries > kMaxQueries) machine::terminate(255);
+    }
     void idle() override {
         if (machine::console_buffered() != 0) return;
         const window* top = save_stack;
@@ -87,9 +92,11 @@ class BoxUser final : public machine::Host {
     }
 
     static constexpr long kMaxWaits = 100000;
+    static constexpr long kMaxQueries = 10000000;
     std::vector<std::string> messages;
     std::vector<std::string> prompts;
     long waits = 0;
+    long queries = 0;
     long bells = 0;
 };
 
