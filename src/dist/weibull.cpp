@@ -146,50 +146,6 @@ void weib_keep_values(weib_values* v) {
     });
 }
 
-// Makes the values ln(x / top) ready, with their mean, the first time the
-// sums that cannot overflow are needed.
-void weib_keep_rel(weib_values* v) {
-    if (v->rel_ready) return;
-    v->rel_ready = true;
-    v->rel_min = log_ratio(v->bottom, v->top);
-    const double top = v->top;
-    double sum = 0.0;
-    if (v->piece_sums != nullptr) {
-        v->rel_x = static_cast<double*>(sys_alloc(static_cast<size_t>(v->n) * sizeof(double)));
-    }
-    if (v->rel_x != nullptr) {
-        long i = 0;
-        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-            if (node->value > 0) v->rel_x[i++] = node->value;
-        }
-        double* rel_x = v->rel_x;
-        double* piece = v->piece_sums;
-        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-            double part = 0.0;
-            for (size_t k = lo; k < hi; ++k) {
-                rel_x[k] = log_ratio(rel_x[k], top);
-                part += rel_x[k];
-            }
-            piece[3 * (lo / PIECE)] = part;
-        });
-        for (size_t k = 0; k < piece_count(v->n); ++k) sum += piece[3 * k];
-    } else {
-        double part = 0.0;
-        size_t in_piece = 0;
-        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-            if (!(node->value > 0)) continue;
-            part += log_ratio(node->value, top);
-            if (++in_piece == PIECE) {
-                sum += part;
-                part = 0.0;
-                in_piece = 0;
-            }
-        }
-        if (in_piece > 0) sum += part;
-    }
-    v->rel_mean = sum / static_cast<double>(v->n);
-}
-
 void weib_release_values(weib_values* v) {
     if (v->rel_x != nullptr) sys_release(v->rel_x, static_cast<size_t>(v->n) * sizeof(double));
     v->rel_x = nullptr;
@@ -236,70 +192,92 @@ void weib_count_many(weib_progress* pr, long values) {
     for (long k = 0; k < polls && !pr->cancelled; ++k) weib_poll(pr);
 }
 
+// Three sums over the positive values, taken piece by piece and added in
+// the order of the values, so that the workers and a walk of the list give
+// the same digits: over `kept`, one number per value, when there is such a
+// copy, else over raw_list with each value turned into its number by
+// `number_of`.  `terms` gives the three addends of one number.  The polls
+// of the pass follow it.
+template <typename Number, typename Terms>
+void weib_three_sums(const weib_values* v, const double* kept, Number number_of, Terms terms,
+                     double sums[3], weib_progress* pr) {
+    sums[0] = sums[1] = sums[2] = 0.0;
+    if (kept != nullptr) {
+        double* piece = v->piece_sums;
+        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+            double part[3] = {0.0, 0.0, 0.0};
+            for (size_t i = lo; i < hi; ++i) terms(kept[i], part);
+            std::memcpy(&piece[3 * (lo / PIECE)], part, sizeof part);
+        });
+        for (size_t k = 0; k < piece_count(v->n); ++k) {
+            for (int s = 0; s < 3; ++s) sums[s] += piece[3 * k + s];
+        }
+        weib_count_many(pr, v->n);
+        return;
+    }
+    double part[3] = {0.0, 0.0, 0.0};
+    size_t in_piece = 0;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (!(node->value > 0)) continue;
+        terms(number_of(node->value), part);
+        if (++in_piece == PIECE) {
+            for (int s = 0; s < 3; ++s) {
+                sums[s] += part[s];
+                part[s] = 0.0;
+            }
+            in_piece = 0;
+        }
+        weib_count(pr);
+    }
+    if (in_piece > 0) {
+        for (int s = 0; s < 3; ++s) sums[s] += part[s];
+    }
+}
+
+// Makes the values ln(x / top) ready, with their mean, the first time the
+// sums that cannot overflow are needed.
+void weib_keep_rel(weib_values* v) {
+    if (v->rel_ready) return;
+    v->rel_ready = true;
+    v->rel_min = log_ratio(v->bottom, v->top);
+    const double top = v->top;
+    if (v->piece_sums != nullptr) {
+        v->rel_x = static_cast<double*>(sys_alloc(static_cast<size_t>(v->n) * sizeof(double)));
+    }
+    if (v->rel_x != nullptr) {
+        long i = 0;
+        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+            if (node->value > 0) v->rel_x[i++] = node->value;
+        }
+        double* rel_x = v->rel_x;
+        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+            for (size_t k = lo; k < hi; ++k) rel_x[k] = log_ratio(rel_x[k], top);
+        });
+    }
+    double sums[3];
+    weib_three_sums(
+        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        [](double r, double part[3]) { part[0] += r; }, sums, nullptr);
+    v->rel_mean = sums[0] / static_cast<double>(v->n);
+}
+
 // S1 and S2 at shape b, and S3 when asked for.  `pr` is null for the passes
 // that do not poll.
 void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s3,
                weib_progress* pr) {
-    double sum1 = 0.0;
-    double sum2 = 0.0;
-    double sum3 = 0.0;
-    if (v->log_x != nullptr) {
-        const double* log_x = v->log_x;
-        double* piece = v->piece_sums;
-        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-            double a = 0.0;
-            double c = 0.0;
-            double d = 0.0;
-            for (size_t i = lo; i < hi; ++i) {
-                double p = std::exp(b * log_x[i]);
-                a += p * log_x[i];
-                c += p;
-                d += log_x[i];
-            }
-            size_t k = 3 * (lo / PIECE);
-            piece[k] = a;
-            piece[k + 1] = c;
-            piece[k + 2] = d;
-        });
-        for (size_t k = 0; k < piece_count(v->n); ++k) {
-            sum1 += piece[3 * k];
-            sum2 += piece[3 * k + 1];
-            sum3 += piece[3 * k + 2];
-        }
-        weib_count_many(pr, v->n);
-    } else {
-        // The same arithmetic piece by piece, so that both ways give the
-        // same estimate.
-        double a = 0.0;
-        double c = 0.0;
-        double d = 0.0;
-        size_t in_piece = 0;
-        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-            double x = node->value;
-            if (!(x > 0)) continue;
-            double lx = std::log(x);
-            double p = std::exp(b * lx);
-            a += p * lx;
-            c += p;
-            d += lx;
-            if (++in_piece == PIECE) {
-                sum1 += a;
-                sum2 += c;
-                sum3 += d;
-                a = c = d = 0.0;
-                in_piece = 0;
-            }
-            weib_count(pr);
-        }
-        if (in_piece > 0) {
-            sum1 += a;
-            sum2 += c;
-            sum3 += d;
-        }
-    }
-    if (s1 != nullptr) *s1 = sum1;
-    if (s2 != nullptr) *s2 = sum2;
-    if (s3 != nullptr) *s3 = sum3;
+    double sums[3];
+    weib_three_sums(
+        v, v->log_x, [](double x) { return std::log(x); },
+        [b](double lx, double part[3]) {
+            const double p = std::exp(b * lx);
+            part[0] += p * lx;
+            part[1] += p;
+            part[2] += lx;
+        },
+        sums, pr);
+    if (s1 != nullptr) *s1 = sums[0];
+    if (s2 != nullptr) *s2 = sums[1];
+    if (s3 != nullptr) *s3 = sums[2];
 }
 
 // Whether the plain sums at shape b can stay within the range of a double:
@@ -334,61 +312,19 @@ weib_moments weib_scaled(weib_values* v, double b, weib_progress* pr) {
     weib_keep_rel(v);
     const double shift = weib_shift(v, b);
     const double mean = v->rel_mean;
-    weib_moments m = {0.0, 0.0, 0.0};
-    if (v->rel_x != nullptr) {
-        const double* rel_x = v->rel_x;
-        double* piece = v->piece_sums;
-        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-            double e0 = 0.0;
-            double e1 = 0.0;
-            double e2 = 0.0;
-            for (size_t i = lo; i < hi; ++i) {
-                const double e = std::exp(b * rel_x[i] - shift);
-                const double d = rel_x[i] - mean;
-                e0 += e;
-                e1 += e * d;
-                e2 += e * d * d;
-            }
-            size_t k = 3 * (lo / PIECE);
-            piece[k] = e0;
-            piece[k + 1] = e1;
-            piece[k + 2] = e2;
-        });
-        for (size_t k = 0; k < piece_count(v->n); ++k) {
-            m.e0 += v->piece_sums[3 * k];
-            m.e1 += v->piece_sums[3 * k + 1];
-            m.e2 += v->piece_sums[3 * k + 2];
-        }
-        weib_count_many(pr, v->n);
-        return m;
-    }
-    double e0 = 0.0;
-    double e1 = 0.0;
-    double e2 = 0.0;
-    size_t in_piece = 0;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (!(node->value > 0)) continue;
-        const double r = log_ratio(node->value, v->top);
-        const double e = std::exp(b * r - shift);
-        const double d = r - mean;
-        e0 += e;
-        e1 += e * d;
-        e2 += e * d * d;
-        if (++in_piece == PIECE) {
-            m.e0 += e0;
-            m.e1 += e1;
-            m.e2 += e2;
-            e0 = e1 = e2 = 0.0;
-            in_piece = 0;
-        }
-        weib_count(pr);
-    }
-    if (in_piece > 0) {
-        m.e0 += e0;
-        m.e1 += e1;
-        m.e2 += e2;
-    }
-    return m;
+    const double top = v->top;
+    double sums[3];
+    weib_three_sums(
+        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        [b, shift, mean](double r, double part[3]) {
+            const double e = std::exp(b * r - shift);
+            const double d = r - mean;
+            part[0] += e;
+            part[1] += e * d;
+            part[2] += e * d * d;
+        },
+        sums, pr);
+    return {sums[0], sums[1], sums[2]};
 }
 
 // One step of the iteration as written, b' = n / (n·S1/S2 − S3): in the

@@ -1,22 +1,20 @@
 // Data that drive the estimators into their arithmetic faults: a zero
 // divisor, the root of a negative number, the logarithm of 0, a Weibull
 // iteration started where its first pass divides by 0, one or two distinct
-// values, variances beyond the ends of the double range.  Each fit is refused with its message or
-// shows what it computed; nothing stops the program, and nothing the
-// sanitizers watch for happens on the way.
+// values, variances beyond the ends of the double range.  Each fit is
+// refused with its message or shows what it computed; nothing stops the
+// program, and nothing the sanitizers watch for happens on the way.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/state.h"
+#include "badinput/fit_data.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/box_watch.h"
@@ -28,7 +26,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using dist_test::BoxWatch;
 
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
@@ -37,46 +34,11 @@ const char* const NOT_PLOTTED = "Data must be plotted before it can be fit.";
 const char* const NO_SHAPE =
     "Can't fit Weibull Dist: it needs two or more different positive values.";
 
-std::string beyond_range(const char* name) {
-    return std::string("Can't fit ") + name +
-           " Dist: its arithmetic leaves the range of numbers for these data.";
-}
-std::string variance_beyond(const char* name) {
-    return std::string("Can't fit ") + name +
-           " Dist: the variance of these data is outside the range of numbers.";
-}
-
-// One directory for each test process: the tests of this program run side
-// by side, each in its own process, with the same file names.
-fs::path data_dir() {
-    return fs::temp_directory_path() / ("veldrix-degenerate-" + std::to_string(::getpid()));
-}
-
-std::string data_file(const std::vector<double>& values) {
-    static int serial = 0;
-    const fs::path dir = data_dir();
-    fs::create_directories(dir);
-    const fs::path p = dir / ("data" + std::to_string(serial++) + ".txt");
-    std::ofstream out(p);
-    char line[64];
-    for (double v : values) {
-        std::snprintf(line, sizeof line, "%.17g\n", v);
-        out << line;
-    }
-    return p.string();
-}
-
-void remove_data_files() {
-    std::error_code ec;
-    fs::remove_all(data_dir(), ec);
-}
-
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
+using badinput::data_file;
+using badinput::range_out;
+using badinput::remove_data_files;
+using badinput::select;
+using badinput::variance_out;
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
@@ -171,13 +133,13 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          {}},
         // 2V / (V - 1) with V = 1: k is infinite, and so is every gamma
         // function of the density: the arithmetic has left the range.
-        {"t with a variance of 1", DT_T, mean_one, false, "20", {beyond_range("t")}, {}},
+        {"t with a variance of 1", DT_T, mean_one, false, "20", {range_out(DT_T)}, {}},
         {"t with a variance below the range",
          DT_T,
          tiny,
          false,
          "20",
-         {variance_beyond("t")},
+         {variance_out(DT_T)},
          {},
          -1,
          nullptr,
@@ -233,7 +195,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          balanced,
          false,
          "20",
-         {DOMAIN, beyond_range("Exponential")},
+         {DOMAIN, range_out(DT_EXPONENTIAL)},
          {}},
         {"Gamma with a mean of 0",
          DT_GAMMA,
@@ -328,7 +290,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          huge,
          false,
          "20",
-         {variance_beyond("Normal")},
+         {variance_out(DT_NORMAL)},
          {},
          -1,
          nullptr,
@@ -338,7 +300,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          huge,
          false,
          "20",
-         {variance_beyond("Rectangular")},
+         {variance_out(DT_RECTANGULAR)},
          {},
          -1,
          nullptr,
@@ -348,7 +310,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          tiny,
          false,
          "20",
-         {variance_beyond("Normal")},
+         {variance_out(DT_NORMAL)},
          {},
          -1,
          nullptr,
@@ -358,7 +320,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          tiny,
          false,
          "20",
-         {variance_beyond("Rectangular")},
+         {variance_out(DT_RECTANGULAR)},
          {},
          -1,
          nullptr,

@@ -17,20 +17,18 @@
 // messages the checks and estimators give for the reason named beside each.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/state.h"
 #include "badinput/box_user.h"
+#include "badinput/fit_data.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
@@ -40,51 +38,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path data_dir() {
-    return fs::temp_directory_path() / ("veldrix-sweep-" + std::to_string(::getpid()));
-}
-
-std::string data_file(const std::vector<double>& values) {
-    static int serial = 0;
-    fs::create_directories(data_dir());
-    const fs::path p = data_dir() / ("data" + std::to_string(serial++) + ".txt");
-    std::ofstream out(p);
-    char line[64];
-    for (double v : values) {
-        std::snprintf(line, sizeof line, "%.17g\n", v);
-        out << line;
-    }
-    return p.string();
-}
-
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
+using badinput::cant_fit;
+using badinput::range_out;
+using badinput::variance_out;
 
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
 const char* const NO_MAGNITUDE = "Denominator = 0 in magcalc().";
 const char* const NOT_PLOTTED = "Data must be plotted before it can be fit.";
 const char* const BINOMIAL_VARIANCE = "Can't calculate Binomial if mean <= variance.";
-
-std::string cant(int16_t type, const std::string& why) {
-    return std::string("Can't fit ") + dist_names[type - 1] + " Dist: " + why;
-}
-// The variance of the data lies beyond the doubles.
-std::string variance_out(int16_t type) {
-    return cant(type, "the variance of these data is outside the range of numbers.");
-}
-// The density's arithmetic leaves the doubles.
-std::string range_out(int16_t type) {
-    return cant(type, "its arithmetic leaves the range of numbers for these data.");
-}
-std::string limit(int16_t type, const char* what) {
-    return cant(type, what);
-}
 
 // What one Fit item gives: its messages, and the parameter lines of the
 // panel when it fits (empty when it is refused).  The Weibull's "a" line
@@ -227,8 +188,8 @@ std::vector<Row> rows() {
           {DT_NORMAL, {}, {"u = 1e+07", "s = 1"}},
           {DT_GAMMA, {range_out(DT_GAMMA)}, {}},
           {DT_PARETO, {DOMAIN}, {"a = 1e+07", "b = 1e+07"}},
-          {DT_F, {limit(DT_F, N2)}, {}},
-          {DT_BETA, {limit(DT_BETA, "a = -1e+21 must be greater than 0.0.")}, {}},
+          {DT_F, {cant_fit(DT_F, N2)}, {}},
+          {DT_BETA, {cant_fit(DT_BETA, "a = -1e+21 must be greater than 0.0.")}, {}},
           {DT_LOGNORMAL, {}, {"m = 16.1181", "r = 8.16496e-08"}},
           {DT_EXPONENTIAL, {}, {"C = 1e-07"}},
           {DT_DOUBLE_EXPONENTIAL, {}, {"a = 1e+07", "b = 0.707107"}},
@@ -237,9 +198,9 @@ std::vector<Row> rows() {
           {DT_LOGISTIC, {}, {"a = 1e+07", "b = 0.551329"}},
           {DT_T, {range_out(DT_T)}, {}},
           {DT_WEIBULL, {}, {"a = 2.640176e-97647037", "b = 1.39496e+07"}},
-          {DT_BINOMIAL, {limit(DT_BINOMIAL, "n = 1e+07 must be at most 32767.")}, {}},
+          {DT_BINOMIAL, {cant_fit(DT_BINOMIAL, "n = 1e+07 must be at most 32767.")}, {}},
           {DT_POISSON, {range_out(DT_POISSON)}, {}},
-          {DT_GEOMETRIC, {limit(DT_GEOMETRIC, "p = 1e+07 must be in interval [0,1]")}, {}}}});
+          {DT_GEOMETRIC, {cant_fit(DT_GEOMETRIC, "p = 1e+07 must be in interval [0,1]")}, {}}}});
     // All negative: M = -3.4, V = 2.3.  The types defined from 0 up warn
     // of the domain; the Lognormal and the Geometric then have no bin in
     // their domain at all.
@@ -251,24 +212,26 @@ std::vector<Row> rows() {
          {{DT_RECTANGULAR, {}, {"a = -6.02679", "b = -0.773215"}},
           {DT_TRIANGULAR, {}, {"a = -6.71504", "b = 0.615038", "m = -4.1"}},
           {DT_NORMAL, {}, {"u = -3.4", "s = 1.51658"}},
-          {DT_GAMMA, {DOMAIN, limit(DT_GAMMA, "C = -1.47826 must be greater than 0.0.")}, {}},
-          {DT_PARETO, {limit(DT_PARETO, "b = -2.41586 must be greater than 1.0.")}, {}},
-          {DT_F, {limit(DT_F, N2)}, {}},
-          {DT_BETA, {limit(DT_BETA, "b = -33.0191 must be greater than 0.0.")}, {}},
+          {DT_GAMMA, {DOMAIN, cant_fit(DT_GAMMA, "C = -1.47826 must be greater than 0.0.")}, {}},
+          {DT_PARETO, {cant_fit(DT_PARETO, "b = -2.41586 must be greater than 1.0.")}, {}},
+          {DT_F, {cant_fit(DT_F, N2)}, {}},
+          {DT_BETA, {cant_fit(DT_BETA, "b = -33.0191 must be greater than 0.0.")}, {}},
           {DT_LOGNORMAL, {DOMAIN, NO_MAGNITUDE}, {}},
           {DT_EXPONENTIAL,
-           {DOMAIN, limit(DT_EXPONENTIAL, "C = -0.294118 must be greater than 0.0.")},
+           {DOMAIN, cant_fit(DT_EXPONENTIAL, "C = -0.294118 must be greater than 0.0.")},
            {}},
           {DT_DOUBLE_EXPONENTIAL, {}, {"a = -3.4", "b = 1.07238"}},
           {DT_GUMBEL, {}, {"a = -4.08254", "b = 1.18247"}},
-          {DT_CHI_SQUARE, {DOMAIN, limit(DT_CHI_SQUARE, "k = -3.4 must be greater than 0.0.")}, {}},
+          {DT_CHI_SQUARE,
+           {DOMAIN, cant_fit(DT_CHI_SQUARE, "k = -3.4 must be greater than 0.0.")},
+           {}},
           {DT_LOGISTIC, {}, {"a = -3.4", "b = 0.836132"}},
           {DT_T, {}, {"k = 3.53846"}},
           {DT_WEIBULL,
-           {DOMAIN, cant(DT_WEIBULL, "it needs two or more different positive values.")},
+           {DOMAIN, cant_fit(DT_WEIBULL, "it needs two or more different positive values.")},
            {}},
           {DT_BINOMIAL, {DOMAIN, BINOMIAL_VARIANCE}, {}},
-          {DT_POISSON, {DOMAIN, limit(DT_POISSON, "C = -3.4 must be greater than 0.0.")}, {}},
+          {DT_POISSON, {DOMAIN, cant_fit(DT_POISSON, "C = -3.4 must be greater than 0.0.")}, {}},
           {DT_GEOMETRIC, {DOMAIN, NO_MAGNITUDE}, {}}}});
     // Heavy-tailed, 1 to 1e8.  The Gamma's shape 0.1 is below 1; the
     // Chi-square with k = 1e7 has a density of 0 at the two non-empty bins;
@@ -282,8 +245,8 @@ std::vector<Row> rows() {
                   {DT_NORMAL, {}, {"u = 1.00101e+07", "s = 3.16192e+07"}},
                   {DT_GAMMA, {}, {"C = 1.00124e-08", "r = 0.100225"}},
                   {DT_PARETO, {DOMAIN}, {"a = 2.04892", "b = 5.12455e+06"}},
-                  {DT_F, {limit(DT_F, N2)}, {}},
-                  {DT_BETA, {limit(DT_BETA, "a = -1.10134e+07 must be greater than 0.0.")}, {}},
+                  {DT_F, {cant_fit(DT_F, N2)}, {}},
+                  {DT_BETA, {cant_fit(DT_BETA, "a = -1.10134e+07 must be greater than 0.0.")}, {}},
                   {DT_LOGNORMAL, {}, {"m = 5.05515", "r = 5.5353"}},
                   {DT_EXPONENTIAL, {}, {"C = 9.9899e-08"}},
                   {DT_DOUBLE_EXPONENTIAL, {}, {"a = 1.00101e+07", "b = 2.23582e+07"}},
@@ -298,28 +261,29 @@ std::vector<Row> rows() {
     // Around 4e12 with a spread of 1e5: the Gamma's shape 6.4e14 and the
     // Chi-square's k = 4e12 put the logarithms of their densities beyond
     // six digits; the Binomial would need 4e12 trials.
-    r.push_back({"around 4e12",
-                 {4e12, 4.0000001e12, 4.0000002e12, 4.0000003e12, 4.0000004e12},
-                 "mean = 4e+12",
-                 "variance = 2.5e+10",
-                 {{DT_RECTANGULAR, {}, {"a = 4e+12", "b = 4e+12"}},
-                  {DT_TRIANGULAR, {}, {"a = 4e+12", "b = 4e+12", "m = 4e+12"}},
-                  {DT_NORMAL, {}, {"u = 4e+12", "s = 158114"}},
-                  {DT_GAMMA, {range_out(DT_GAMMA)}, {}},
-                  {DT_PARETO, {DOMAIN}, {"a = 2.52982e+07", "b = 4e+12"}},
-                  {DT_F, {limit(DT_F, N2)}, {}},
-                  {DT_BETA, {limit(DT_BETA, "a = -2.55932e+27 must be greater than 0.0.")}, {}},
-                  {DT_LOGNORMAL, {}, {"m = 29.0173", "r = 3.53553e-08"}},
-                  {DT_EXPONENTIAL, {}, {"C = 2.5e-13"}},
-                  {DT_DOUBLE_EXPONENTIAL, {}, {"a = 4e+12", "b = 111803"}},
-                  {DT_GUMBEL, {}, {"a = 4e+12", "b = 123281"}},
-                  {DT_CHI_SQUARE, {range_out(DT_CHI_SQUARE)}, {}},
-                  {DT_LOGISTIC, {}, {"a = 4e+12", "b = 87172.8"}},
-                  {DT_T, {}, {"k = 2"}},
-                  {DT_WEIBULL, {}, {"a = 2.076305e-397964038", "b = 3.15793e+07"}},
-                  {DT_BINOMIAL, {limit(DT_BINOMIAL, "n = 4.02516e+12 must be at most 32767.")}, {}},
-                  {DT_POISSON, {range_out(DT_POISSON)}, {}},
-                  {DT_GEOMETRIC, {limit(DT_GEOMETRIC, "p = 160 must be in interval [0,1]")}, {}}}});
+    r.push_back(
+        {"around 4e12",
+         {4e12, 4.0000001e12, 4.0000002e12, 4.0000003e12, 4.0000004e12},
+         "mean = 4e+12",
+         "variance = 2.5e+10",
+         {{DT_RECTANGULAR, {}, {"a = 4e+12", "b = 4e+12"}},
+          {DT_TRIANGULAR, {}, {"a = 4e+12", "b = 4e+12", "m = 4e+12"}},
+          {DT_NORMAL, {}, {"u = 4e+12", "s = 158114"}},
+          {DT_GAMMA, {range_out(DT_GAMMA)}, {}},
+          {DT_PARETO, {DOMAIN}, {"a = 2.52982e+07", "b = 4e+12"}},
+          {DT_F, {cant_fit(DT_F, N2)}, {}},
+          {DT_BETA, {cant_fit(DT_BETA, "a = -2.55932e+27 must be greater than 0.0.")}, {}},
+          {DT_LOGNORMAL, {}, {"m = 29.0173", "r = 3.53553e-08"}},
+          {DT_EXPONENTIAL, {}, {"C = 2.5e-13"}},
+          {DT_DOUBLE_EXPONENTIAL, {}, {"a = 4e+12", "b = 111803"}},
+          {DT_GUMBEL, {}, {"a = 4e+12", "b = 123281"}},
+          {DT_CHI_SQUARE, {range_out(DT_CHI_SQUARE)}, {}},
+          {DT_LOGISTIC, {}, {"a = 4e+12", "b = 87172.8"}},
+          {DT_T, {}, {"k = 2"}},
+          {DT_WEIBULL, {}, {"a = 2.076305e-397964038", "b = 3.15793e+07"}},
+          {DT_BINOMIAL, {cant_fit(DT_BINOMIAL, "n = 4.02516e+12 must be at most 32767.")}, {}},
+          {DT_POISSON, {range_out(DT_POISSON)}, {}},
+          {DT_GEOMETRIC, {cant_fit(DT_GEOMETRIC, "p = 160 must be in interval [0,1]")}, {}}}});
     // One value three times: no histogram, and every fit says so.
     std::vector<Cell> unplotted;
     for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t)
@@ -332,7 +296,7 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(row.cells.size(), 18u);
-        const std::string file = data_file(row.data);
+        const std::string file = badinput::data_file(row.data);
         for (const Cell& cell : row.cells) {
             SCOPED_TRACE(dist_names[cell.type - 1]);
             free_raw_list(&raw_list);
@@ -340,7 +304,7 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
             vtest::boot("", /*mouse=*/false);
             badinput::BoxUser user;
             vtest::start(file.c_str());
-            select(1, 0);
+            badinput::select(1, 0);
             ASSERT_EQ(freq_dist == nullptr, row.mean_line == nullptr);
             user.clear();
             // The fit ends by itself: a poll that never stops would end the
@@ -389,8 +353,7 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
     }
     free_raw_list(&raw_list);
     free_freq_dist(&freq_dist);
-    std::error_code ec;
-    fs::remove_all(data_dir(), ec);
+    badinput::remove_data_files();
 }
 
 }  // namespace

@@ -256,7 +256,8 @@ struct WeibullFit {
 };
 
 WeibullFit fit_values(const std::vector<double>& values, const char* b0, const char* limit,
-                      const std::string& script = KEEP_ALIVE) {
+                      long fail_after = -1) {
+    const std::string script = KEEP_ALIVE;
     start(script, false);
     if (b0 != nullptr) set_field_text(weibull_b_text, b0);
     if (limit != nullptr) set_field_text(weibull_limit_text, limit);
@@ -270,7 +271,9 @@ WeibullFit fit_values(const std::vector<double>& values, const char* b0, const c
         std::string row = dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
         if (row.rfind("b = ", 0) == 0) fit.shown = row;
     });
+    machine::mem_fail_after(fail_after);
     fit.result = weibcalc(fd, &fit_table);
+    machine::mem_fail_after(-1);
     fit.b = fit_table.p2[DT_WEIBULL];
     const double a = fit_table.p1[DT_WEIBULL];
     fit.log_a = std::isnormal(a) ? std::log(a) : -fit.b * std::log(fit_table.p3[DT_WEIBULL]);
@@ -367,6 +370,27 @@ TEST(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
             EXPECT_TRUE(std::isfinite(fit_table.mag[DT_WEIBULL]) && fit_table.mag[DT_WEIBULL] > 0);
         }
     }
+}
+
+TEST(Weibull, ShortOfMemoryInTheRootFinder) {
+    // Heavy tails take the estimate to the root finder and its sums over
+    // ln(x / top), kept when there is memory.  Allocation k fails, for
+    // k = 0, 1, ...: every estimate that is made is the same to the last
+    // digit, whichever of the copies could be kept.
+    const std::vector<double> values =
+        quantiles(300, [](double u) { return std::pow(1 - u, -1 / 1.5); });
+    const WeibullFit whole = fit_values(values, nullptr, nullptr);
+    ASSERT_EQ(whole.result, 255);
+    int made = 0;
+    for (long k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const WeibullFit fit = fit_values(values, nullptr, nullptr, k);
+        if (fit.result == 0) continue;
+        ++made;
+        EXPECT_EQ(fit.b, whole.b);
+        EXPECT_EQ(fit.log_a, whole.log_a);
+    }
+    EXPECT_GE(made, 8);
 }
 
 TEST(Weibull, ShortOfMemory) {
