@@ -372,6 +372,43 @@ TEST(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
     }
 }
 
+TEST(Weibull, EscapeEndsTheRootFinderToo) {
+    // On heavy tails the iteration as written gives way to the root finder
+    // after a few passes; its passes show their b and poll as the
+    // iteration's do, and Escape ends it after the pass in progress with
+    // the b it reached, short of the root (1.03434, see above).  Escape
+    // comes after 10 or 12 ms of the virtual clock, one for each input
+    // query: within the root finder's first passes.
+    const std::vector<double> values =
+        quantiles(300, [](double u) { return std::pow(1 - u, -1 / 1.5); });
+    for (int wait_ms : {10, 12}) {
+        SCOPED_TRACE(wait_ms);
+        start("wait " + std::to_string(wait_ms) + "\nkey Esc\n" + KEEP_ALIVE, false);
+        HandList list(values);
+        auto h = positive_bins();
+        BoxWatch watch;
+        std::vector<std::string> shown;
+        watch.on_look([&] {
+            std::string row = dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
+            if (row.rfind("b = ", 0) == 0 && (shown.empty() || shown.back() != row)) {
+                shown.push_back(row);
+            }
+        });
+        EXPECT_EQ(weibcalc(&h->fd, &fit_table), 255);
+        EXPECT_EQ(fit_table.fitted[DT_WEIBULL], -1);
+        const double b = fit_table.p2[DT_WEIBULL];
+        EXPECT_GT(std::fabs(b - 1.0343394884662398), 1e-4) << "ended short of the root";
+        // The iteration as written shows two values before it gives way
+        // (1.09722, 0.932195: b moves further the second time); the root
+        // finder had shown a b of its own when Escape was seen.  (A look
+        // at the box comes with each poll, so the b of the last pass,
+        // shown after it, is not seen here.)
+        ASSERT_GT(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "b = 1.09722");
+        EXPECT_EQ(shown[1], "b = 0.932195");
+    }
+}
+
 TEST(Weibull, ShortOfMemoryInTheRootFinder) {
     // Heavy tails take the estimate to the root finder and its sums over
     // ln(x / top), kept when there is memory.  Allocation k fails, for
