@@ -9,6 +9,7 @@
 
 #include "app/numconv.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "machine/clock.h"
 #include "machine/console.h"
 #include "machine/memory.h"
@@ -201,6 +202,7 @@ void reset_state() {
     raw_node_pool = {nullptr, nullptr};
     freq_bin_pool = {nullptr, nullptr};
     last_numbins = 0;
+    set_data_column(0, nullptr, 0);
     set_empty_fit_table();
     auto_scale = 255;
     random_seed = 0;

@@ -25,6 +25,7 @@
 #include "app/boxes.h"
 #include "app/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/cpu.h"
@@ -162,6 +163,26 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     return p;
 }
 
+// scan_line for a spreadsheet file: the line's field of the chosen column
+// takes the place of the line, with the same rule.
+const char* scan_column(const char* p, const char* end, double* value, int16_t* got) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* line_end = lf != nullptr ? static_cast<const char*>(lf) : end;
+    const char* next = lf != nullptr ? line_end + 1 : end;
+    if (line_end > p && line_end[-1] == '\r') --line_end;
+    const char* field = nullptr;
+    const char* field_end = nullptr;
+    *got = 0;
+    if (column_field(p, line_end, &field, &field_end) != 0) {
+        while (field < field_end && (*field == ' ' || *field == '\t')) ++field;
+        if (quick_decimal(field, field_end, value) != nullptr ||
+            read_decimal(field, field_end, value) != 0) {
+            *got = 255;
+        }
+    }
+    return next;
+}
+
 // Reads the line that starts at p: it ends at the next line feed, or at
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
@@ -171,6 +192,7 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
 // the token, since no character of a number is a blank, a tab or a line
 // end (a carriage return just before the line feed included).
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    if (data_column_on() != 0) return scan_column(p, end, value, got);
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     const char* after = quick_decimal(p, end, value);
     if (after != nullptr) {
@@ -495,11 +517,26 @@ int16_t read_rounds(data_reader* in, value_store* s) {
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
     int16_t ok = 255;
+    bool first_round = true;
     for (;;) {
         if (in->at_end == 0 && read_more(in) == 0) {
             ok = 0;
             break;
         }
+        if (first_round && data_column_on() != 0) {
+            // A spreadsheet file: its first lines tell the delimiter, and a
+            // header line is passed over without a message.
+            int16_t header = 0;
+            if (column_prepare(in->buf + in->pos, in->buf + in->len, &header) == 0) break;
+            const char* text = nullptr;
+            const char* text_end = nullptr;
+            if (header != 0 && next_line(in, &text, &text_end) != 0) ++line;
+            if (in->no_memory != 0) {
+                ok = 0;
+                break;
+            }
+        }
+        first_round = false;
         size_t cut = in->len;
         if (in->at_end == 0) {
             // The round ends after the last line end read so far; the rest
@@ -902,6 +939,10 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
     const char* token = text;
+    if (data_column_on() != 0 && column_field(text, text_end, &token, &text_end) == 0) {
+        report_bad_line(line);
+        return 0;
+    }
     const char* after = next_token(&token, text_end);
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.

@@ -64,6 +64,30 @@ File* file_open_read(const char* name) {
     return file;
 }
 
+File* file_open_standard_input() {
+    const int fd = ::dup(STDIN_FILENO);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    File* file = new (std::nothrow) File;
+    if (file == nullptr) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    file->stream = stream;
+    struct stat opened {};
+    // A file redirected to the input may have been read from already; what
+    // is left of it is what the reader will see.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= opened.st_size) file->size = static_cast<int64_t>(opened.st_size - at);
+    }
+    return file;
+}
+
 File* file_open_memory(const void* data, size_t length) {
     if (data == nullptr && length > 0) return nullptr;
     File* file = new (std::nothrow) File;

@@ -68,13 +68,51 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options,
             ok = take_value(&parsed.printer);
         } else if (name == "--state-report") {
             ok = take_value(&parsed.state_report);
+        } else if (name == "--column") {
+            ok = take_value(&parsed.column);
+        } else if (name == "--delimiter") {
+            std::string text;
+            ok = take_value(&text);
+            if (ok && !parse_delimiter(text, &parsed.delimiter)) {
+                *error = "--delimiter takes one character, or tab, space, comma or semicolon";
+                ok = false;
+            }
         } else {
             *error = "unknown option '" + arg + "'";
         }
         if (!ok) return false;
     }
+    if (parsed.delimiter != 0 && parsed.column.empty()) {
+        *error = "--delimiter needs --column";
+        return false;
+    }
     *options = std::move(parsed);
     return true;
+}
+
+bool parse_delimiter(const std::string& text, char* delimiter) {
+    if (text == "tab" || text == "\\t") {
+        *delimiter = '\t';
+    } else if (text == "space") {
+        *delimiter = ' ';
+    } else if (text == "comma") {
+        *delimiter = ',';
+    } else if (text == "semicolon") {
+        *delimiter = ';';
+    } else if (text.size() == 1 && text[0] != '\n' && text[0] != '\r' && text[0] != '"') {
+        *delimiter = text[0];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int column_number(const std::string& column) {
+    if (column.empty() || column.size() > 9) return 0;
+    for (char c : column) {
+        if (c < '0' || c > '9') return 0;
+    }
+    return std::stoi(column);
 }
 
 std::string help_text() {
@@ -90,6 +128,10 @@ std::string help_text() {
            "  --state-report PATH\n"
            "                    when the program ends, write a few facts of its state\n"
            "                    to PATH (for checking scripted sessions)\n"
+           "  --column N|NAME   read one column of a CSV or TSV data file: numbered\n"
+           "                    from 1, or named in its header line\n"
+           "  --delimiter D     the column separator: one character, or tab, space,\n"
+           "                    comma, semicolon (default: found from the first lines)\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"

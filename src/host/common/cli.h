@@ -14,6 +14,8 @@ struct Options {
     std::string script;        // empty: none
     std::string printer;       // empty: the machine's default
     std::string state_report;  // empty: none
+    std::string column;        // empty: the first token of every line
+    char delimiter = 0;        // 0: found from the first lines
     std::string data_file;     // empty: none
     bool has_data_file = false;
 };
@@ -23,6 +25,13 @@ struct Options {
 // message in *error for an unknown option, a missing value or a second data
 // file.
 bool parse_command_line(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The column separator of --delimiter: one character, or tab, space
+// (runs of blanks and tabs), comma, semicolon; false for anything else.
+bool parse_delimiter(const std::string& text, char* delimiter);
+// The number of a --column given as a whole number from 1, else 0 (the
+// column is then named).
+int column_number(const std::string& column);
 
 // The text of --help and --version.
 std::string help_text();
