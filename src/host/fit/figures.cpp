@@ -62,6 +62,20 @@ double histogram_integer(double x) {
     return std::trunc(x + 0.5);
 }
 
+// log(x^a e^-x / Γ(a)).  For a large shape the three terms are each far
+// larger than their sum; Stirling's series then takes Γ(a) apart so that
+// the large parts cancel exactly: a ln x - x - ln Γ(a) =
+// a (ln(1 + t) - t) + ln(a) / 2 - ln √(2π) - s(a), with t = (x - a) / a
+// and s(a) the remainder of Stirling's series.
+double gamma_front_log(double a, double x) {
+    if (a < 10) return a * std::log(x) - x - log_gamma(a);
+    const double t = (x - a) / a;
+    const double r = 1 / a;
+    const double r2 = r * r;
+    const double stirling = r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 / 1680)));
+    return a * (std::log1p(t) - t) + 0.5 * std::log(a) - LN_SQRT_2PI - stirling;
+}
+
 // P(a, x) and Q(a, x) = 1 - P(a, x), the one that is small computed
 // directly.
 void incomplete_gamma(double a, double x, double* p, double* q) {
@@ -79,7 +93,7 @@ void incomplete_gamma(double a, double x, double* p, double* q) {
         *q = 0;
         return;
     }
-    const double front = std::exp(-x + a * std::log(x) - log_gamma(a));
+    const double front = std::exp(gamma_front_log(a, x));
     if (x < a + 1) {
         double term = 1.0 / a;
         double sum = term;
