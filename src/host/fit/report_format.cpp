@@ -117,11 +117,11 @@ std::string format_text(const Report& r) {
             row.push_back(f.has_ks ? number_text(f.ks) : "-");
             row.push_back(f.has_chi_square ? number_text(f.chi_square) : "-");
             row.push_back(f.has_chi_square ? std::to_string(f.chi_square_df) : "-");
-            for (const std::string& n : d.notes) messages.push_back(d.name + ": " + n);
         } else {
             row.push_back(d.message);
             for (int c = 0; c < 8; ++c) row.push_back("");
         }
+        for (const std::string& n : d.notes) messages.push_back(d.name + ": " + n);
         rows.push_back(row);
     }
     std::vector<size_t> width(head.size(), 0);
