@@ -29,6 +29,10 @@ struct data_reader {
 
 // Reads the file named by file_name into raw_list; reports every failure.
 void read_data_file();
+// read_data_file's steps once the file is open: the status box naming it,
+// the old list released, the stream read into raw_list, the bin count of
+// the last build forgotten.  The caller closes the stream.
+void read_data_stream(machine::File* f, const char* name);
 // Reads every remaining line of the stream into a new ascending list stored
 // in *head; 255 when at least one value was stored.
 int16_t parse_data_stream(machine::File* stream, raw_node** head);

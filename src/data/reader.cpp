@@ -988,12 +988,15 @@ void read_data_file() {
         error_box(msgbuf);
         return;
     }
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.",
-                  file_name);
+    read_data_stream(f, file_name);
+    machine::file_close(f);
+}
+
+void read_data_stream(machine::File* f, const char* name) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.", name);
     window* status = status_box(msgbuf);
     free_raw_list(&raw_list);
     parse_data_stream(f, &raw_list);
     last_numbins = 0;
     if (status != nullptr) win_close(&status);
-    machine::file_close(f);
 }

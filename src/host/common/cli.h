@@ -20,6 +20,35 @@ struct Options {
     bool has_data_file = false;
 };
 
+// One pass over the arguments after a program's name, shared by the
+// programs' command lines: options as "--opt VALUE" or "--opt=VALUE", "--"
+// ending them; anything else (a lone "-" too) is an operand.
+class ArgScanner {
+  public:
+    explicit ArgScanner(const std::vector<std::string>& args) : args_(args) {}
+    // Moves to the next argument; false after the last.
+    bool next();
+    bool is_option() const { return is_option_; }
+    // The option's name without "=VALUE", or the operand.
+    const std::string& name() const { return name_; }
+    const std::string& arg() const { return args_[at_]; }
+    // The option's value, from after "=" or the next argument; false with
+    // a message when there is none or it is empty.
+    bool value(std::string* target, std::string* error);
+    // An option without a value; false with a message when given one.
+    bool flag(bool* target, std::string* error);
+
+  private:
+    const std::vector<std::string>& args_;
+    size_t at_ = 0;
+    bool started_ = false;
+    bool options_ended_ = false;
+    bool is_option_ = false;
+    bool has_value_ = false;
+    std::string name_;
+    std::string value_;
+};
+
 // Parses the arguments after the program name.  Options may be given as
 // "--opt VALUE" or "--opt=VALUE"; "--" ends the options.  False with a
 // message in *error for an unknown option, a missing value or a second data

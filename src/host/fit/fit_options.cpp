@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dist/estimate.h"
+#include "host/common/cli.h"
 
 namespace vfit {
 
@@ -37,6 +38,21 @@ bool is_whole_number(const std::string& text) {
     char* end = nullptr;
     (void)std::strtol(text.c_str(), &end, 10);
     return end != nullptr && *end == '\0' && errno == 0;
+}
+
+bool parse_format(const std::string& text, Format* format, std::string* error) {
+    const std::string f = lower(text);
+    if (f == "text") {
+        *format = Format::Text;
+    } else if (f == "csv") {
+        *format = Format::Csv;
+    } else if (f == "json") {
+        *format = Format::Json;
+    } else {
+        *error = "--format takes text, csv or json, not '" + text + "'";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -81,109 +97,62 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                             std::string* error) {
     FitOptions parsed;
     for (int t = 1; t <= 18; ++t) parsed.types.push_back(t);
-    bool options_ended = false;
     bool has_file = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // "-" alone is standard input, a file argument.
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+    vhost::ArgScanner scan(args);
+    while (scan.next()) {
+        const std::string& name = scan.name();
+        if (!scan.is_option()) {
             if (has_file) {
-                *error = "only one data file may be given (second: '" + arg + "')";
+                *error = "only one data file may be given (second: '" + name + "')";
                 return false;
             }
-            parsed.file = arg;
+            parsed.file = name;
             has_file = true;
             continue;
         }
-        if (arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        std::string name = arg;
-        std::string value;
-        bool has_value = false;
-        if (size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            has_value = true;
-        }
-        auto take = [&](std::string* target) {
-            if (!has_value) {
-                if (i + 1 >= args.size()) {
-                    *error = "option " + name + " needs a value";
-                    return false;
-                }
-                value = args[++i];
-            }
-            if (value.empty()) {
-                *error = "option " + name + " needs a value";
-                return false;
-            }
-            *target = value;
-            has_value = false;
-            return true;
-        };
-        auto flag = [&](bool* target) {
-            if (has_value) {
-                *error = "option " + name + " takes no value";
-                return false;
-            }
-            *target = true;
-            return true;
-        };
+        std::string text;
         bool ok = false;
         if (name == "--help" || name == "-h") {
-            ok = flag(&parsed.help);
+            ok = scan.flag(&parsed.help, error);
         } else if (name == "--version") {
-            ok = flag(&parsed.version);
+            ok = scan.flag(&parsed.version, error);
         } else if (name == "--discrete") {
-            ok = flag(&parsed.discrete);
+            ok = scan.flag(&parsed.discrete, error);
         } else if (name == "--bins") {
-            ok = take(&parsed.bins);
+            ok = scan.value(&parsed.bins, error);
             if (ok && !is_whole_number(parsed.bins)) {
                 *error = "--bins needs a whole number, not '" + parsed.bins + "'";
                 ok = false;
             }
         } else if (name == "--scale") {
-            ok = take(&parsed.scale_min) && take(&parsed.scale_max);
+            ok = scan.value(&parsed.scale_min, error) && scan.value(&parsed.scale_max, error);
             if (ok && !(is_number(parsed.scale_min) && is_number(parsed.scale_max))) {
                 *error = "--scale needs two numbers, MIN and MAX";
                 ok = false;
             }
             parsed.has_scale = ok;
         } else if (name == "--dist") {
-            std::string list;
-            ok = take(&list) && parse_dist_list(list, &parsed.types, error);
+            ok = scan.value(&text, error) && parse_dist_list(text, &parsed.types, error);
         } else if (name == "--format") {
-            std::string format;
-            ok = take(&format);
-            if (ok) {
-                const std::string f = lower(format);
-                if (f == "text") {
-                    parsed.format = Format::Text;
-                } else if (f == "csv") {
-                    parsed.format = Format::Csv;
-                } else if (f == "json") {
-                    parsed.format = Format::Json;
-                } else {
-                    *error = "--format takes text, csv or json, not '" + format + "'";
-                    ok = false;
-                }
-            }
+            ok = scan.value(&text, error) && parse_format(text, &parsed.format, error);
         } else if (name == "--png") {
-            ok = take(&parsed.png);
+            ok = scan.value(&parsed.png, error);
         } else if (name == "--seed") {
-            ok = take(&parsed.seed);
+            ok = scan.value(&parsed.seed, error);
             if (ok && !is_whole_number(parsed.seed)) {
                 *error = "--seed needs a whole number, not '" + parsed.seed + "'";
                 ok = false;
             }
         } else if (name == "--column") {
-            ok = take(&parsed.column);
+            ok = scan.value(&parsed.column, error);
         } else if (name == "--delimiter") {
-            ok = take(&parsed.delimiter);
+            ok = scan.value(&text, error);
+            if (ok && !vhost::parse_delimiter(text, &parsed.delimiter)) {
+                *error = "--delimiter takes one character, or tab, space, comma or semicolon";
+                ok = false;
+            }
         } else {
-            *error = "unknown option '" + arg + "'";
+            *error = "unknown option '" + scan.arg() + "'";
         }
         if (!ok) return false;
     }
@@ -191,7 +160,7 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
         *error = "no data file given (use - for standard input)";
         return false;
     }
-    if (!parsed.delimiter.empty() && parsed.column.empty()) {
+    if (parsed.delimiter != 0 && parsed.column.empty()) {
         *error = "--delimiter needs --column";
         return false;
     }

@@ -20,8 +20,8 @@ struct FitOptions {
     std::string png;   // empty: no picture
     std::string seed;  // empty: the program's default
     std::string column;
-    std::string delimiter;  // empty: found from the first lines
-    std::string file;       // "-" for standard input
+    char delimiter = 0;  // 0: found from the first lines
+    std::string file;    // "-" for standard input
 };
 
 // Parses the arguments after the program name ("--opt VALUE" or

@@ -91,10 +91,10 @@ void tell(const SessionHooks& hooks, const std::string& what) {
     if (hooks.progress != nullptr) hooks.progress(what);
 }
 
-// The reader's steps of the File Name command, for a path of any length or
-// standard input: the messages of a missing or unreadable file, the status
-// box, the old list released, the stream parsed, the bin count forgotten.
-// False when the stream reported a read error.
+// The File Name command's reading, for a path of any length (the field
+// holds 80 characters) or standard input: the messages of a missing or
+// unreadable file, then the reader's own steps.  False when the stream
+// reported a read error.
 bool load_data(const std::string& path) {
     machine::File* f = nullptr;
     if (path == "-") {
@@ -109,13 +109,7 @@ bool load_data(const std::string& path) {
         error_boxf("Can't open file %s.", path.c_str());
         return true;
     }
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.",
-                  file_name);
-    window* status = status_box(msgbuf);
-    free_raw_list(&raw_list);
-    parse_data_stream(f, &raw_list);
-    last_numbins = 0;
-    if (status != nullptr) win_close(&status);
+    read_data_stream(f, file_name);
     const bool read_error = machine::file_error(f);
     machine::file_close(f);
     return !read_error;
@@ -188,9 +182,8 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     set_box_listener(hear);
     g_forward = hooks.data_message;
     if (!options.column.empty()) {
-        char delimiter = 0;
-        if (!options.delimiter.empty()) vhost::parse_delimiter(options.delimiter, &delimiter);
-        set_data_column(vhost::column_number(options.column), options.column.c_str(), delimiter);
+        set_data_column(vhost::column_number(options.column), options.column.c_str(),
+                        options.delimiter);
     }
 
     static char program[] = "veldrix-fit";
