@@ -3,7 +3,11 @@
 // error as the program reports them, standard input, the three formats, a
 // spreadsheet column, and --column in veldrix itself.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
@@ -226,6 +230,37 @@ TEST(FitCommandLine, ScaleMovesThePictureNotTheNumbers) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(has(unwritable.err, "cannot write the picture no/such/dir/c.png"))
         << unwritable.err;
+}
+
+TEST(FitCommandLine, ATerminalSeesTheProgressLine) {
+    // Standard error on a terminal shows the reading and each fit, and the
+    // line is cleared at the end; elsewhere (every other test) nothing.
+    const std::string data = std::string(VELDRIX_SOURCE_DIR) + "/samples/lifetimes.txt";
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null_out = open("/dev/null", O_WRONLY);
+        dup2(null_out, 1);
+        dup2(terminal, 2);
+        execl(VELDRIX_FIT_BINARY, VELDRIX_FIT_BINARY, "--dist", "normal,gamma", data.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(terminal);
+    std::string seen;
+    char buf[256];
+    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
+        seen.append(buf, static_cast<size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(has(seen, "veldrix-fit: reading " + data + "...")) << seen;
+    EXPECT_TRUE(has(seen, "veldrix-fit: fitting Normal (1 of 2)...")) << seen;
+    EXPECT_TRUE(has(seen, "veldrix-fit: fitting Gamma (2 of 2)...")) << seen;
+    EXPECT_EQ(seen.substr(seen.size() >= 4 ? seen.size() - 4 : 0), "\r\033[K");
 }
 
 }  // namespace
