@@ -588,6 +588,16 @@ dialog* do_dialog(int16_t id) {
     return d;
 }
 
+size_t dialog_text_limit(int16_t id, int16_t number) {
+    for (const dialog* d = dialog_list; d != nullptr; d = d->next) {
+        if (d->id != id) continue;
+        for (const dialog_field* f = d->fields; f != nullptr; f = f->next) {
+            if (f->number == number) return f->limit;
+        }
+    }
+    return 0;
+}
+
 int16_t dedit(dialog_field* first, window* dialog_window) {
     if (first == nullptr || dialog_window == nullptr) return 0;
     for (dialog_field* f = first; f != nullptr; f = f->next) {

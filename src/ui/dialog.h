@@ -41,4 +41,7 @@ dialog* make_dialogs();
 // none (the running program keeps its set to the end; tests rebuild it).
 void free_dialogs(dialog** list);
 dialog* do_dialog(int16_t id);
+// The longest text field `number` of dialog `id` takes; 0 when the set has
+// no such field.
+size_t dialog_text_limit(int16_t id, int16_t number);
 int16_t dedit(dialog_field* first, window* dialog_window);
