@@ -174,9 +174,10 @@ int16_t ask_median(estimates* e) {
         }
         const bool lower_room = lower_point_fits(e, e->median);
         if (lower_room && upper_point_fits(e, e->median)) return 255;
-        error_boxf("Median = %s leaves no room for an indicator point and points drawn between it "
-                   "and %s.",
-                   exact(e->median).text, exact(lower_room ? e->max : e->min).text);
+        error_boxf(
+            "Median = %s leaves no room for an indicator point and points drawn between it "
+            "and %s.",
+            exact(e->median).text, exact(lower_room ? e->max : e->min).text);
     }
 }
 
@@ -288,9 +289,10 @@ int16_t make_custom() {
         if (median_fits(&e)) break;
         // The median dialog would refuse every entry: the range has to
         // change, and its marks go with it.
-        error_boxf("Range [%s, %s] is too narrow for a median with indicator points and points "
-                   "drawn around them; enter a wider range.",
-                   exact(e.min).text, exact(e.max).text);
+        error_boxf(
+            "Range [%s, %s] is too narrow for a median with indicator points and points "
+            "drawn around them; enter a wider range.",
+            exact(e.min).text, exact(e.max).text);
         win_clear(graph_window, 0);
     }
 

@@ -315,7 +315,7 @@ std::string repeated_keys(const std::string& key, int times) {
 // takes as many characters as it shows.  The views are the field as first
 // shown and as shown just before Escape.
 TEST_F(DialogScreen, LongTextsScrollInTheirField) {
-    const std::string path = "samples/measurements.txt";        // 24 characters
+    const std::string path = "samples/measurements.txt";          // 24 characters
     const std::string blanks = "my data files/measurements.txt";  // 30 characters
     const std::string alphabet = "abcdefghijklmnopqrstuvwxy";     // 25 characters
     const std::string longest(FILE_NAME_LEN - 1, 'p');
@@ -337,8 +337,8 @@ TEST_F(DialogScreen, LongTextsScrollInTheirField) {
          path.substr(24 - 18), 18, 0},
         {"Left back to the start shows the path's beginning", 0, "",
          "type " + path + "\n" + repeated_keys("Left", 24), path, path.substr(0, 19), 0, 0},
-        {"a path of 255 characters", 0, "", "type " + path255, path255,
-         path255.substr(255 - 18), 18, 0},
+        {"a path of 255 characters", 0, "", "type " + path255, path255, path255.substr(255 - 18),
+         18, 0},
         {"blanks in a name are shown cell for cell", 0, blanks, repeated_keys("Right", 30), blanks,
          blanks.substr(30 - 18), 18, 0},
         {"Right past the last cell scrolls, Right at the end rings", 0, alphabet,
