@@ -289,10 +289,8 @@ int16_t make_custom() {
         if (median_fits(&e)) break;
         // The median dialog would refuse every entry: the range has to
         // change, and its marks go with it.
-        error_boxf(
-            "Range [%s, %s] is too narrow for a median with indicator points and points "
-            "drawn around them; enter a wider range.",
-            exact(e.min).text, exact(e.max).text);
+        error_boxf("Range [%s, %s] is too narrow for the median and the indicator points.",
+                   exact(e.min).text, exact(e.max).text);
         win_clear(graph_window, 0);
     }
 
