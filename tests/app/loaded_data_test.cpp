@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using dist_test::BoxWatch;
 using dist_test::trimmed;
+using vtest::select;
 
 // Menu and item numbers of the commands used here.
 constexpr int16_t kFileMenu = 0;
@@ -39,13 +40,6 @@ constexpr int16_t kManualScale = 4;
 constexpr int16_t kNormal = 2;  // Fit > Normal
 
 const char* const kNotPlotted = "Data must be plotted before it can be fit.";
-
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
 
 // A folder of its own for each test process (ctest runs them side by side),
 // which is the working directory while it lives, so that the dialog is

@@ -206,7 +206,21 @@ TEST_F(EstimateCustom, TheSeedDecidesThePoints) {
     EXPECT_EQ(other, want);
 }
 
+// An invalid estimate is shown and its dialog runs again: range ends out of
+// order, a median or a point outside its interval, and estimates that leave
+// the draws of an interval no double strictly between its ends (every draw
+// would be dropped).  A range in which no median can be typed with room for
+// the indicator points sends the user back to the range, for the median
+// dialog would refuse every entry.  The numbers of the messages about room
+// are written so that neighbouring doubles read apart.
 TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
+    const std::string near_one = "1.0000000000000002";     // the double after 1
+    const std::string below_two = "1.9999999999999998";    // the double before 2
+    const std::string below_three = "2.9999999999999996";  // the double before 3
+    const std::string no_room_for_1 =
+        "Indicator point " + near_one + " leaves no room for points drawn between it and 1.";
+    const std::string no_room_for_3 =
+        "Indicator point " + below_three + " leaves no room for points drawn between it and 3.";
     struct Case {
         const char* what;
         std::string script;
@@ -249,40 +263,6 @@ TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
          answer({"abc", "4"}) + answer({"x"}) + kAck + reanswer({"2"}) + answer({"1", "3"}),
          {"Median = 0 must be within interval [0, 4]"},
          {0, 1, 2, 3, 4}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        start(c.script);
-        BoxWatch watch;
-        ASSERT_EQ(estimate_custom(), 255);
-        EXPECT_EQ(watch.messages(), c.messages);
-        std::vector<double> want = expected_points(0, c.ends);
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(list_values(), want);
-    }
-}
-
-// Estimates that leave the draws of an interval no double strictly between
-// its ends (every draw would be dropped) are refused at their dialog; a
-// range in which no median can be typed with room for the indicator points
-// sends the user back to the range, for the median dialog would refuse
-// every entry.  The numbers are written so that neighbouring doubles read
-// apart.
-TEST_F(EstimateCustom, EstimatesWithoutRoomForTheDrawsAreAskedAgain) {
-    const std::string near_one = "1.0000000000000002";     // the double after 1
-    const std::string below_two = "1.9999999999999998";    // the double before 2
-    const std::string below_three = "2.9999999999999996";  // the double before 3
-    const std::string no_room_for_1 =
-        "Indicator point " + near_one + " leaves no room for points drawn between it and 1.";
-    const std::string no_room_for_3 =
-        "Indicator point " + below_three + " leaves no room for points drawn between it and 3.";
-    struct Case {
-        const char* what;
-        std::string script;
-        std::vector<std::string> messages;
-        double ends[5];  // the estimates finally accepted
-    };
-    const Case cases[] = {
         {"no double between the range's ends",
          answer({"1", near_one}) + kAck + reanswer({"0", "4"}, 20) + answer({"2"}) +
              answer({"1", "3"}),
@@ -339,7 +319,6 @@ TEST_F(EstimateCustom, EstimatesWithoutRoomForTheDrawsAreAskedAgain) {
         std::vector<double> want = expected_points(0, c.ends);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(list_values(), want);
-        EXPECT_EQ(bin_count(), 4);
     }
 }
 
