@@ -152,7 +152,8 @@ void set_field_text(char* field, const char* text);
 extern char current_file[FILE_NAME_SIZE];
 
 // The shared message buffer; it holds the longest message formatted into it
-// (the reader's status line with an 80-character file name) with room over.
+// (the reader's status line, which quotes at most 300 characters of a file
+// name) with room over.
 constexpr size_t MSGBUF_SIZE = 512;
 extern char msgbuf[MSGBUF_SIZE];
 

@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "app/state.h"
+#include "badinput/box_user.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/box_watch.h"
@@ -383,6 +384,26 @@ TEST(LoadedData, LongFileNamesAreReadWhole) {
         EXPECT_STREQ(file_name, "samples/measurements.txt");
         EXPECT_EQ(look().current_file, "s/measurements.txt");
         free_raw_list(&raw_list);
+    }
+
+    // A name as long as a path can be, of a file that does not exist: the
+    // message quotes the name's end and still fits in its box.
+    {
+        const std::string base = dir.path().string() + "/";
+        const std::string longest = base + std::string(FILE_NAME_LEN - base.size(), 'z');
+        vtest::boot("", false);
+        badinput::BoxUser user;
+        vtest::start(longest.c_str());
+        ASSERT_EQ(user.messages.size(), 1u);
+        // The box breaks the name across its rows; the rows read back whole.
+        std::string shown = user.messages[0];
+        std::erase(shown, ' ');
+        EXPECT_EQ(shown.rfind("File...", 0), 0u) << user.messages[0];
+        const std::string end = longest.substr(longest.size() - 100) + "notfound.";
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << user.messages[0];
+        EXPECT_EQ(user.prompts, std::vector<std::string>{"Press <RETURN> to continue.."});
+        EXPECT_STREQ(file_name, longest.c_str());
+        EXPECT_EQ(look().current_file, longest.substr(longest.size() - 18));
     }
 
     struct Case {
