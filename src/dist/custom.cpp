@@ -307,14 +307,14 @@ int16_t make_custom() {
         return 0;
     }
     generate_points(&e);
-    // The new list is built before the old one goes, so that a command that
-    // cannot finish leaves the data it found.
-    raw_node* head = nullptr;
     if (custom_count == 0) {
         win_close(&status);
         error_box("No generated point lies inside its interval; the data are kept.");
         return 0;
     }
+    // The new list is built before the old one goes, so that a command that
+    // cannot finish leaves the data it found.
+    raw_node* head = nullptr;
     if (build_list(&head) == 0) {
         win_close(&status);
         return 0;
