@@ -196,6 +196,11 @@ double panel_source_value(int16_t t, int16_t source, const fit_table_rec* table)
 
 }  // namespace
 
+void forget_fit_results() {
+    if (param_window != nullptr) win_clear(param_window, 0);
+    if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
+}
+
 int16_t fit_panel(int16_t t, const fit_table_rec* table, panel_item* lines, uint16_t* mse_row) {
     if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
     const panel_layout* layout = &PANELS[t];

@@ -91,24 +91,11 @@ void tell(const SessionHooks& hooks, const std::string& what) {
     if (hooks.progress != nullptr) hooks.progress(what);
 }
 
-// The File Name command's reading, for a path of any length (the field
-// holds 80 characters) or standard input: the messages of a missing or
-// unreadable file, then the reader's own steps.  False when the stream
-// reported a read error.
-bool load_data(const std::string& path) {
-    machine::File* f = nullptr;
-    if (path == "-") {
-        f = machine::file_open_standard_input();
-    } else if (!machine::file_exists(path.c_str())) {
-        error_boxf("File %s not found.", path.c_str());
-        return true;
-    } else {
-        f = machine::file_open_read(path.c_str());
-    }
-    if (f == nullptr) {
-        error_boxf("Can't open file %s.", path.c_str());
-        return true;
-    }
+// Standard input read as the File Name command reads a file; false when
+// it cannot be had or reported a read error.
+bool read_standard_input() {
+    machine::File* f = machine::file_open_standard_input();
+    if (f == nullptr) return false;
     read_data_stream(f, file_name);
     const bool read_error = machine::file_error(f);
     machine::file_close(f);
@@ -186,11 +173,26 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
                         options.delimiter);
     }
 
+    // The program starts as `veldrix FILE` does and reads the file named on
+    // its command line; standard input is read as a file of that name.
+    report->file = options.file == "-" ? "(standard input)" : options.file;
+    report->discrete = options.discrete;
+    tell(hooks, "reading " + report->file);
     static char program[] = "veldrix-fit";
-    char* argv[] = {program, nullptr};
-    if (start_up(1, argv) == 0) {
+    std::string named = options.file;
+    char* argv[] = {program, named.data(), nullptr};
+    if (start_up(options.file == "-" ? 1 : 2, argv) == 0) {
         *error = "the program could not start";
         return 1;
+    }
+    if (options.file == "-") {
+        set_field_text(file_name, report->file.c_str());
+        info_field(INFO_FILE_ROW, file_name);
+        if (!read_standard_input()) {
+            *error = "error reading the standard input";
+            return 1;
+        }
+        info_field(INFO_FILE_ROW, current_file);
     }
     if (!options.bins.empty()) set_field_text(bins_text, options.bins.c_str());
     if (!options.seed.empty()) {
@@ -198,16 +200,6 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         set_field_text(seed_text, options.seed.c_str());
         random_seed = seed_from_text();
         rand_seed(static_cast<uint16_t>(random_seed));
-    }
-
-    report->file = options.file == "-" ? "(standard input)" : options.file;
-    report->discrete = options.discrete;
-    set_field_text(file_name, report->file.c_str());
-    info_field(INFO_FILE_ROW, file_name);
-    tell(hooks, "reading " + report->file);
-    if (!load_data(options.file)) {
-        *error = "error reading " + report->file;
-        return 1;
     }
     if (raw_list == nullptr) return 1;
 
