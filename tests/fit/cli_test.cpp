@@ -125,6 +125,12 @@ TEST(FitCommandLine, StandardInputReadsLikeTheFile) {
 TEST(FitCommandLine, TheThreeFormatsCarryTheSameFits) {
     const std::vector<std::pair<std::string, std::string>> files = {{"d.txt", SAMPLE}};
     const vtest::BinaryRun text = fit({"--dist", "Normal,Poisson,F", "d.txt"}, files);
+    // Names in any case, blanks, hyphens and underscores alike.
+    const vtest::BinaryRun spelled =
+        fit({"--dist", "chi_square, double-exponential,DOUBLE EXPONENTIAL", "d.txt"}, files);
+    EXPECT_EQ(spelled.status, 0) << spelled.err;
+    EXPECT_TRUE(has(spelled.out, "Double Exponential")) << spelled.out;
+    EXPECT_TRUE(has(spelled.out, "Chi-square")) << spelled.out;
     const vtest::BinaryRun csv =
         fit({"--dist", "normal,poisson,f", "--format", "csv", "d.txt"}, files);
     const vtest::BinaryRun json =

@@ -17,6 +17,16 @@ std::string lower(std::string s) {
     return s;
 }
 
+// A distribution's name as a list gives it: any case, and blanks, hyphens
+// and underscores alike ("double-exponential", "chi_square").
+std::string name_key(const std::string& s) {
+    std::string key;
+    for (char c : lower(s)) {
+        if (c != ' ' && c != '-' && c != '_') key += c;
+    }
+    return key;
+}
+
 std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return "";
@@ -62,15 +72,15 @@ bool parse_dist_list(const std::string& list, std::vector<int>* types, std::stri
     size_t start = 0;
     for (;;) {
         const size_t comma = list.find(',', start);
-        const std::string name = lower(trim(
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        const std::string name = name_key(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         bool known = false;
         if (name == "all") {
             for (int t = 1; t <= 18; ++t) chosen[t] = true;
             known = true;
         }
         for (int t = 1; t <= 18 && !known; ++t) {
-            if (name == lower(dist_names[t - 1])) {
+            if (name == name_key(dist_names[t - 1])) {
                 chosen[t] = true;
                 known = true;
             }
