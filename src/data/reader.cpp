@@ -25,6 +25,8 @@
 #include "app/boxes.h"
 #include "app/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
+#include "data/freq.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/cpu.h"
@@ -162,6 +164,26 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     return p;
 }
 
+// scan_line for a spreadsheet file: the line's field of the chosen column
+// takes the place of the line, with the same rule.
+const char* scan_column(const char* p, const char* end, double* value, int16_t* got) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* line_end = lf != nullptr ? static_cast<const char*>(lf) : end;
+    const char* next = lf != nullptr ? line_end + 1 : end;
+    if (line_end > p && line_end[-1] == '\r') --line_end;
+    const char* field = nullptr;
+    const char* field_end = nullptr;
+    *got = 0;
+    if (column_field(p, line_end, &field, &field_end) != 0) {
+        while (field < field_end && (*field == ' ' || *field == '\t')) ++field;
+        if (quick_decimal(field, field_end, value) != nullptr ||
+            read_decimal(field, field_end, value) != 0) {
+            *got = 255;
+        }
+    }
+    return next;
+}
+
 // Reads the line that starts at p: it ends at the next line feed, or at
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
@@ -171,6 +193,7 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
 // the token, since no character of a number is a blank, a tab or a line
 // end (a carriage return just before the line feed included).
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    if (data_column_on() != 0) return scan_column(p, end, value, got);
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     const char* after = quick_decimal(p, end, value);
     if (after != nullptr) {
@@ -495,11 +518,26 @@ int16_t read_rounds(data_reader* in, value_store* s) {
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
     int16_t ok = 255;
+    bool first_round = true;
     for (;;) {
         if (in->at_end == 0 && read_more(in) == 0) {
             ok = 0;
             break;
         }
+        if (first_round && data_column_on() != 0) {
+            // A spreadsheet file: its first lines tell the delimiter, and a
+            // header line is passed over without a message.
+            int16_t header = 0;
+            if (column_prepare(in->buf + in->pos, in->buf + in->len, &header) == 0) break;
+            const char* text = nullptr;
+            const char* text_end = nullptr;
+            if (header != 0 && next_line(in, &text, &text_end) != 0) ++line;
+            if (in->no_memory != 0) {
+                ok = 0;
+                break;
+            }
+        }
+        first_round = false;
         size_t cut = in->len;
         if (in->at_end == 0) {
             // The round ends after the last line end read so far; the rest
@@ -902,6 +940,10 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
     const char* token = text;
+    if (data_column_on() != 0 && column_field(text, text_end, &token, &text_end) == 0) {
+        report_bad_line(line);
+        return 0;
+    }
     const char* after = next_token(&token, text_end);
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.
@@ -912,7 +954,14 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     return 255;
 }
 
-int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+namespace {
+
+// What reading a stream came to.
+enum parse_outcome : int16_t { PARSE_VALUES, PARSE_NO_VALUES, PARSE_NO_MEMORY };
+
+// parse_data_stream, telling a stream without a value from memory that ran
+// out; the head is null in both of those cases.
+parse_outcome parse_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
     value_store store{nullptr, nullptr, 0, EMPTY_SUMMARY};
@@ -923,36 +972,80 @@ int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     if (out_of_memory) {
         release_store(&store);
         bell();
-        return 0;
+        return PARSE_NO_MEMORY;
     }
     if (store.summary.count == 0) {
         release_store(&store);
         error_box("No valid data found in input file.");
-        return 0;
+        return PARSE_NO_VALUES;
     }
     const int16_t built = build_sorted(&store, head);
     release_store(&store);
-    return built;
+    return built != 0 ? PARSE_VALUES : PARSE_NO_MEMORY;
 }
 
-void read_data_file() {
+// The file name as the messages quote it: whole when any of them holds it,
+// else "..." and the name's last characters, so that a path of thousands of
+// characters still leaves the message whole.
+constexpr size_t QUOTED_NAME_LEN = 300;
+constexpr size_t QUOTED_TAIL_LEN = QUOTED_NAME_LEN - 3;
+
+void quote_name(const char* name, char (&quoted)[QUOTED_NAME_LEN + 1]) {
+    const size_t length = std::strlen(name);
+    if (length <= QUOTED_NAME_LEN) {
+        std::memcpy(quoted, name, length + 1);
+    } else {
+        std::memcpy(quoted, "...", 3);
+        std::memcpy(quoted + 3, name + (length - QUOTED_TAIL_LEN), QUOTED_TAIL_LEN + 1);
+    }
+}
+
+}  // namespace
+
+int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+    return parse_stream(stream, head) == PARSE_VALUES ? 255 : 0;
+}
+
+int16_t read_data_file() {
+    char name[QUOTED_NAME_LEN + 1];
+    quote_name(file_name, name);
     if (!machine::file_exists(file_name)) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
     machine::File* f = machine::file_open_read(file_name);
     if (f == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.",
-                  file_name);
-    window* status = status_box(msgbuf);
-    free_raw_list(&raw_list);
-    parse_data_stream(f, &raw_list);
-    last_numbins = 0;
-    if (status != nullptr) win_close(&status);
+    const int16_t read = read_data_stream(f, name);
     machine::file_close(f);
+    return read;
+}
+
+int16_t read_data_stream(machine::File* f, const char* name) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.", name);
+    window* status = status_box(msgbuf);
+    // The file goes into a list of its own, which replaces the data only
+    // once it is complete: a file too large for the memory left leaves the
+    // data, the histogram and the fits that were there.
+    raw_node* fresh = nullptr;
+    const parse_outcome outcome = parse_stream(f, &fresh);
+    if (status != nullptr) win_close(&status);
+    if (outcome == PARSE_NO_MEMORY) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
+        error_box(msgbuf);
+        return 0;
+    }
+    // A file that was read is a fresh start, also when it held no value:
+    // the histogram and every fit belonged to the data it replaces.
+    free_raw_list(&raw_list);
+    raw_list = fresh;
+    last_numbins = 0;
+    free_freq_dist(&freq_dist);
+    void_fits();
+    set_field_text(current_file, file_name);
+    return 255;
 }
