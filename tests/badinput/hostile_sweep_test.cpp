@@ -328,7 +328,8 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
                 EXPECT_TRUE(panel.empty()) << panel[0];
             } else {
                 // The parameter lines, then "mag = " and "mse = " lines with
-                // numbers, the mse not negative.
+                // numbers: a magnitude above 0 (the densities are not
+                // negative anywhere) and an mse not below 0.
                 ASSERT_EQ(panel.size(), cell.lines.size() + 2);
                 for (size_t i = 0; i < cell.lines.size(); ++i) {
                     if (cell.type == DT_WEIBULL && i == 0) {
@@ -342,6 +343,7 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
                 const std::string& err = panel[cell.lines.size() + 1];
                 ASSERT_EQ(mag.rfind("mag = ", 0), 0u) << mag;
                 ASSERT_EQ(err.rfind("mse = ", 0), 0u) << err;
+                EXPECT_GT(std::strtod(mag.c_str() + 6, nullptr), 0.0) << mag;
                 EXPECT_GE(std::stod(err.substr(6)), 0.0);
             }
             const std::string mean = badinput::trimmed(vtest::window_text(param_window, 18, 15));
