@@ -2,8 +2,9 @@
 // desktop treats it: the window closed while a dialog, a menu, a message
 // box, the Weibull iteration or a print is in progress; resized to odd
 // sizes and minimised while it works; printing to a disk that fills up.
-// Nothing may hang, the exit status is 255 on every way out, and what was
-// sent to the printer before the end is in the printer file.
+// Nothing may hang, the exit status is 255 on every way out, what was sent
+// to a printer device before the end reached it, and a printer file only
+// ever holds whole pages.
 //
 // A script brings the program to the state wanted and then holds it there
 // with a long wait; the test sees the state reached by the screenshot the
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -267,11 +269,10 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(abuse::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
     EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
 
-    // What fitted on the disk is in the file, from the page's beginning.
-    const std::string stream = run.file("disk/page.prn");
-    ASSERT_GE(stream.size(), 3u);
-    EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x33\x18", 3));
-    EXPECT_LE(stream.size(), 8192u);
+    // The page that did not fit left nothing: no half page in the printer
+    // file's place, no temporary file on the disk.
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(disk, ec)) << "the disk holds nothing";
 }
 
 }  // namespace
