@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,11 +131,16 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
     std::string dir_text = dir.string();
     std::string out_path = (dir / ".stdout").string();
     std::string err_path = (dir / ".stderr").string();
+    const long long size_limit = request.file_size_limit;
 
     pid_t pid = fork();
     if (pid == 0) {
         // The child: only calls that are safe after fork.
         if (chdir(dir_text.c_str()) != 0) _exit(127);
+        if (size_limit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         int in = open("/dev/null", O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -49,6 +49,9 @@ struct RunRequest {
     std::vector<std::string> set_env;
     std::vector<std::string> unset_env;
     int time_limit_s = 120;
+    // A limit on the size of every file the program writes, in bytes, as
+    // `ulimit -f` sets it; none when negative.
+    long long file_size_limit = -1;
 };
 
 BinaryRun run_binary(const RunRequest& request);
