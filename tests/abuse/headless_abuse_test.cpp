@@ -343,4 +343,21 @@ TEST(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
     }
 }
 
+TEST(HeadlessAbuse, MemoryRunningOutEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker needs more address space than the limit leaves";
+#endif
+    // A script that fits the size limit but not the memory: its commands
+    // cannot all be held.
+    std::string many;
+    while (many.size() + 5 <= 4u << 20) many += "idle\n";
+    vtest::RunRequest request = headless("");
+    request.files = {{"many.vds", many}};
+    request.args = {"--headless", "--script", "many.vds"};
+    request.address_space_limit = 120ll << 20;
+    const vtest::BinaryRun run = vtest::run_binary(request);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "veldrix: out of memory\n");
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
     std::string out_path = (dir / ".stdout").string();
     std::string err_path = (dir / ".stderr").string();
     const long long size_limit = request.file_size_limit;
+    const long long memory_limit = request.address_space_limit;
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -140,6 +141,11 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
         if (size_limit >= 0) {
             const rlimit limit = {static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        if (memory_limit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(memory_limit),
+                                  static_cast<rlim_t>(memory_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
         int in = open("/dev/null", O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -52,6 +52,10 @@ struct RunRequest {
     // A limit on the size of every file the program writes, in bytes, as
     // `ulimit -f` sets it; none when negative.
     long long file_size_limit = -1;
+    // A limit on the program's address space, in bytes (ulimit -v); none
+    // when negative.  Not for the sanitizer build, whose checker reserves
+    // far more.
+    long long address_space_limit = -1;
 };
 
 BinaryRun run_binary(const RunRequest& request);
