@@ -18,7 +18,6 @@
 
 #include "dist/fval.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
