@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -38,9 +40,11 @@ unsigned default_workers() {
 // the sanitizer build looks at the threads.
 class WorkerPool {
   public:
-    static WorkerPool& get() {
+    // The pool, or null when not even it could be made (memory ran out):
+    // the work is then done on the calling thread alone.
+    static WorkerPool* get() {
         static WorkerPool* pool = create();
-        return *pool;
+        return pool;
     }
 
     unsigned started() {
@@ -52,11 +56,16 @@ class WorkerPool {
              const std::function<void(size_t, size_t)>& work) {
         std::unique_lock<std::mutex> lock(mutex_);
         // A worker started now waits for the generation after this one's
-        // predecessor, which is this job.
-        while (threads_.size() < helpers) {
-            const auto index = static_cast<unsigned>(threads_.size());
-            const uint64_t seen = generation_;
-            threads_.emplace_back([this, index, seen] { serve(index, seen); });
+        // predecessor, which is this job.  A thread that cannot be started
+        // (no memory for its stack) leaves the work to the others.
+        try {
+            while (threads_.size() < helpers) {
+                const auto index = static_cast<unsigned>(threads_.size());
+                const uint64_t seen = generation_;
+                threads_.emplace_back([this, index, seen] { serve(index, seen); });
+            }
+        } catch (const std::exception&) {
+            helpers = static_cast<unsigned>(threads_.size());
         }
         job_ = {&work, count, chunk, (count + chunk - 1) / chunk, helpers};
         const Job job = job_;
@@ -85,8 +94,8 @@ class WorkerPool {
 
     static WorkerPool* create() {
         // Never destroyed: only its threads are stopped at exit.
-        auto* pool = new WorkerPool();
-        std::atexit([] { get().stop(); });
+        auto* pool = new (std::nothrow) WorkerPool();
+        if (pool != nullptr) std::atexit([] { get()->stop(); });
         return pool;
     }
 
@@ -166,7 +175,8 @@ void cpu_set_workers(unsigned n) {
 }
 
 unsigned cpu_started_workers() {
-    return WorkerPool::get().started();
+    WorkerPool* pool = WorkerPool::get();
+    return pool != nullptr ? pool->started() : 0;
 }
 
 void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
@@ -174,7 +184,8 @@ void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, s
     if (chunk == 0) chunk = 1;
     const size_t chunks = (count + chunk - 1) / chunk;
     const unsigned threads = cpu_workers();
-    if (chunks <= 1 || threads <= 1 || inside_job) {
+    WorkerPool* pool = chunks <= 1 || threads <= 1 || inside_job ? nullptr : WorkerPool::get();
+    if (pool == nullptr) {
         for (size_t begin = 0; begin < count; begin += chunk) {
             work(begin, std::min(count, begin + chunk));
         }
@@ -183,7 +194,7 @@ void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, s
     // The calling thread takes ranges too, so a job of k ranges needs k - 1
     // helpers at most.
     const auto helpers = static_cast<unsigned>(std::min<size_t>(threads - 1, chunks - 1));
-    WorkerPool::get().run(count, chunk, helpers, work);
+    pool->run(count, chunk, helpers, work);
 }
 
 }  // namespace machine
