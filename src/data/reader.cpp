@@ -31,6 +31,7 @@
 #include "gfx/window.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
+#include "machine/memory.h"
 
 namespace {
 
@@ -269,7 +270,8 @@ const char* scan_column(const char* p, const char* end, double* value, int16_t* 
     const char* field = nullptr;
     const char* field_end = nullptr;
     *got = 0;
-    if (column_field(p, line_end, &field, &field_end) != 0) *got = line_value(field, field_end, value);
+    if (column_field(p, line_end, &field, &field_end) != 0)
+        *got = line_value(field, field_end, value);
     return next_line_start(line_end, end);
 }
 
@@ -510,6 +512,8 @@ int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
     size = std::max(size, wanted);
     auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), size));
     if (block == nullptr) return 0;
+    // The keys, the sort's scratch and then the nodes fill the block.
+    machine::mem_expect_dense(block, size * sizeof(raw_node));
     auto* keys = reinterpret_cast<uint64_t*>(block);
     const size_t held = s->summary.count;
     if (held > 0) {
