@@ -53,7 +53,7 @@ class WorkerPool {
     }
 
     void run(size_t count, size_t chunk, unsigned helpers,
-             const std::function<void(size_t, size_t)>& work) {
+             const std::function<void(size_t, size_t)>& work, const std::function<void()>* side) {
         std::unique_lock<std::mutex> lock(mutex_);
         // A worker started now waits for the generation after this one's
         // predecessor, which is this job.  A thread that cannot be started
@@ -74,6 +74,7 @@ class WorkerPool {
         ++generation_;
         lock.unlock();
         wake_.notify_all();
+        if (side != nullptr) (*side)();
         inside_job = true;
         const size_t mine = take_ranges(job);
         inside_job = false;
@@ -179,13 +180,16 @@ unsigned cpu_started_workers() {
     return pool != nullptr ? pool->started() : 0;
 }
 
-void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
-    if (count == 0) return;
+namespace {
+
+void run_job(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work,
+             const std::function<void()>* side) {
     if (chunk == 0) chunk = 1;
-    const size_t chunks = (count + chunk - 1) / chunk;
+    const size_t chunks = count == 0 ? 0 : (count + chunk - 1) / chunk;
     const unsigned threads = cpu_workers();
     WorkerPool* pool = chunks <= 1 || threads <= 1 || inside_job ? nullptr : WorkerPool::get();
     if (pool == nullptr) {
+        if (side != nullptr) (*side)();
         for (size_t begin = 0; begin < count; begin += chunk) {
             work(begin, std::min(count, begin + chunk));
         }
@@ -194,7 +198,19 @@ void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, s
     // The calling thread takes ranges too, so a job of k ranges needs k - 1
     // helpers at most.
     const auto helpers = static_cast<unsigned>(std::min<size_t>(threads - 1, chunks - 1));
-    pool->run(count, chunk, helpers, work);
+    pool->run(count, chunk, helpers, work, side);
+}
+
+}  // namespace
+
+void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
+    run_job(count, chunk, work, nullptr);
+}
+
+void parallel_for_beside(size_t count, size_t chunk,
+                         const std::function<void(size_t, size_t)>& work,
+                         const std::function<void()>& side) {
+    run_job(count, chunk, work, &side);
 }
 
 }  // namespace machine

@@ -42,4 +42,11 @@ unsigned cpu_started_workers();
 // keeps one result per range and combines them in order afterwards.
 void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work);
 
+// As parallel_for, but the calling thread first runs side(), which may
+// touch the machine's devices (reading the next block of a file while the
+// workers convert this one, say), and then takes ranges as well.
+void parallel_for_beside(size_t count, size_t chunk,
+                         const std::function<void(size_t, size_t)>& work,
+                         const std::function<void()>& side);
+
 }  // namespace machine

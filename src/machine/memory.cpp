@@ -100,6 +100,10 @@ void mem_fail_after(long successes) {
     g_fail_after = successes < 0 ? -1 : successes;
 }
 
+bool mem_failure_pending() {
+    return g_fail_after >= 0;
+}
+
 void mem_set_heap_damaged(bool damaged) {
     g_heap_damaged = damaged;
 }

@@ -29,6 +29,8 @@ bool heap_ok();
 // successful ones (-1: never fail); only that one allocation fails, the
 // ones after it succeed again.  Pretend the heap is damaged.
 void mem_fail_after(long successes);
+// True while the failure asked for has not come yet.
+bool mem_failure_pending();
 void mem_set_heap_damaged(bool damaged);
 
 // Blocks handed out by mem_alloc and not yet released (for leak tests).

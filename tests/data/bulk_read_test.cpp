@@ -385,13 +385,18 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
     const int32_t before = alloc_count;
     int16_t result = 0;
     long successes = 0;
-    for (; result == 0 && successes < 200; ++successes) {
+    // Every allocation of the reading fails in turn, until a reading makes
+    // no more than the successes allowed.  Some (the buffer that the next
+    // round is read into while one is converted) only make it slower.
+    bool failed_one = true;
+    for (; failed_one && successes < 200; ++successes) {
         SCOPED_TRACE(successes);
         boxes.messages.clear();
         const uint64_t bells = machine::console_bell_count();
         machine::mem_fail_after(successes);
         raw_node* head = nullptr;
         result = parse(text, &head);
+        failed_one = !machine::mem_failure_pending();
         machine::mem_fail_after(-1);
         if (result == 0) {
             EXPECT_EQ(head, nullptr);
