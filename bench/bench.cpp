@@ -15,6 +15,8 @@
 // (an estimator whose parameters make no sense for the data, say) costs
 // only its drawing; the boxes are counted.
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +100,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: veldrix-bench [--load] FILE...\n");
         return 2;
     }
+    // Blocks of a megabyte or more always come from their own mapping and go
+    // back to the system when released, so that the resident size after
+    // each file counts that file's list alone (the C library would
+    // otherwise raise its threshold after the first large release and keep
+    // the next lists in its heap).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     static BenchHost bench_host;
     machine::machine_reset(false);
     machine::install_host(&bench_host);
