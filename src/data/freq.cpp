@@ -62,20 +62,18 @@ double scaled_mean(const raw_node* first, size_t n) {
 // order).
 double largest_distance(const raw_node* first, double mean) {
     double largest = 0.0;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        double pieces[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                double most = 0.0;
-                raw_piece_each(batch.first[k], batch.size[k],
-                               [&](double v) { most = std::fmax(most, std::fabs(v - mean)); });
-                pieces[k] = most;
-            }
+    double pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            double most = 0.0;
+            raw_piece_each(from, size,
+                           [&](double v) { most = std::fmax(most, std::fabs(v - mean)); });
+            pieces[k] = most;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) largest = std::fmax(largest, pieces[k]);
         });
-        for (size_t k = 0; k < batch.count; ++k) largest = std::fmax(largest, pieces[k]);
-    }
     return largest;
 }
 
@@ -135,34 +133,31 @@ void look_at_list(const raw_node* first, list_look* look) {
     look->count = 0;
     look->in_order = true;
     bool any = false;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        piece_look pieces[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                piece_look pl{0.0, batch.first[k]->value, batch.first[k]->value,
-                              batch.first[k]->value == batch.first[k]->value};
-                raw_piece_each(batch.first[k], batch.size[k], [&](double v) {
-                    pl.sum += v;
-                    if (!(v >= pl.last)) pl.in_order = false;
-                    pl.last = v;
-                });
-                pieces[k] = pl;
+    piece_look pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_look pl{0.0, from->value, from->value, from->value == from->value};
+            raw_piece_each(from, size, [&](double v) {
+                pl.sum += v;
+                if (!(v >= pl.last)) pl.in_order = false;
+                pl.last = v;
+            });
+            pieces[k] = pl;
+        },
+        [&](const raw_batch& batch) {
+            double sums[RAW_BATCH];
+            for (size_t k = 0; k < batch.count; ++k) {
+                sums[k] = pieces[k].sum;
+                if (!pieces[k].in_order || (any && !(pieces[k].first >= look->last))) {
+                    look->in_order = false;
+                }
+                look->last = pieces[k].last;
+                any = true;
+                look->count += batch.size[k];
             }
+            look->sum = raw_add_pieces(look->sum, sums, batch.count);
         });
-        double sums[RAW_BATCH];
-        for (size_t k = 0; k < batch.count; ++k) {
-            sums[k] = pieces[k].sum;
-            if (!pieces[k].in_order || (any && !(pieces[k].first >= look->last))) {
-                look->in_order = false;
-            }
-            look->last = pieces[k].last;
-            any = true;
-            look->count += batch.size[k];
-        }
-        look->sum = raw_add_pieces(look->sum, sums, batch.count);
-    }
 }
 
 // The bin of value v in a histogram whose upper edges of every bin but the
@@ -200,48 +195,46 @@ double count_in_order(const raw_node* first, freq_bin* bins, const double* tops,
     };
     double total = 0.0;
     *last_bin = 0;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        piece_count pieces[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                piece_count pc{0.0, 0, 0, 0};
-                int32_t b = -1;
-                raw_piece_each(batch.first[k], batch.size[k], [&](double value) {
-                    double v = value;
-                    if (discrete) {
-                        // A list in order between two ends that round lies
-                        // within their range.
-                        int16_t r = 0;
-                        round_i16(v, &r);
-                        v = r;
-                    }
-                    if (b < 0) {
-                        b = bin_of(v, tops, nbins);
-                        pc.first_bin = b;
-                    }
-                    while (b + 1 < nbins && !(v <= tops[b])) ++b;
-                    if (b == pc.first_bin) {
-                        ++pc.first_count;
-                    } else {
-                        bins[b].count += 1.0;
-                    }
-                    const double d = value - mean;
-                    pc.squares += d * d;
-                });
-                pc.last_bin = b;
-                pieces[k] = pc;
+    piece_count pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_count pc{0.0, 0, 0, 0};
+            int32_t b = -1;
+            raw_piece_each(from, size, [&](double value) {
+                double v = value;
+                if (discrete) {
+                    // A list in order between two ends that round lies
+                    // within their range.
+                    int16_t r = 0;
+                    round_i16(v, &r);
+                    v = r;
+                }
+                if (b < 0) {
+                    b = bin_of(v, tops, nbins);
+                    pc.first_bin = b;
+                }
+                while (b + 1 < nbins && !(v <= tops[b])) ++b;
+                if (b == pc.first_bin) {
+                    ++pc.first_count;
+                } else {
+                    bins[b].count += 1.0;
+                }
+                const double d = value - mean;
+                pc.squares += d * d;
+            });
+            pc.last_bin = b;
+            pieces[k] = pc;
+        },
+        [&](const raw_batch& batch) {
+            double sums[RAW_BATCH];
+            for (size_t k = 0; k < batch.count; ++k) {
+                sums[k] = pieces[k].squares;
+                bins[pieces[k].first_bin].count += static_cast<double>(pieces[k].first_count);
+                *last_bin = pieces[k].last_bin;
             }
+            total = raw_add_pieces(total, sums, batch.count);
         });
-        double sums[RAW_BATCH];
-        for (size_t k = 0; k < batch.count; ++k) {
-            sums[k] = pieces[k].squares;
-            bins[pieces[k].first_bin].count += static_cast<double>(pieces[k].first_count);
-            *last_bin = pieces[k].last_bin;
-        }
-        total = raw_add_pieces(total, sums, batch.count);
-    }
     return total;
 }
 

@@ -108,6 +108,22 @@ void raw_piece_each(const raw_node* first, size_t count, Visit visit) {
     for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
 }
 
+// A pass over the list: on the workers, piece(k, first, size) for each
+// piece k of a batch (its first node and its number of nodes); then, on
+// this thread, done(batch), where the pieces' results are combined in list
+// order; batch after batch.
+template <typename Piece, typename Done>
+void raw_pass(const raw_node* first, Piece piece, Done done) {
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) piece(k, batch.first[k], batch.size[k]);
+        });
+        done(static_cast<const raw_batch&>(batch));
+    }
+}
+
 // The sum over the list of the terms that term(v, &t) gives (it returns
 // false for a value that gives none), piece by piece on the workers, the
 // pieces' sums added in list order to 0.  *count, when asked for, gets the
@@ -116,29 +132,27 @@ template <typename Term>
 double raw_list_sum(const raw_node* first, Term term, size_t* count) {
     double total = 0.0;
     size_t terms = 0;
-    raw_batch batch;
-    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        double sums[RAW_BATCH];
-        size_t counts[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                double sum = 0.0;
-                size_t n = 0;
-                raw_piece_each(batch.first[k], batch.size[k], [&](double v) {
-                    double t = 0.0;
-                    if (term(v, &t)) {
-                        sum += t;
-                        ++n;
-                    }
-                });
-                sums[k] = sum;
-                counts[k] = n;
-            }
+    double sums[RAW_BATCH];
+    size_t counts[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            double sum = 0.0;
+            size_t n = 0;
+            raw_piece_each(from, size, [&](double v) {
+                double t = 0.0;
+                if (term(v, &t)) {
+                    sum += t;
+                    ++n;
+                }
+            });
+            sums[k] = sum;
+            counts[k] = n;
+        },
+        [&](const raw_batch& batch) {
+            total = raw_add_pieces(total, sums, batch.count);
+            for (size_t k = 0; k < batch.count; ++k) terms += counts[k];
         });
-        total = raw_add_pieces(total, sums, batch.count);
-        for (size_t k = 0; k < batch.count; ++k) terms += counts[k];
-    }
     if (count != nullptr) *count = terms;
     return total;
 }

@@ -726,22 +726,19 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
     }
 }
 
-// Sorts the n keys of `data`, which share every bit from `bits` up, with
-// `other` as scratch; the result ends in `data` when keep_in_data is true,
-// else in `other`.  Runs on the calling thread alone: most significant
-// byte first, down to runs short enough for an insertion sort.
-void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
-    constexpr size_t INSERTION_SORT = 32;
-    while (n > INSERTION_SORT && bits > 0) {
-        const int shift = bits > 8 ? bits - 8 : 0;
-        uint32_t starts[257];
-        std::memset(starts, 0, sizeof starts);
+// Spreads the n keys of `data`, which share every bit from *bits up, over
+// `other` by the byte below the bits they share, stably; *bits comes down
+// past every byte that all of them share, to the bottom of the byte spread
+// by, and `starts` gets the first place of every bucket and, at 256, n.
+// False, with nothing moved and *bits 0, when all the keys are equal.
+bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uint32_t starts[257]) {
+    while (*bits > 0) {
+        const int shift = *bits > 8 ? *bits - 8 : 0;
+        std::memset(starts, 0, 257 * sizeof(uint32_t));
         for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
-        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) {
-            // Every key has this byte: it is shared as well.
-            bits = shift;
-            continue;
-        }
+        *bits = shift;
+        // Every key has this byte: it is shared as well.
+        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) continue;
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         uint32_t place[256];
         std::memcpy(place, starts, sizeof place);
@@ -749,6 +746,19 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             const uint64_t k = data[i];
             other[place[(k >> shift) & 0xFF]++] = k;
         }
+        return true;
+    }
+    return false;
+}
+
+// Sorts the n keys of `data`, which share every bit from `bits` up, with
+// `other` as scratch; the result ends in `data` when keep_in_data is true,
+// else in `other`.  Runs on the calling thread alone: most significant
+// byte first, down to runs short enough for an insertion sort.
+void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
+    constexpr size_t INSERTION_SORT = 32;
+    uint32_t starts[257];
+    if (n > INSERTION_SORT && spread_byte(data, other, n, &bits, starts)) {
         // The buckets lie in `other` now; each goes where the whole run
         // wants its result.  Short ones are finished here, on the way.
         uint64_t* const to = keep_in_data ? data : other;
@@ -758,7 +768,7 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             if (size <= INSERTION_SORT) {
                 insertion_sort(other + at, to + at, size);
             } else {
-                small_sort(other + at, data + at, size, shift, !keep_in_data);
+                small_sort(other + at, data + at, size, bits, !keep_in_data);
             }
         }
         return;
@@ -901,36 +911,21 @@ size_t large_buckets(size_t size) {
 size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out) {
     uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
     uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
-    size_t m = r.size;
     int bits = r.bits;
-    while (m > SMALL_SORT && bits > 0) {
-        const int shift = bits > 8 ? bits - 8 : 0;
-        uint32_t starts[257];
-        std::memset(starts, 0, sizeof starts);
-        for (size_t i = 0; i < m; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
-        if (starts[((data[0] >> shift) & 0xFF) + 1] == m) {
-            bits = shift;
-            continue;
-        }
-        for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
-        uint32_t place[256];
-        std::memcpy(place, starts, sizeof place);
-        for (size_t i = 0; i < m; ++i) {
-            const uint64_t k = data[i];
-            other[place[(k >> shift) & 0xFF]++] = k;
-        }
+    uint32_t starts[257];
+    if (r.size > SMALL_SORT && spread_byte(data, other, r.size, &bits, starts)) {
         size_t written = 0;
         for (int b = 0; b < 256; ++b) {
             const size_t size = starts[b + 1] - starts[b];
             if (size > SMALL_SORT) {
-                out[written++] = key_range{r.at + starts[b], size, shift, !r.in_scratch};
+                out[written++] = key_range{r.at + starts[b], size, bits, !r.in_scratch};
             } else {
-                small_sort(other + starts[b], data + starts[b], size, shift, r.in_scratch);
+                small_sort(other + starts[b], data + starts[b], size, bits, r.in_scratch);
             }
         }
         return written;
     }
-    small_sort(data, other, m, bits, !r.in_scratch);
+    small_sort(data, other, r.size, bits, !r.in_scratch);
     return 0;
 }
 

@@ -117,30 +117,28 @@ void weib_scan(weib_values* v) {
         double top;
         double bottom;
     };
-    raw_batch batch;
-    for (const raw_node* at = raw_list; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        piece_scan pieces[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                piece_scan ps{0, 0.0, 0.0};
-                raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
-                    if (!(x > 0)) return;
-                    if (ps.n == 0 || x > ps.top) ps.top = x;
-                    if (ps.n == 0 || x < ps.bottom) ps.bottom = x;
-                    ++ps.n;
-                });
-                pieces[k] = ps;
+    piece_scan pieces[RAW_BATCH];
+    raw_pass(
+        raw_list,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_scan ps{0, 0.0, 0.0};
+            raw_piece_each(from, size, [&](double x) {
+                if (!(x > 0)) return;
+                if (ps.n == 0 || x > ps.top) ps.top = x;
+                if (ps.n == 0 || x < ps.bottom) ps.bottom = x;
+                ++ps.n;
+            });
+            pieces[k] = ps;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) {
+                const piece_scan& ps = pieces[k];
+                if (ps.n == 0) continue;
+                if (v->n == 0 || ps.top > v->top) v->top = ps.top;
+                if (v->n == 0 || ps.bottom < v->bottom) v->bottom = ps.bottom;
+                v->n += ps.n;
             }
         });
-        for (size_t k = 0; k < batch.count; ++k) {
-            const piece_scan& ps = pieces[k];
-            if (ps.n == 0) continue;
-            if (v->n == 0 || ps.top > v->top) v->top = ps.top;
-            if (v->n == 0 || ps.bottom < v->bottom) v->bottom = ps.bottom;
-            v->n += ps.n;
-        }
-    }
     v->log_top = std::log(v->top);
 }
 
@@ -150,33 +148,31 @@ void weib_scan(weib_values* v) {
 template <typename Number>
 void weib_copy_positives(double* out, Number number_of) {
     size_t placed = 0;
-    raw_batch batch;
-    for (const raw_node* at = raw_list; at != nullptr; at = batch.rest) {
-        raw_batch_from(at, &batch);
-        size_t place[RAW_BATCH];
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                size_t count = 0;
-                raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
-                    if (x > 0) ++count;
-                });
-                place[k] = count;
+    size_t place[RAW_BATCH];
+    raw_pass(
+        raw_list,
+        [&](size_t k, const raw_node* from, size_t size) {
+            size_t count = 0;
+            raw_piece_each(from, size, [&](double x) {
+                if (x > 0) ++count;
+            });
+            place[k] = count;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) {
+                const size_t count = place[k];
+                place[k] = placed;
+                placed += count;
             }
+            machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k) {
+                    double* to = out + place[k];
+                    raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
+                        if (x > 0) *to++ = number_of(x);
+                    });
+                }
+            });
         });
-        for (size_t k = 0; k < batch.count; ++k) {
-            const size_t count = place[k];
-            place[k] = placed;
-            placed += count;
-        }
-        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                double* to = out + place[k];
-                raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
-                    if (x > 0) *to++ = number_of(x);
-                });
-            }
-        });
-    }
 }
 
 void weib_keep_values(weib_values* v) {
