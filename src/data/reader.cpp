@@ -615,12 +615,15 @@ int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, 
 
 // The reader that the round after this one is read into while this one is
 // converted: the spare buffer, holding the part of a line that ends this
-// round; null when the rounds go one after the other (the stream ended, a
-// long line is being cut, the part is most of the buffer, or there is no
-// memory for a second buffer).
+// round; null when the rounds go one after the other (the stream ended, the
+// buffer is sized for a file that it holds whole, a long line is being cut,
+// the part is most of the buffer, or there is no memory for a second
+// buffer).
 data_reader* prefetch(const data_reader* in, size_t cut, round_space* r, data_reader* ahead) {
     const size_t rest = in->len - cut;
-    if (in->at_end != 0 || in->skipping != 0 || rest > in->size / 2) return nullptr;
+    if (in->at_end != 0 || in->size < READ_BLOCK || in->skipping != 0 || rest > in->size / 2) {
+        return nullptr;
+    }
     if (r->spare_size != in->size) {
         if (r->spare != nullptr) sys_release(r->spare, r->spare_size);
         r->spare_size = 0;
