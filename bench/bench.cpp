@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/state.h"
+#include "dist/fitstat.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
-#include "gfx/plot.h"
+#include "app/plot.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"

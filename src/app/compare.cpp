@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "dist/estimate.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

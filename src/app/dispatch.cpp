@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "dist/custom.h"
-#include "gfx/plot.h"
+#include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "print/print.h"

@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/state.h"
+#include "dist/fitstat.h"
 #include "data/freq.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
+#include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "machine/clock.h"
 #include "machine/console.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"

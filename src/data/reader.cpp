@@ -22,8 +22,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"

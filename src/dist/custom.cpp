@@ -17,14 +17,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "gfx/axes.h"
-#include "gfx/plot.h"
+#include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"

@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
+#include "dist/fitstat.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate_frame.h"

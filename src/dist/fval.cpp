@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "dist/estimate_frame.h"

@@ -13,7 +13,7 @@
 
 #include "gfx/text.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/vga.h"

@@ -13,9 +13,9 @@
 
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "machine/display.h"
 #include "machine/memory.h"
 #include "ui/input.h"

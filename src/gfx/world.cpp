@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/display.h"
 #include "ui/input.h"

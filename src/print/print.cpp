@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "gfx/axes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

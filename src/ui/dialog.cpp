@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"

@@ -3,7 +3,7 @@
 
 #include "ui/input.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/host.h"

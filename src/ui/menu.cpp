@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"

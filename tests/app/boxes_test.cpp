@@ -3,7 +3,7 @@
 // acknowledgement wait with and without a mouse, and the restoring of the
 // screen beneath them.
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/machine.h"

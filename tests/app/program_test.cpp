@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"

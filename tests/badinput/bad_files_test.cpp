@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "badinput/box_user.h"
 #include "data/freq.h"
 #include "data/rawlist.h"

@@ -1,6 +1,6 @@
 #include "box_reader.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "support/harness.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "box_reader.h"
 #include "data/rawlist.h"
 #include "machine/console.h"

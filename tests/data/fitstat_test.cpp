@@ -1,6 +1,6 @@
 // The magnitude and the mean squared error of a fit against hand-made bins,
 // evaluated with the real distribution functions.
-#include "data/fitstat.h"
+#include "dist/fitstat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "box_reader.h"
 #include "data/freq.h"
 #include "dist/fval.h"

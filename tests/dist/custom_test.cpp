@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/box_watch.h"
-#include "gfx/plot.h"
+#include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "dist/box_watch.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "dist/box_watch.h"
 #include "dist/fixtures.h"
 #include "support/harness.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fixtures.h"

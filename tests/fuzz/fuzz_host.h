@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "gfx/world.h"

@@ -1,7 +1,7 @@
 // The data plot, the fitted curve and the titles, checked on the headless
 // screen of the running program's layout.
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/fval.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
 #include "support/harness.h"

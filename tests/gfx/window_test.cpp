@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "machine/machine.h"
 #include "support/harness.h"
 #include "support/screen.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "support/harness.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "print/print.h"
 #include "print/print_support.h"
 #include "support/harness.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "machine/machine.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "machine/machine.h"
 #include "support/harness.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/host.h"
 #include "ui/dialog.h"

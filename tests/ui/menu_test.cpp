@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"

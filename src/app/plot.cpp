@@ -6,14 +6,14 @@
 //   win_func      the curve of a fitted distribution over a window's range
 //   plot_titles   title, subtitle and the two axis labels
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "gfx/boxes.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "dist/fval.h"
 #include "gfx/axes.h"

@@ -3,11 +3,11 @@
 // leans on (field texts, allocation with its account, the bell, the delay
 // unit and the pseudo-random generator).
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <cstring>
 
-#include "app/numconv.h"
+#include "core/numconv.h"
 #include "data/blocks.h"
 #include "machine/clock.h"
 #include "machine/console.h"

@@ -3,12 +3,12 @@
 // status box handed back open to its caller, and the About box.  All are
 // save-under text windows, so they can be stacked over anything.
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
