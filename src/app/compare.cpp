@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/report.h"
 #include "gfx/boxes.h"
 #include "app/program.h"
 #include "core/state.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/report.h"
 #include "gfx/boxes.h"
 #include "app/program.h"
 #include "core/state.h"

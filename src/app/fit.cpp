@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
 #include "app/program.h"
 #include "core/state.h"
 #include "dist/fitstat.h"
@@ -20,6 +20,7 @@
 #include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -215,7 +216,9 @@ int16_t fit_command(int16_t t) {
 
     bool fitted = false;
     if (freq_dist == nullptr || check_data(t, freq_dist)) {
-        if (estimate(t, freq_dist, &fit_table) && check_parameters(t, freq_dist, &fit_table) &&
+        const int16_t estimated = estimate(t, freq_dist, &fit_table);
+        show_fit_marks();
+        if (estimated && check_parameters(t, freq_dist, &fit_table) &&
             win_func(graph_window, t, &fit_table, CURVE_COLOUR)) {
             fitted = true;
         }
@@ -230,4 +233,11 @@ int16_t fit_command(int16_t t) {
         panel_value(19, "variance", freq_dist->variance);
     }
     return 255;
+}
+
+void show_fit_marks() {
+    uncheck_all(main_menubar, MENU_FIT);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
+        if (fit_table.fitted[t] == -1) check_item(main_menubar, MENU_FIT, static_cast<int16_t>(t - 1));
+    }
 }

@@ -60,6 +60,7 @@ int16_t in_main_loop_wait = 0;
 }  // namespace
 
 int16_t start_up(int argc, char** argv) {
+    install_program_services();
     if (init_program() == 0) return 0;
     main_menubar = make_menubar();
     if (main_menubar == nullptr) return 0;

@@ -10,8 +10,27 @@
 // Returns only through quit_program.
 [[noreturn]] void veldrix_main(int argc, char** argv);
 
+// Sets up the state, the display and the mouse; 255 when ready, 0 after a
+// failure reported on the console.
+int16_t init_program();
+// Resets the graphics controller, restores the display mode and ends the
+// program with status 255.
+[[noreturn]] void quit_program();
+// Installs what the lower layers call back into: the drawing of the
+// message and status boxes, and the Weibull iteration's progress box with
+// its Cancel button.  The first step of start_up.
+void install_program_services();
+// Restores every state variable of every layer to its value before
+// init_program (tests).
+void reset_state();
+
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
 int16_t fit_command(int16_t type);
+// The Fit menu's check marks from the fit table: an item is checked while
+// its type stands fitted for the current histogram.
+void show_fit_marks();
+// Build > Estimate...: a sample built from five expert estimates.
+int16_t estimate_custom();
 int16_t compare_report();
 
 // The two fields of the information panel, from column 14: the file name

@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gfx/boxes.h"
 #include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
-#include "gfx/window.h"
 #include "machine/memory.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ int16_t round_discrete(double v, double* out) {
 int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (bins != nullptr) pool_drop(&freq_bin_pool, bins);
     if (fd != nullptr) sys_release(fd, sizeof(struct freq_dist));
-    win_close(status);
+    close_status_box(status);
     return 0;
 }
 
@@ -51,7 +49,6 @@ void void_fits() {
         fit_table.mse[t] = -1.0;
         fit_table.fitted[t] = 0.0;
     }
-    uncheck_all(main_menubar, MENU_FIT);
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
@@ -194,7 +191,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     fd->total = total;
     fd->bins = bins;
     *place = fd;
-    win_close(&status);
+    close_status_box(&status);
     return 255;
 }
 

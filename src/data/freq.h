@@ -26,10 +26,10 @@ struct freq_dist {
     freq_bin* bins;
 };
 
-// Forgets every fit: no type stands fitted or has an mse, and no Fit-menu
-// item is checked.  A new bin count does this, since the magnitudes and
-// errors were taken against bins that no longer exist, and so does a new
-// sample built by Estimate....
+// Forgets every fit: no type stands fitted or has an mse.  A new bin count
+// does this, since the magnitudes and errors were taken against bins that
+// no longer exist, and so does a new sample built by Estimate....  The
+// Fit menu's check marks follow the table; the program sets them.
 void void_fits();
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind);
 int16_t free_freq_dist(struct freq_dist** place);

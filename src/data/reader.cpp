@@ -22,11 +22,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
-#include "gfx/window.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
 
@@ -953,6 +952,6 @@ void read_data_file() {
     free_raw_list(&raw_list);
     parse_data_stream(f, &raw_list);
     last_numbins = 0;
-    if (status != nullptr) win_close(&status);
+    if (status != nullptr) close_status_box(&status);
     machine::file_close(f);
 }

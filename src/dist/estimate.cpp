@@ -4,8 +4,8 @@
 // Every estimator runs the same frame: it refuses when nothing is plotted,
 // reuses parameters that stand estimated for the current histogram, computes
 // and stores new ones, fits the magnitude unless the parameters fail the
-// type's validity test, and marks the type as fitted with a check mark on
-// its Fit-menu item.  Parameters that fail the validity test are left in the
+// type's validity test, and marks the type as fitted in the table (the
+// program shows the mark on its Fit-menu item).  Parameters that fail the validity test are left in the
 // table without a magnitude; the Fit command's limit checks then tell the
 // user what is wrong with them.
 
@@ -14,16 +14,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gfx/boxes.h"
 #include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
-#include "dist/fitstat.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate_frame.h"
+#include "dist/fitstat.h"
 #include "dist/fval.h"
-#include "gfx/window.h"
-#include "ui/menu.h"
 
 const char* const dist_names[18] = {
     "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
@@ -67,7 +65,6 @@ int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, boo
         table->mag[type] = magnitude;
     }
     table->fitted[type] = -1;
-    check_item(main_menubar, MENU_FIT, static_cast<int16_t>(type - 1));
     return 255;
 }
 
@@ -202,7 +199,7 @@ int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
     table->p1[DT_LOGNORMAL] = m;
     table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
     int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);
-    win_close(&box);
+    close_status_box(&box);
     return result;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
 #include "dist/fval.h"

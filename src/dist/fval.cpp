@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
 #include "core/numconv.h"
 #include "core/state.h"
 

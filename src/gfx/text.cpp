@@ -17,7 +17,7 @@
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/vga.h"
-#include "ui/input.h"
+#include "gfx/pointer.h"
 
 namespace {
 

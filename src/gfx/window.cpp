@@ -13,12 +13,12 @@
 
 #include <cstdio>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
 #include "core/numconv.h"
 #include "core/state.h"
 #include "machine/display.h"
 #include "machine/memory.h"
-#include "ui/input.h"
+#include "gfx/pointer.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/boxes.h"
+#include "core/report.h"
+#include "core/keys.h"
 #include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
@@ -58,13 +59,8 @@ constexpr uint8_t kFuncXor = 0x18;
 constexpr int kBlinkPasses = 8;
 constexpr int kBlinkPause = 6;  // delay units between passes
 
-// Keys of the keyboard navigation (scan codes, and the reset).
+// The key that resets the keyboard navigation (the others are scan codes).
 constexpr uint8_t kKeyReset = 255;
-constexpr uint8_t kKeyHome = 0x47;
-constexpr uint8_t kKeyUp = 0x48;
-constexpr uint8_t kKeyLeft = 0x4B;
-constexpr uint8_t kKeyRight = 0x4D;
-constexpr uint8_t kKeyDown = 0x50;
 
 // Titles of the six menus, each followed by its items.
 const char* const kFileMenu[] = {"File", "File Name...", "Save", "Print", "Quit"};
@@ -510,7 +506,7 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
         reset_keyboard();
         return 255;
     }
-    if (key == kKeyHome) {
+    if (key == SCAN_HOME) {
         kb_menu = bar->menus;
         kb_item = nullptr;
         if (kb_menu != nullptr) point_into(kb_menu->title_rect);
@@ -537,13 +533,13 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
     if (it == nullptr) kb_item = nullptr;  // an item no longer in the menu: on the title
 
     switch (key) {
-        case kKeyUp:
+        case SCAN_UP:
             if (kb_item != nullptr && item_before != nullptr) {
                 pointer_y = static_cast<int16_t>(item_before->rect.top + 1);
                 kb_item = item_before;
             }
             return 255;
-        case kKeyDown: {
+        case SCAN_DOWN: {
             menu_item* target = kb_item == nullptr ? m->items : kb_item->next;
             if (target != nullptr) {
                 pointer_y = static_cast<int16_t>(target->rect.top + 1);
@@ -551,14 +547,14 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
             }
             return 255;
         }
-        case kKeyRight:
+        case SCAN_RIGHT:
             if (m->next != nullptr) {
                 kb_menu = m->next;
                 kb_item = nullptr;
                 point_into(kb_menu->title_rect);
             }
             return 255;
-        case kKeyLeft:
+        case SCAN_LEFT:
             if (before != nullptr) {
                 kb_menu = before;
                 kb_item = nullptr;

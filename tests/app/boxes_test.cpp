@@ -3,6 +3,7 @@
 // acknowledgement wait with and without a mouse, and the restoring of the
 // screen beneath them.
 
+#include "core/report.h"
 #include "gfx/boxes.h"
 
 #include <gtest/gtest.h>

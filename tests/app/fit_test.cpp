@@ -23,6 +23,7 @@
 #include "dist/fval.h"
 #include "gfx/window.h"
 #include "support/harness.h"
+#include "ui/menu.h"
 #include "support/screen.h"
 
 namespace {
@@ -478,3 +479,38 @@ TEST_F(FitCommand, GumbelAndLogisticCurvesAreDensities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check mark the Fit menu holds for a type.
+int16_t fit_mark(int16_t type) {
+    for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
+        if (m->number != 2) continue;
+        for (menu_item* it = m->items; it != nullptr; it = it->next) {
+            if (it->number == type - 1) return it->checked;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(FitCommand, FitMenuMarksTheTypesFittedForThisHistogram) {
+    load_and_plot(KEEP_ALIVE, sample(1.0), false);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) EXPECT_EQ(fit_mark(t), 0) << t;
+    ASSERT_EQ(fit_command(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    // A second fit of the same type reuses its estimate and keeps the mark.
+    ASSERT_EQ(fit_command(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    ASSERT_EQ(fit_command(DT_GAMMA), 255);
+    EXPECT_EQ(fit_mark(DT_GAMMA), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    // The same bin count keeps the fits; another forgets them all.
+    select(1, 0);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_GAMMA), 255);
+    set_field_text(bins_text, "7");
+    select(1, 0);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) EXPECT_EQ(fit_mark(t), 0) << t;
+}

@@ -1,5 +1,6 @@
 // The application state, its initialisation and the way out of the program.
 
+#include "app/program.h"
 #include "core/state.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "core/state.h"
 #include "box_reader.h"
 #include "data/rawlist.h"
@@ -449,6 +450,8 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
         int16_t numbins = s.asked;
         free_freq_dist(&freq_dist);
         makebins(raw_list, &freq_dist, &numbins, s.kind);
+        // The marks follow the table as the program shows them after a build.
+        show_fit_marks();
         EXPECT_EQ(fits_void(), s.voids);
         EXPECT_EQ(fits_kept(), !s.voids);
         if (s.kind == DISCRETE) {
@@ -471,6 +474,7 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
     int16_t numbins = 6;
     free_freq_dist(&freq_dist);
     EXPECT_EQ(makebins(raw_list, &freq_dist, &numbins, CONTINUOUS), 255);
+    show_fit_marks();
     EXPECT_TRUE(fits_void());
     std::remove(path.c_str());
 }

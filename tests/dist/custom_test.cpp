@@ -6,6 +6,7 @@
 // 16 to 30 of the state, and a draw r in [lo, hi] gives r / 32767 (hi - lo)
 // + lo.
 
+#include "app/program.h"
 #include "dist/custom.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/program.h"
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
@@ -63,10 +64,11 @@ struct HandList {
     HandList& operator=(const HandList&) = delete;
 };
 
-// The check mark of item `item` of the Fit menu (menu 2); -1 when there is
-// no such item.
+// The check mark of item `item` of the Fit menu (menu 2) as the program
+// shows it for the fit table as it stands; -1 when there is no such item.
 inline int16_t fit_checked(int16_t item) {
     if (main_menubar == nullptr) return -1;
+    show_fit_marks();
     for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
         if (m->number != 2) continue;
         for (menu_item* it = m->items; it != nullptr; it = it->next) {

@@ -1,6 +1,7 @@
 // Printer selection and the screen dump on the headless machine, the
 // printer stream captured in memory.
 
+#include "gfx/boxes.h"
 #include "print/print.h"
 
 #include <gtest/gtest.h>

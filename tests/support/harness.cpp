@@ -54,6 +54,7 @@ void boot(const std::string& script, bool mouse) {
     machine::machine_reset(mouse);
     machine::printer_capture(true);
     reset_state();
+    install_program_services();
 }
 
 void feed(const std::string& script) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "app/program.h"
 #include "host/headless/headless_host.h"
 
 namespace vtest {
