@@ -20,7 +20,6 @@
 #include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -233,11 +232,4 @@ int16_t fit_command(int16_t t) {
         panel_value(19, "variance", freq_dist->variance);
     }
     return 255;
-}
-
-void show_fit_marks() {
-    uncheck_all(main_menubar, MENU_FIT);
-    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
-        if (fit_table.fitted[t] == -1) check_item(main_menubar, MENU_FIT, static_cast<int16_t>(t - 1));
-    }
 }

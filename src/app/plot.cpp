@@ -5,13 +5,14 @@
 //                 the mean and variance lines of the parameter panel
 //   win_func      the curve of a fitted distribution over a window's range
 //   plot_titles   title, subtitle and the two axis labels
+//   show_fit_marks  the Fit menu's marks of the types fitted for the
+//                 histogram plotted
 
 #include "app/plot.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/program.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -21,6 +22,7 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -200,4 +202,11 @@ int16_t plot_titles() {
         eputs_window(ylabel_window, one, TITLE_COLOUR, CENTRE);
     }
     return 255;
+}
+
+void show_fit_marks() {
+    uncheck_all(main_menubar, MENU_FIT);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
+        if (fit_table.fitted[t] == -1) check_item(main_menubar, MENU_FIT, static_cast<int16_t>(t - 1));
+    }
 }

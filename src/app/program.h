@@ -26,9 +26,6 @@ void reset_state();
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
 int16_t fit_command(int16_t type);
-// The Fit menu's check marks from the fit table: an item is checked while
-// its type stands fitted for the current histogram.
-void show_fit_marks();
 // Build > Estimate...: a sample built from five expert estimates.
 int16_t estimate_custom();
 int16_t compare_report();

@@ -20,7 +20,6 @@
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate_frame.h"
-#include "dist/fitstat.h"
 #include "dist/fval.h"
 
 const char* const dist_names[18] = {
@@ -48,25 +47,6 @@ double rnd(double z, bool* fits) {
 }
 
 }  // namespace
-
-int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
-    if (fd == nullptr) {
-        error_box("Data must be plotted before it can be fit.");
-        return EST_FAILED;
-    }
-    if (table->fitted[type] == -1) return EST_DONE;
-    return EST_COMPUTE;
-}
-
-int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid) {
-    if (valid) {
-        double magnitude = 0.0;
-        if (!magcalc(fd->bins, type, table, &magnitude)) return 0;
-        table->mag[type] = magnitude;
-    }
-    table->fitted[type] = -1;
-    return 255;
-}
 
 int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_RECTANGULAR);

@@ -14,12 +14,13 @@
 // side by side, the pieces' sums being added in the order of the values.
 // The polls of the pass follow it, as many as its values call for.
 
+#include "dist/weibull.h"
+
 #include <cmath>
 
 #include "core/numconv.h"
 #include "core/state.h"
 #include "data/rawlist.h"
-#include "dist/estimate.h"
 #include "dist/estimate_frame.h"
 #include "dist/fval.h"
 #include "machine/cpu.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plot.h"
 #include "app/program.h"
 #include "core/state.h"
 #include "box_reader.h"

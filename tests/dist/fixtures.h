@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/plot.h"
 #include "app/program.h"
 #include "core/state.h"
 #include "data/freq.h"
