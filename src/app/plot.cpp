@@ -205,8 +205,11 @@ int16_t plot_titles() {
 }
 
 void show_fit_marks() {
-    uncheck_all(main_menubar, MENU_FIT);
+    uncheck_all(main_menubar, Fit::number);
+    // Item i of the Fit menu is the distribution of code i + 1.
     for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
-        if (fit_table.fitted[t] == -1) check_item(main_menubar, MENU_FIT, static_cast<int16_t>(t - 1));
+        if (fit_table.fitted[t] == -1) {
+            check_item(main_menubar, Fit::number, static_cast<int16_t>(t - 1));
+        }
     }
 }

@@ -63,31 +63,12 @@ constexpr int kBlinkPause = 6;  // delay units between passes
 constexpr uint8_t kKeyReset = 255;
 
 // Titles of the six menus, each followed by its items.
-const char* const kFileMenu[] = {"File", "File Name...", "Save", "Print", "Quit"};
-const char* const kAnalyzeMenu[] = {"Analyze",    "Continuous",      "Discrete",    "Compare",
-                                    "Auto Scale", "Manual Scale...", "Constants..."};
-const char* const kFitMenu[] = {"Fit",
-                                "Rectangular",
-                                "Triangular",
-                                "Normal",
-                                "Gamma",
-                                "Pareto",
-                                "F",
-                                "Beta",
-                                "Lognormal",
-                                "Exponential",
-                                "Double Exponential",
-                                "Gumbel",
-                                "Chi-square",
-                                "Logistic",
-                                "t",
-                                "Weibull",
-                                "Binomial",
-                                "Poisson",
-                                "Geometric"};
-const char* const kBuildMenu[] = {"Build", "Estimate..."};
-const char* const kDisplayMenu[] = {"Display", "Titles..."};
-const char* const kUtilitiesMenu[] = {"Utilities", "Printer type...", "Veldrix info..."};
+#define VX_ITEM_TEXT(name, text) text,
+#define VX_MENU_TEXTS(name, upper, title, items) \
+    const char* const k##name##Menu[] = {title, items(VX_ITEM_TEXT)};
+VELDRIX_MENUS(VX_MENU_TEXTS)
+#undef VX_MENU_TEXTS
+#undef VX_ITEM_TEXT
 
 struct menu_template {
     const char* const* strings;
@@ -99,11 +80,11 @@ constexpr menu_template entry(const char* const (&strings)[N]) {
     return {strings, static_cast<int16_t>(N)};
 }
 
-const menu_template kMenuTable[] = {entry(kFileMenu),  entry(kAnalyzeMenu), entry(kFitMenu),
-                                    entry(kBuildMenu), entry(kDisplayMenu), entry(kUtilitiesMenu)};
-
-// The Auto Scale item carries the mark from the start.
-constexpr int16_t kAutoScaleItem = 3;
+const menu_template kMenuTable[] = {
+#define VX_MENU_ENTRY(name, upper, title, items) entry(k##name##Menu),
+    VELDRIX_MENUS(VX_MENU_ENTRY)
+#undef VX_MENU_ENTRY
+};
 
 // Length of a constant text, limited so that the layout arithmetic below
 // stays far inside 32 bits whatever text a caller passes.
@@ -193,7 +174,8 @@ menubar* make_menubar() {
             return nullptr;
         }
     }
-    check_item(bar, MENU_ANALYZE, kAutoScaleItem);
+    // The Auto Scale item carries the mark from the start.
+    check_item(bar, Analyze::number, Analyze::AutoScale);
     return bar;
 }
 

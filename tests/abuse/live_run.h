@@ -53,9 +53,4 @@ class LiveRun {
     bool timed_out_ = false;
 };
 
-// Reads n 8 x 8 cells of a screenshot from the cell whose top-left pixel is
-// (x, y), in the given colour, through the program's font; trailing blanks
-// are dropped and a cell that matches no glyph reads '?'.
-std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour);
-
 }  // namespace abuse

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "abuse/live_run.h"
+#include "support/screen.h"
 #include "abuse/x11_peer.h"
+#include "support/context.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ vtest::RunRequest window_run(const std::string& script, std::vector<std::string>
     return request;
 }
 
-class WindowAbuse : public ::testing::Test {
+class WindowAbuse : public vtest::Context {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -257,14 +259,14 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
 
     std::vector<uint8_t> box;
     ASSERT_TRUE(run.shot("box.png", &box)) << run.err();
-    const std::string message = abuse::shot_text(box, 116, 105, 50, 14);
+    const std::string message = vtest::shot_text(box, 116, 105, 50, 14);
     EXPECT_EQ(message.substr(message.find_first_not_of(' ')),
               "Can't write printer file disk/page.prn.");
-    const std::string prompt = abuse::shot_text(box, 116, 121, 50, 15);
+    const std::string prompt = vtest::shot_text(box, 116, 121, 50, 15);
     EXPECT_EQ(prompt.substr(prompt.find_first_not_of(' ')), "Click in this window to continue..");
     std::vector<uint8_t> after;
     ASSERT_TRUE(run.shot("after.png", &after));
-    EXPECT_EQ(abuse::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
+    EXPECT_EQ(vtest::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
     EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
 
     // What fitted on the disk is in the file, from the page's beginning.

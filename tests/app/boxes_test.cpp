@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/context.h"
 
 namespace {
 
@@ -135,7 +136,9 @@ box_picture error_picture(const std::string& message_row, bool mouse) {
         {1}};
 }
 
-TEST(ErrorBox, ShowsTheMessageAndThePrompt) {
+class ErrorBox : public vtest::Context {};
+
+TEST_F(ErrorBox, ShowsTheMessageAndThePrompt) {
     for (bool mouse : {false, true}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         boot_with_graph(mouse);
@@ -160,7 +163,7 @@ TEST(ErrorBox, ShowsTheMessageAndThePrompt) {
     }
 }
 
-TEST(ErrorBox, ALongMessageContinuesOnTheNextRow) {
+TEST_F(ErrorBox, ALongMessageContinuesOnTheNextRow) {
     boot_with_graph(false);
     const std::string message =
         "The file name given on the command line could not be opened for reading.";
@@ -177,7 +180,7 @@ TEST(ErrorBox, ALongMessageContinuesOnTheNextRow) {
     EXPECT_EQ(used, 1);
 }
 
-TEST(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
+TEST_F(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
     boot_with_graph(false);
     const int used = with_steps(
         {[&] {
@@ -189,7 +192,9 @@ TEST(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
     EXPECT_STREQ(msgbuf, "Denominator = 0 in magcalc().");
 }
 
-TEST(AckWait, WithoutAMouseOnlyEnterCloses) {
+class AckWait : public vtest::Context {};
+
+TEST_F(AckWait, WithoutAMouseOnlyEnterCloses) {
     // Keys that must not close the box, each given while the box waits.
     struct Key {
         const char* name;
@@ -227,7 +232,7 @@ TEST(AckWait, WithoutAMouseOnlyEnterCloses) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(AckWait, WithAMouseOnlyAClickInsideCloses) {
+TEST_F(AckWait, WithAMouseOnlyAClickInsideCloses) {
     struct Case {
         int x, y;
         bool inside;
@@ -263,7 +268,7 @@ TEST(AckWait, WithAMouseOnlyAClickInsideCloses) {
     }
 }
 
-TEST(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
+TEST_F(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
     boot_with_graph(true);
     machine::mouse_host_move(200, 110);
     machine::mouse_host_button(true);
@@ -271,7 +276,9 @@ TEST(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
     EXPECT_EQ(used, 1);
 }
 
-TEST(StatusBox, ReturnsOpenWithItsMessage) {
+class StatusBox : public vtest::Context {};
+
+TEST_F(StatusBox, ReturnsOpenWithItsMessage) {
     boot_with_graph(false);
     const auto before = vtest::screen_snapshot();
     window* s = status_box("Reading file data.txt");
@@ -283,7 +290,9 @@ TEST(StatusBox, ReturnsOpenWithItsMessage) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(AboutBox, TitleVersionAndCredits) {
+class AboutBox : public vtest::Context {};
+
+TEST_F(AboutBox, TitleVersionAndCredits) {
     for (bool mouse : {false, true}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         boot_with_graph(mouse);
@@ -323,7 +332,9 @@ TEST(AboutBox, TitleVersionAndCredits) {
     }
 }
 
-TEST(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
+class Boxes : public vtest::Context {};
+
+TEST_F(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
     boot_with_graph(false);
     const auto s0 = vtest::screen_snapshot();
     window* s = status_box("Generating points...");
@@ -346,7 +357,7 @@ TEST(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
     EXPECT_EQ(vtest::count_differences(s0, vtest::screen_snapshot()), 0);
 }
 
-TEST(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
+TEST_F(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
     struct Case {
         const char* what;
         long successes;
@@ -369,7 +380,7 @@ TEST(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
     }
 }
 
-TEST(Boxes, KeepThePointerHidingBalanced) {
+TEST_F(Boxes, KeepThePointerHidingBalanced) {
     boot_with_graph(true);
     const int hidden = machine::hide_counter();
     auto click_inside = [] {
@@ -386,7 +397,7 @@ TEST(Boxes, KeepThePointerHidingBalanced) {
     EXPECT_EQ(machine::hide_counter(), hidden);
 }
 
-TEST(Boxes, TheSixFixedWindowsComeBackExactly) {
+TEST_F(Boxes, TheSixFixedWindowsComeBackExactly) {
     // The running program's layout, written into, with a status box and an
     // error box over it; both taken away leave every pixel as it was.
     vtest::boot("", false);

@@ -18,7 +18,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
+#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
@@ -29,7 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dist_test::BoxWatch;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const char* const KEEP_ALIVE = "wait 1000000\n";
@@ -80,12 +79,6 @@ std::string data_file(const std::vector<double>& values) {
     return p.string();
 }
 
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
 
 // The data lists take their records from pools of blocks.  A new boot
 // reclaims every block of the machine but not the pools' own lists of them,
@@ -96,7 +89,7 @@ void release_data() {
     free_freq_dist(&freq_dist);
 }
 
-class FitCommand : public ::testing::Test {
+class FitCommand : public vtest::Context {
   protected:
     void TearDown() override { release_data(); }
 };
@@ -109,7 +102,7 @@ void load_and_plot(const std::string& script, const std::vector<double>& values,
     vtest::boot(script, mouse);
     std::string file = data_file(values);
     vtest::start(file.c_str());
-    select(1, discrete ? 1 : 0);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     ASSERT_NE(freq_dist, nullptr);
 }
 
@@ -224,11 +217,11 @@ TEST_F(FitCommand, EveryDistributionOnRealData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(dist_names[c.type - 1]);
         load_and_plot(enters(static_cast<int>(c.messages.size())) + KEEP_ALIVE, c.data, c.discrete);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(curve_pixels(), 0);
         EXPECT_EQ(fit_command(c.type), 255);
         EXPECT_EQ(watch.messages(), c.messages);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         EXPECT_EQ(fit_table.fitted[c.type], -1);
         EXPECT_GE(fit_table.mse[c.type], 0.0);
         EXPECT_GT(curve_pixels(), 0);
@@ -286,13 +279,13 @@ TEST_F(FitCommand, LimitChecks) {
         SCOPED_TRACE(c.what);
         // Discrete data, 0 to 8, in the domain of every type checked here.
         load_and_plot(enters(1), counted(BINOMIAL_COUNTS), true);
-        BoxWatch watch;
+        vtest::Watch watch;
         fit_table.p1[c.type] = c.p1;
         fit_table.p2[c.type] = c.p2;
         fit_table.mag[c.type] = 50;
         fit_table.fitted[c.type] = -1;
         EXPECT_EQ(fit_command(c.type), 255);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         if (c.message == nullptr) {
             EXPECT_TRUE(watch.messages().empty());
             EXPECT_GT(curve_pixels(), 0);
@@ -353,14 +346,14 @@ TEST_F(FitCommand, ChecksOfTheData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         load_and_plot(enters(static_cast<int>(c.messages.size())), c.data, c.discrete);
-        BoxWatch watch;
+        vtest::Watch watch;
         int status = vtest::status_of([&c] { EXPECT_EQ(fit_command(c.type), 255); });
         ASSERT_EQ(status, -1) << "boxes: " << ::testing::PrintToString(watch.messages());
         EXPECT_EQ(watch.messages(), c.messages);
         EXPECT_EQ(curve_pixels() > 0, c.curve);
         EXPECT_EQ(fit_table.mse[c.type] >= 0, c.curve);
         EXPECT_EQ(fit_table.fitted[c.type], c.curve ? -1 : 0);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         EXPECT_EQ(panel_row(18), line("mean", freq_dist->mean));
     }
 }
@@ -369,11 +362,11 @@ TEST_F(FitCommand, NothingPlotted) {
     release_data();
     vtest::boot(enters(1), false);
     vtest::start();
-    BoxWatch watch;
+    vtest::Watch watch;
     EXPECT_EQ(fit_command(DT_NORMAL), 255);
     ASSERT_EQ(watch.messages().size(), 1u);
     EXPECT_EQ(watch.messages()[0], "Data must be plotted before it can be fit.");
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "Normal");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "Normal");
     for (int r = 0; r < 20; ++r) EXPECT_EQ(panel_row(r), "") << "row " << r;
     EXPECT_EQ(fit_table.mse[DT_NORMAL], -1.0);
 }
@@ -394,7 +387,7 @@ TEST_F(FitCommand, RefitAndSecondCurve) {
 
     // A second distribution over the first: both curves stay, and the panel
     // and the Current Fit field show the second.
-    select(1, 0);
+    vtest::choose(Analyze::Continuous);
     ASSERT_EQ(fit_command(DT_NORMAL), 255);
     long normal_pixels = curve_pixels();
     std::vector<uint8_t> normal_only = vtest::screen_snapshot();
@@ -409,7 +402,7 @@ TEST_F(FitCommand, RefitAndSecondCurve) {
     }
     EXPECT_EQ(kept, normal_pixels);
     EXPECT_GT(curve_pixels(), normal_pixels);
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "Logistic");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "Logistic");
     EXPECT_EQ(panel_row(1), line("a", fit_table.p1[DT_LOGISTIC]));
 }
 
@@ -419,13 +412,13 @@ TEST_F(FitCommand, FailedFitEmptiesThePanel) {
     load_and_plot(enters(1), sample(1.0), false);
     ASSERT_EQ(fit_command(DT_TRIANGULAR), 255);
     ASSERT_NE(panel_row(9), "");
-    BoxWatch watch;
+    vtest::Watch watch;
     fit_table.p1[DT_T] = 1;
     fit_table.fitted[DT_T] = -1;
     EXPECT_EQ(fit_command(DT_T), 255);
     ASSERT_EQ(watch.messages().size(), 1u);
     expect_panel(DT_T, {});
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "t");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "t");
 }
 
 // The screen row of world y in the graph window.
@@ -507,10 +500,10 @@ TEST_F(FitCommand, FitMenuMarksTheTypesFittedForThisHistogram) {
     EXPECT_EQ(fit_mark(DT_GAMMA), 255);
     EXPECT_EQ(fit_mark(DT_NORMAL), 255);
     // The same bin count keeps the fits; another forgets them all.
-    select(1, 0);
+    vtest::choose(Analyze::Continuous);
     EXPECT_EQ(fit_mark(DT_NORMAL), 255);
     EXPECT_EQ(fit_mark(DT_GAMMA), 255);
     set_field_text(bins_text, "7");
-    select(1, 0);
+    vtest::choose(Analyze::Continuous);
     for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) EXPECT_EQ(fit_mark(t), 0) << t;
 }

@@ -11,6 +11,7 @@
 
 #include "machine/machine.h"
 #include "support/harness.h"
+#include "support/context.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ class SteppingClockHost final : public machine::Host {
     uint64_t step_ms_;
 };
 
-TEST(InitProgram, SetsTheInitialState) {
+class InitProgram : public vtest::Context {};
+
+TEST_F(InitProgram, SetsTheInitialState) {
     for (bool mouse : {true, false}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         vtest::boot("", mouse);
@@ -107,12 +110,12 @@ TEST(InitProgram, SetsTheInitialState) {
     }
 }
 
-TEST(InitProgram, BlankCellsAreEightySolidBlocks) {
+TEST_F(InitProgram, BlankCellsAreEightySolidBlocks) {
     EXPECT_EQ(std::strlen(blank_cells), 80u);
     for (int i = 0; i < 80; ++i) EXPECT_EQ(static_cast<uint8_t>(blank_cells[i]), 0x80) << i;
 }
 
-TEST(InitProgram, DelayCalibration) {
+TEST_F(InitProgram, DelayCalibration) {
     // 300000 divided by the milliseconds the count of 32000 took, truncated;
     // a count that takes no time, a quotient beyond 16 bits, or a clock that
     // runs backwards over midnight gives the largest count.
@@ -139,7 +142,7 @@ TEST(InitProgram, DelayCalibration) {
     }
 }
 
-TEST(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
+TEST_F(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
     vtest::boot("", true);
     machine::set_mode_available(false);
     testing::internal::CaptureStderr();
@@ -148,7 +151,9 @@ TEST(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
     EXPECT_EQ(machine::console_bell_count(), 1u);
 }
 
-TEST(QuitProgram, RestoresTheDisplayAndEndsWith255) {
+class QuitProgram : public vtest::Context {};
+
+TEST_F(QuitProgram, RestoresTheDisplayAndEndsWith255) {
     vtest::boot("", true);
     vtest::init();
     // Leave the controller as a glyph writer would.
@@ -169,7 +174,9 @@ TEST(QuitProgram, RestoresTheDisplayAndEndsWith255) {
     EXPECT_EQ(machine::video_mode(), machine::kModeDefault);
 }
 
-TEST(RandomGenerator, SequencesRestartWithTheirSeed) {
+class RandomGenerator : public vtest::Context {};
+
+TEST_F(RandomGenerator, SequencesRestartWithTheirSeed) {
     // Seed 1 gives the classic sequence of this linear congruential
     // generator (the C library rand() of the PC compilers).
     struct Case {
@@ -196,7 +203,7 @@ TEST(RandomGenerator, SequencesRestartWithTheirSeed) {
     }
 }
 
-TEST(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
+TEST_F(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
     // The seed is a 16-bit setting: a text beyond that range wraps into it
     // (it neither saturates nor is refused), and a text without digits is 0.
     struct Case {
@@ -216,7 +223,9 @@ TEST(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
     reset_state();
 }
 
-TEST(AllocAccount, MovesBothFigures) {
+class AllocAccount : public vtest::Context {};
+
+TEST_F(AllocAccount, MovesBothFigures) {
     struct Case {
         const char* what;
         int32_t free_before, count_before;
@@ -250,7 +259,9 @@ TEST(AllocAccount, MovesBothFigures) {
     EXPECT_EQ(alloc_count, 12);
 }
 
-TEST(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
+class SysAlloc : public vtest::Context {};
+
+TEST_F(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
     vtest::boot("", false);
     vtest::init();
     const int32_t free0 = mem_free;
@@ -271,7 +282,9 @@ TEST(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
     EXPECT_EQ(alloc_count, 0) << "releasing nothing accounts nothing";
 }
 
-TEST(FieldText, KeepsAtMostEightyCharacters) {
+class FieldText : public vtest::Context {};
+
+TEST_F(FieldText, KeepsAtMostEightyCharacters) {
     struct Case {
         std::string text;
         std::string expected;
@@ -300,7 +313,9 @@ TEST(FieldText, KeepsAtMostEightyCharacters) {
     reset_state();
 }
 
-TEST(ResetState, PutsEveryVariableBack) {
+class ResetState : public vtest::Context {};
+
+TEST_F(ResetState, PutsEveryVariableBack) {
     vtest::boot("", true);
     vtest::init();
     set_field_text(graph_title, "Title");

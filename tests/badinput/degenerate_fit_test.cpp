@@ -19,7 +19,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
+#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
@@ -29,7 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dist_test::BoxWatch;
 
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
 const char* const NO_MAGNITUDE = "Denominator = 0 in magcalc().";
@@ -60,12 +59,6 @@ void remove_data_files() {
     fs::remove_all(data_dir(), ec);
 }
 
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
@@ -123,7 +116,9 @@ struct Degenerate {
     const char* weibull_b = nullptr;
 };
 
-TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
+class DegenerateData : public vtest::Context {};
+
+TEST_F(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
     const std::vector<double> mean_one = {0, 1, 2};  // M = 1, V = 1
     const std::vector<double> two = {0, 1};          // M = 0.5, V = 0.5
     const std::vector<double> balanced = {-1, 1};    // M = 0, V = 2
@@ -355,14 +350,14 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         set_field_text(bins_text, row.bins);
         if (row.weibull_b != nullptr) set_field_text(weibull_b_text, row.weibull_b);
         {
-            BoxWatch plot_watch;
-            select(1, row.discrete ? 1 : 0);
+            vtest::Watch plot_watch;
+            vtest::choose(row.discrete ? Analyze::Discrete : Analyze::Continuous);
             ASSERT_NE(freq_dist, nullptr);
             ASSERT_TRUE(plot_watch.messages().empty()) << plot_watch.messages()[0];
         }
         ASSERT_EQ(curve_pixels(), 0);
 
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(fit_command(row.type), 255);
         EXPECT_EQ(watch.messages(), row.messages);
         EXPECT_EQ(save_stack, graph_window) << "every box is closed again";
@@ -386,7 +381,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
     remove_data_files();
 }
 
-TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
+TEST_F(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
     // A single observation, and many of one value: the histogram cannot be
     // built, and every Fit command says so.
     const std::vector<std::vector<double>> data = {{4}, std::vector<double>(50, 4)};
@@ -398,9 +393,9 @@ TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
             // The boxes of the failed plot, then the one of the fit.
             vtest::boot(answers(values.size() == 1 ? 3 : 2, false, 0), /*mouse=*/false);
             vtest::start(data_file(values).c_str());
-            select(1, 0);
+            vtest::choose(Analyze::Continuous);
             ASSERT_EQ(freq_dist, nullptr);
-            BoxWatch watch;
+            vtest::Watch watch;
             EXPECT_EQ(fit_command(type), 255);
             EXPECT_EQ(watch.messages(), std::vector<std::string>{NOT_PLOTTED});
             for (int r = 0; r < 20; ++r) EXPECT_EQ(panel_row(r), "") << "row " << r;

@@ -13,7 +13,8 @@
 #include "app/plot.h"
 #include "app/program.h"
 #include "core/state.h"
-#include "box_reader.h"
+#include "data/messages.h"
+#include "support/context.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
@@ -50,19 +51,18 @@ menu* fit_menu() {
     return nullptr;
 }
 
-class Bins : public ::testing::Test {
+class Bins : public vtest::Context {
   protected:
     void SetUp() override {
-        vdata::start_with(&boxes);
+        start_answering();
         base = alloc_count;
     }
     void TearDown() override {
         free_freq_dist(&freq_dist);
         free_raw_list(&raw_list);
-        vdata::finish();
+        stop_answering();
     }
 
-    vdata::BoxReader boxes;
     int32_t base = 0;
 };
 
@@ -321,12 +321,12 @@ TEST_F(Bins, BuildsTheHistogram) {
     };
     for (const BinCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         struct freq_dist* fd = nullptr;
         int16_t numbins = c.asked;
         const int16_t result = makebins(data, &fd, &numbins, c.kind);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         EXPECT_EQ(numbins, c.used);
         // The status box is closed on every way out.
         ASSERT_NE(save_stack, nullptr);
@@ -371,10 +371,10 @@ TEST_F(Bins, RefusesACountBelowOne) {
     struct freq_dist* const earlier = fd;
     for (int16_t asked : {int16_t{0}, int16_t{-3}, int16_t{INT16_MIN}}) {
         SCOPED_TRACE(asked);
-        boxes.messages.clear();
+        boxes().clear();
         numbins = asked;
         EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
-        EXPECT_EQ(boxes.messages,
+        EXPECT_EQ(boxes().messages(),
                   std::vector<std::string>{"Number of bins must be greater than 0."});
         // Refused before anything was built: the place is left as it was.
         EXPECT_EQ(fd, earlier);
@@ -573,7 +573,7 @@ TEST_F(Bins, MeanAndVariance) {
     };
     for (const stat_case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         double mean = 99;
         double variance = 99;
@@ -581,7 +581,7 @@ TEST_F(Bins, MeanAndVariance) {
         EXPECT_EQ(raw_variance(data, mean, &variance), c.variance_result);
         EXPECT_DOUBLE_EQ(mean, c.mean);
         EXPECT_DOUBLE_EQ(variance, c.variance);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&data);
     }
 }

@@ -19,7 +19,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
+#include "support/context.h"
 #include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
@@ -32,7 +32,6 @@
 
 namespace {
 
-using dist_test::BoxWatch;
 
 // ---- script pieces -----------------------------------------------------------
 
@@ -120,7 +119,7 @@ void start(const std::string& script, const char* data_file = nullptr) {
     vtest::start(data_file);
 }
 
-class EstimateCustom : public ::testing::Test {
+class EstimateCustom : public vtest::Context {
   protected:
     void TearDown() override { release_data(); }
 };
@@ -149,7 +148,7 @@ TEST_F(EstimateCustom, PointsFillEachIntervalInAscendingOrder) {
         SCOPED_TRACE(c.what);
         const auto& t = c.texts;
         start(estimates_script(t[0], t[1], t[2], t[3], t[4]));
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_TRUE(watch.messages().empty());
 
@@ -250,7 +249,7 @@ TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.script);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_EQ(watch.messages(), c.messages);
         std::vector<double> want = expected_points(0, c.ends);
@@ -302,7 +301,7 @@ TEST_F(EstimateCustom, EstimatesAreMarkedOnTheGraph) {
     // The range is marked while the median is asked for, the median while
     // the indicator points are.
     start(estimates_script("0", "4", "2", "1", "3"));
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::vector<double>> marks_seen;  // per dialog shown
     std::string last_prompt;
     watch.on_wait([&] {
@@ -349,7 +348,7 @@ TEST_F(EstimateCustom, DrawsOnAnIntervalEndAreDropped) {
 
         start(estimates_script("0", "4", "2", "1", "3") + kAck);
         rand_seed(c.seed);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_EQ(watch.messages(), (std::vector<std::string>{c.message}));
         std::vector<double> want = expected_points(c.seed, ends);
@@ -375,7 +374,7 @@ TEST_F(EstimateCustom, ARangeTooWideToDrawIsRefused) {
         start(answer({c.min, c.max}) + kAck, sample_file().c_str());
         const long before = raw_count(raw_list);
         ASSERT_GT(before, 0);
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(estimate_custom(), 0);
         EXPECT_EQ(watch.messages(),
                   (std::vector<std::string>{"Bad window scale for scale_grafwin()"}));
@@ -387,7 +386,7 @@ TEST_F(EstimateCustom, ARangeTooWideToDrawIsRefused) {
 // moment the last dialog is answered: the status box needs two blocks (its
 // record and the screen beneath), then every point a node.
 int16_t estimate_with_failure(long successes_after_dialogs) {
-    BoxWatch watch;
+    vtest::Watch watch;
     watch.on_wait([&] {
         if (vtest::text_at(4, 23, 15, 14) == "Enter the point") {
             machine::mem_fail_after(successes_after_dialogs);
@@ -428,7 +427,7 @@ TEST_F(EstimateCustom, ADialogThatCannotBeShownEndsTheCommand) {
     // command ends instead of complaining about estimates never entered.
     start(estimates_script("0", "4", "2", "1", "3"), sample_file().c_str());
     const long before = raw_count(raw_list);
-    BoxWatch watch;
+    vtest::Watch watch;
     machine::mem_fail_after(0);
     EXPECT_EQ(estimate_custom(), 0);
     machine::mem_fail_after(-1);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "dist/box_watch.h"
+#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-using dist_test::BoxWatch;
 using dist_test::hand_dist;
 using dist_test::HandList;
 
@@ -86,7 +85,9 @@ void start(const std::string& script, bool mouse) {
     vtest::start();
 }
 
-TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
+class Weibull : public vtest::Context {};
+
+TEST_F(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     // The root of 1/b + mean(ln x) − Σx^b·ln x / Σx^b = 0 for this sample,
     // found by SciPy's brentq (xtol 1e-15), and a = n / Σx^b there:
     // b = 1.7042224496330571, a = 0.1537897657563951.  The iteration stops
@@ -118,7 +119,7 @@ TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     }
 }
 
-TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
+TEST_F(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     start(KEEP_ALIVE, false);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -131,7 +132,7 @@ TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     EXPECT_NEAR(fit_table.p1[DT_WEIBULL], rate_for(values, b1), 1e-12);
 }
 
-TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
+TEST_F(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     // The poll comes at every 101st value of the recomputing passes, the
     // count carried from pass to pass; Escape seen there ends the iteration
     // once that pass is done, and its b is kept.
@@ -155,7 +156,7 @@ TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     }
 }
 
-TEST(Weibull, ClickOnCancel) {
+TEST_F(Weibull, ClickOnCancel) {
     // The progress box and the button as they stand at the first poll, and
     // the screen once the estimator is done.
     start(std::string("click 484 128\n") + KEEP_ALIVE, true);
@@ -163,7 +164,7 @@ TEST(Weibull, ClickOnCancel) {
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
     auto h = positive_bins();
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::string> rows;
     // The click turns the inside of the oval white for a moment.
     bool flashed = false;
@@ -172,8 +173,8 @@ TEST(Weibull, ClickOnCancel) {
         if (vtest::rect_is_colour(474, 125, 494, 131, 15)) flashed = true;
         if (!rows.empty() || vtest::text_at(460, 125, 6, 14) != "Cancel") return;
         // Row 3 up to the button, which stands over the box's right end.
-        rows = {dist_test::box_row(0, 14), dist_test::box_row(1, 14),
-                dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
+        rows = {vtest::box_row(0, 14), vtest::box_row(1, 14),
+                vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
     });
     std::vector<uint8_t> before = vtest::screen_snapshot();
     EXPECT_EQ(weibcalc(&h->fd, &fit_table), 255);
@@ -195,7 +196,7 @@ TEST(Weibull, ClickOnCancel) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
+TEST_F(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     start(std::string("key x\nkey Enter\nclick 300 300\nclick 460 160\n") + KEEP_ALIVE, true);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -204,11 +205,11 @@ TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     EXPECT_NEAR(fit_table.p2[DT_WEIBULL], 1.7042224496330571, 1e-6);
 }
 
-TEST(Weibull, EscapeEndsAnIterationWithoutPositiveValues) {
+TEST_F(Weibull, EscapeEndsAnIterationWithoutPositiveValues) {
     // No positive value: b is not a number and never settles, and no counter
     // reaches a poll; Escape must still end it.  The magnitude then fails.
     start(std::string("key Esc\nidle\nkey Enter\n") + KEEP_ALIVE, false);
-    BoxWatch watch;
+    vtest::Watch watch;
     HandList list({-3, -1, 0});
     auto h = hand_dist(-1, 2, {{-3, 1}, {-1, 1}, {0, 1}});
     EXPECT_EQ(weibcalc(&h->fd, &fit_table), 0);
@@ -217,7 +218,7 @@ TEST(Weibull, EscapeEndsAnIterationWithoutPositiveValues) {
     EXPECT_EQ(watch.messages()[0], "Denominator = 0 in magcalc().");
 }
 
-TEST(Weibull, ShortOfMemory) {
+TEST_F(Weibull, ShortOfMemory) {
     // Allocation k fails, for k = 0, 1, ...: while the box or the button
     // cannot be opened the estimator gives up with the screen untouched;
     // past them, without room to keep the values, the passes read the list

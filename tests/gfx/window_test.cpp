@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/context.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ window* open_graph() {
     return win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
 }
 
-TEST(WinOpen, SizeLimits) {
+class WinOpen : public vtest::Context {};
+
+TEST_F(WinOpen, SizeLimits) {
     struct Case {
         const char* what;
         uint8_t style;
@@ -114,7 +117,7 @@ TEST(WinOpen, SizeLimits) {
     }
 }
 
-TEST(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
+TEST_F(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(0, 20, 79, 1, 15, 1, 0);
@@ -124,7 +127,7 @@ TEST(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
     win_close(&w);
 }
 
-TEST(WinOpen, RecordFields) {
+TEST_F(WinOpen, RecordFields) {
     vtest::boot("", false);
     vtest::init();
     window* t = open_text(112, 100, 50, 3, 1, 4, 0);
@@ -168,7 +171,7 @@ TEST(WinOpen, RecordFields) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinOpen, FrameAndBackground) {
+TEST_F(WinOpen, FrameAndBackground) {
     struct Case {
         uint8_t style;
         int sx, sy, cols, rows, frame, bg;
@@ -211,7 +214,7 @@ TEST(WinOpen, FrameAndBackground) {
     }
 }
 
-TEST(WinOpen, ZoomStepSizes) {
+TEST_F(WinOpen, ZoomStepSizes) {
     // The outline grows from the centre by dx on the left and right and by
     // dy at the top and bottom per delay unit, the longer side faster.
     struct Case {
@@ -268,7 +271,7 @@ TEST(WinOpen, ZoomStepSizes) {
     }
 }
 
-TEST(WinOpen, PlainWindowsOpenAtOnce) {
+TEST_F(WinOpen, PlainWindowsOpenAtOnce) {
     vtest::boot("", false);
     vtest::init();
     const uint64_t delays = vtest::host().delay_units();
@@ -279,7 +282,9 @@ TEST(WinOpen, PlainWindowsOpenAtOnce) {
     win_close(&g);
 }
 
-TEST(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
+class SaveUnder : public vtest::Context {};
+
+TEST_F(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
     vtest::boot("", false);
     vtest::init();
     window* g = open_graph();
@@ -309,7 +314,7 @@ TEST(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(SaveUnder, NestedBoxesRestoreInLayers) {
+TEST_F(SaveUnder, NestedBoxesRestoreInLayers) {
     vtest::boot("", false);
     vtest::init();
     window* g = open_graph();
@@ -345,7 +350,7 @@ TEST(SaveUnder, NestedBoxesRestoreInLayers) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
+TEST_F(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
     // Boxes are meant to close innermost first; one closed early must still
     // leave no released record in the chain.
     vtest::boot("", false);
@@ -367,7 +372,9 @@ TEST(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
+class WinClose : public vtest::Context {};
+
+TEST_F(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
     vtest::boot("", false);
     vtest::init();
     // A neighbour just outside the graph must keep its colour.
@@ -386,7 +393,7 @@ TEST(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
     EXPECT_EQ(vtest::colour_at(300, 326), 9);
 }
 
-TEST(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
+TEST_F(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(10, 30, 10, 2, 15, 1, 0);
@@ -398,7 +405,7 @@ TEST(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinClose, ANullPointerChangesNothing) {
+TEST_F(WinClose, ANullPointerChangesNothing) {
     vtest::boot("", true);
     vtest::init();
     window* g = open_graph();
@@ -413,7 +420,7 @@ TEST(WinClose, ANullPointerChangesNothing) {
     win_close(&g);
 }
 
-TEST(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
+TEST_F(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(10, 30, 10, 2, 15, 1, 0);
@@ -425,7 +432,7 @@ TEST(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
     machine::mem_set_heap_damaged(false);
 }
 
-TEST(WinOpen, OutOfMemory) {
+TEST_F(WinOpen, OutOfMemory) {
     struct Case {
         const char* what;
         long successes;  // allocations that succeed before the failing one
@@ -463,7 +470,9 @@ TEST(WinOpen, OutOfMemory) {
     }
 }
 
-TEST(WinClear, KeepsTheFrameOfATextWindow) {
+class WinClear : public vtest::Context {};
+
+TEST_F(WinClear, KeepsTheFrameOfATextWindow) {
     vtest::boot("", false);
     vtest::init();
     window* t = open_text(0, 18, 32, 8, 1, 4, 0);
@@ -487,7 +496,7 @@ TEST(WinClear, KeepsTheFrameOfATextWindow) {
     win_close(&t);
 }
 
-TEST(WinClear, AnOvalClearsInsideItsEllipse) {
+TEST_F(WinClear, AnOvalClearsInsideItsEllipse) {
     vtest::boot("", false);
     vtest::init();
     window* o = open_text(456, 120, 6, 1, 15, 4, 0, WS_OVAL);
@@ -499,7 +508,9 @@ TEST(WinClear, AnOvalClearsInsideItsEllipse) {
     win_close(&o);
 }
 
-TEST(WindowRoutines, KeepThePointerHidingBalanced) {
+class WindowRoutines : public vtest::Context {};
+
+TEST_F(WindowRoutines, KeepThePointerHidingBalanced) {
     vtest::boot("", true);
     vtest::init();
     const int hidden = machine::hide_counter();
@@ -515,7 +526,9 @@ TEST(WindowRoutines, KeepThePointerHidingBalanced) {
     EXPECT_EQ(machine::hide_counter(), hidden);
 }
 
-TEST(PixelHelpers, ScreenPixelAndInk) {
+class PixelHelpers : public vtest::Context {};
+
+TEST_F(PixelHelpers, ScreenPixelAndInk) {
     vtest::boot("", false);
     vtest::init();
     machine::set_pixel(10, 20, 13);

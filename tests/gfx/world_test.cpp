@@ -13,6 +13,7 @@
 #include "gfx/window.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/context.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ window ten_by_ten() {
     return w;
 }
 
-TEST(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
+class ScaleGrafwin : public vtest::Context {};
+
+TEST_F(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
     struct Case {
         const char* what;
         double x_min, y_min, x_max, y_max;
@@ -62,7 +65,7 @@ TEST(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
     }
 }
 
-TEST(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
+TEST_F(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
     struct Case {
         const char* what;
         double x_min, y_min, x_max, y_max;
@@ -84,7 +87,9 @@ TEST(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
     }
 }
 
-TEST(Clip, CutsLinesToTheWorldRectangle) {
+class Clip : public vtest::Context {};
+
+TEST_F(Clip, CutsLinesToTheWorldRectangle) {
     struct Case {
         const char* what;
         double x1, y1, x2, y2;
@@ -284,7 +289,9 @@ TEST_F(WorldScreen, ZeroScaleDrawsNothing) {
     }
 }
 
-TEST(WorldNullWindow, EachOperationNamesItselfAndFails) {
+class WorldNullWindow : public vtest::Context {};
+
+TEST_F(WorldNullWindow, EachOperationNamesItselfAndFails) {
     struct Case {
         const char* message;
         int16_t (*call)();

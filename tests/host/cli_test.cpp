@@ -1,6 +1,7 @@
 // The command line of the veldrix program.
 
 #include "host/common/cli.h"
+#include "support/context.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 
 namespace {
 
-TEST(CommandLine, GoodLines) {
+class CommandLine : public vtest::Context {};
+
+TEST_F(CommandLine, GoodLines) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -91,7 +94,7 @@ TEST(CommandLine, GoodLines) {
     }
 }
 
-TEST(CommandLine, BadLinesAreRefusedWithAReason) {
+TEST_F(CommandLine, BadLinesAreRefusedWithAReason) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -116,7 +119,7 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
-TEST(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
+TEST_F(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
     const std::string help = vhost::help_text();
     for (const char* word : {"--headless", "--script", "--no-mouse", "--printer", "--help",
                              "--version", "datafile", "F12", "veldrix-shot-N.png", "Alt+Enter"}) {

@@ -2,6 +2,7 @@
 // machine receives; no display is needed for these.
 
 #include "host/sdl/keymap.h"
+#include "support/context.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@ namespace {
 using vhost::KeyAction;
 using vhost::KeyStroke;
 
-TEST(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
+class WindowKeys : public vtest::Context {};
+
+TEST_F(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
     struct Case {
         const char* what;
         SDL_Keycode sym;
@@ -63,7 +66,7 @@ TEST(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
     }
 }
 
-TEST(WindowKeys, TextKeepsOnlyPrintableAscii) {
+TEST_F(WindowKeys, TextKeepsOnlyPrintableAscii) {
     struct Case {
         std::string text;
         std::vector<uint8_t> bytes;
@@ -82,7 +85,9 @@ TEST(WindowKeys, TextKeepsOnlyPrintableAscii) {
     }
 }
 
-TEST(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
+class WindowView : public vtest::Context {};
+
+TEST_F(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
     struct Case {
         int w, h;
         vhost::Viewport view;
@@ -106,7 +111,7 @@ TEST(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
     }
 }
 
-TEST(WindowView, WindowPointsMapBackToScreenPixels) {
+TEST_F(WindowView, WindowPointsMapBackToScreenPixels) {
     const vhost::Viewport twice = vhost::letterbox(1280, 700);
     const vhost::Viewport barred = vhost::letterbox(1920, 700);
     struct Case {

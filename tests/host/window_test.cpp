@@ -16,6 +16,7 @@
 #include "host/sdl/window_host.h"
 #include "machine/machine.h"
 #include "support/harness.h"
+#include "support/context.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr int kW = machine::kScreenWidth;
 constexpr int kH = machine::kScreenHeight;
 
-class WindowHostTest : public ::testing::Test {
+class WindowHostTest : public vtest::Context {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

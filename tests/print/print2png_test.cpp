@@ -17,13 +17,14 @@
 #include "print/print_support.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/context.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A working directory of its own for each test, removed afterwards.
-class Viewer : public ::testing::Test {
+class Viewer : public vtest::Context {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -23,6 +23,7 @@
 #include "print/print_support.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "support/context.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ std::string figure() {
 
 // ---- printer names ----------------------------------------------------------------
 
-TEST(LookupPrinter, NamesInAnyCase) {
+class LookupPrinter : public vtest::Context {};
+
+TEST_F(LookupPrinter, NamesInAnyCase) {
     struct Case {
         const char* text;
         int16_t code;
@@ -77,7 +80,9 @@ TEST(LookupPrinter, NamesInAnyCase) {
     }
 }
 
-TEST(Prinit, RefusesPrinterCodesItDoesNotKnow) {
+class Prinit : public vtest::Context {};
+
+TEST_F(Prinit, RefusesPrinterCodesItDoesNotKnow) {
     struct Case {
         int16_t type;
         const char* text;
@@ -127,7 +132,9 @@ Dump print_pattern(int16_t type, const std::function<int(int, int)>& colour,
     return d;
 }
 
-TEST(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
+class PrintScreen : public vtest::Context {};
+
+TEST_F(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
     struct Case {
         const char* what;
         int16_t type;
@@ -174,7 +181,7 @@ TEST(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
     }
 }
 
-TEST(PrintScreen, StreamsHaveTheirExactByteLength) {
+TEST_F(PrintScreen, StreamsHaveTheirExactByteLength) {
     // Init, 640 rows of 6 + 44 bytes, the end; ESC 3 24, 80 bands of
     // 4 + 350 + 2 bytes, a form feed.
     const Dump laser = print_pattern(1, print_test::busy_pattern);
@@ -183,7 +190,7 @@ TEST(PrintScreen, StreamsHaveTheirExactByteLength) {
     EXPECT_EQ(epson.stream.size(), 3u + 80u * 356 + 1);
 }
 
-TEST(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
+TEST_F(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
     struct Case {
         int16_t type;
         size_t init;
@@ -246,7 +253,7 @@ TEST(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
     }
 }
 
-TEST(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
+TEST_F(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
     start();
     printer_type = 2;
     PrintWatch watch;
@@ -270,7 +277,7 @@ TEST(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
     EXPECT_EQ(machine::mouse_y(), 116);
 }
 
-TEST(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
+TEST_F(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
     struct Case {
         const char* what;
         int16_t type;
@@ -312,7 +319,7 @@ TEST(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
     }
 }
 
-TEST(PrintScreen, CancelFlashesTheButtonWhite) {
+TEST_F(PrintScreen, CancelFlashesTheButtonWhite) {
     start("wait 5000\nkey Esc\n");
     printer_type = 2;
     PrintWatch watch;
@@ -326,7 +333,7 @@ TEST(PrintScreen, CancelFlashesTheButtonWhite) {
 
 // ---- what the user is told --------------------------------------------------------
 
-class PrinterFile : public ::testing::Test {
+class PrinterFile : public vtest::Context {
   protected:
     void TearDown() override {
         machine::printer_close();
@@ -371,7 +378,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
 
 // ---- memory --------------------------------------------------------------------------
 
-TEST(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
+TEST_F(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
     // The saved area, the status window (record and the screen beneath),
     // the bar window and the button, in that order of allocation.
     struct Case {
@@ -403,7 +410,9 @@ TEST(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
     }
 }
 
-TEST(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
+class SaveArea : public vtest::Context {};
+
+TEST_F(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
     start();
     print_test::paint_screen(print_test::busy_pattern);
     const std::vector<uint8_t> screen = vtest::screen_snapshot();
@@ -433,7 +442,9 @@ TEST(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
     EXPECT_EQ(image, nullptr);
 }
 
-TEST(FlashButton, FillsOnlyAnOvalButton) {
+class FlashButton : public vtest::Context {};
+
+TEST_F(FlashButton, FillsOnlyAnOvalButton) {
     start();
     window* oval = win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
     window* text = win_open(WS_TEXT, lx(100), ly(200), 0, 0, 15, 4, 6, 1, 0);

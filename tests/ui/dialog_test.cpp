@@ -20,6 +20,7 @@
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu_spy.h"
+#include "support/context.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ run_result run_dialog(const dialog_layout& d) {
     return r;
 }
 
-class DialogScreen : public ::testing::Test {
+class DialogScreen : public vtest::Context {
   protected:
     void start(const std::string& script, bool mouse) {
         vtest::boot(script, mouse);
@@ -529,7 +530,9 @@ std::vector<int> ids_of(const dialog* list) {
     return ids;
 }
 
-TEST(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
+class DialogSet : public vtest::Context {};
+
+TEST_F(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
     vtest::boot();
     vtest::init();
     dialog* set = make_dialogs();
@@ -553,7 +556,7 @@ TEST(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
 // Short memory while the set is built: the bell, and only the dialogs that
 // could be built whole; the others are released, and the kept ones still
 // edit the texts the tables give them.
-TEST(DialogSet, ShortMemoryKeepsTheWholeDialogsBuiltSoFar) {
+TEST_F(DialogSet, ShortMemoryKeepsTheWholeDialogsBuiltSoFar) {
     struct Case {
         const char* what;
         long successes;

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "machine/machine.h"
 #include "support/harness.h"
+#include "support/context.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ void push(const Key& k) {
     }
 }
 
-TEST(GetEvent, WithoutAMouseKeysDecide) {
+class GetEvent : public vtest::Context {};
+
+TEST_F(GetEvent, WithoutAMouseKeysDecide) {
     struct Case {
         const char* what;
         Key key;
@@ -68,7 +71,7 @@ TEST(GetEvent, WithoutAMouseKeysDecide) {
     }
 }
 
-TEST(GetEvent, WithoutAMouseWaitsForTheKey) {
+TEST_F(GetEvent, WithoutAMouseWaitsForTheKey) {
     // The key comes only after some input queries; get_event must not
     // return before it.
     vtest::boot("wait 30\nkey Enter\n", false);
@@ -80,7 +83,7 @@ TEST(GetEvent, WithoutAMouseWaitsForTheKey) {
     EXPECT_GE(vtest::virtual_ms() - before, 30u);
 }
 
-TEST(GetEvent, WithAMouseTheButtonDecides) {
+TEST_F(GetEvent, WithAMouseTheButtonDecides) {
     struct Case {
         const char* what;
         bool has_key;
@@ -125,7 +128,7 @@ TEST(GetEvent, WithAMouseTheButtonDecides) {
     EXPECT_EQ(get_event(&key), EV_TRACK);
 }
 
-TEST(GetEvent, TellsTheHostItWaitsOnEveryCall) {
+TEST_F(GetEvent, TellsTheHostItWaitsOnEveryCall) {
     for (bool mouse : {true, false}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         vtest::boot(kHold, mouse);
@@ -140,7 +143,9 @@ TEST(GetEvent, TellsTheHostItWaitsOnEveryCall) {
     }
 }
 
-TEST(PollMouse, GivesLogicalCoordinates) {
+class PollMouse : public vtest::Context {};
+
+TEST_F(PollMouse, GivesLogicalCoordinates) {
     struct Case {
         bool mouse;
         int x, y;
@@ -169,7 +174,9 @@ TEST(PollMouse, GivesLogicalCoordinates) {
     }
 }
 
-TEST(MouseCall, WithoutADriverTouchesNothing) {
+class MouseCall : public vtest::Context {};
+
+TEST_F(MouseCall, WithoutADriverTouchesNothing) {
     vtest::boot(kHold, false);
     vtest::init();
     EXPECT_EQ(mouse_present, 0);
@@ -181,7 +188,7 @@ TEST(MouseCall, WithoutADriverTouchesNothing) {
     EXPECT_EQ(mouse_args.vpos, 10);
 }
 
-TEST(MouseCall, PassesTheFourWordsBothWays) {
+TEST_F(MouseCall, PassesTheFourWordsBothWays) {
     vtest::boot(kHold, true);
     vtest::init();
     // Function 4 sets the position; function 3 reads it back.
@@ -195,7 +202,9 @@ TEST(MouseCall, PassesTheFourWordsBothWays) {
     EXPECT_EQ(mouse_args.vpos, 45);
 }
 
-TEST(MouseDetect, FollowsTheDriversAnswer) {
+class MouseDetect : public vtest::Context {};
+
+TEST_F(MouseDetect, FollowsTheDriversAnswer) {
     for (bool mouse : {true, false}) {
         vtest::boot(kHold, mouse);
         mouse_present = mouse ? 0 : 255;
@@ -204,7 +213,9 @@ TEST(MouseDetect, FollowsTheDriversAnswer) {
     }
 }
 
-TEST(MouseHideShow, Nest) {
+class MouseHideShow : public vtest::Context {};
+
+TEST_F(MouseHideShow, Nest) {
     vtest::boot(kHold, true);
     vtest::init();
     // The driver's pointer starts hidden after the reset; one show reveals it.
@@ -219,7 +230,9 @@ TEST(MouseHideShow, Nest) {
     EXPECT_TRUE(machine::pointer_visible());
 }
 
-TEST(MouseInRect, AllFourEdgesBelong) {
+class MouseInRect : public vtest::Context {};
+
+TEST_F(MouseInRect, AllFourEdgesBelong) {
     struct Case {
         int16_t x, y;
         screen_rect rect;

@@ -19,6 +19,7 @@
 #include "support/screen.h"
 #include "ui/input.h"
 #include "ui/menu_spy.h"
+#include "support/context.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ std::string menu_view() {
     return view;
 }
 
-class MenuScreen : public ::testing::Test {
+class MenuScreen : public vtest::Context {
   protected:
     void start(bool mouse) {
         vtest::boot("", mouse);
@@ -112,7 +113,9 @@ class MenuScreen : public ::testing::Test {
     void TearDown() override { vtest::release_program(); }
 };
 
-TEST(MenuBar, LayoutOfTheSixMenus) {
+class MenuBar : public vtest::Context {};
+
+TEST_F(MenuBar, LayoutOfTheSixMenus) {
     vtest::boot();
     vtest::init();
     struct Row {
@@ -205,7 +208,7 @@ TEST(MenuBar, LayoutOfTheSixMenus) {
 
 // The box is as wide as the title, or as the longest item and a blank on
 // each side when an item is longer; the box may reach column 79, no further.
-TEST(MenuBar, WidthRuleAndTheLastColumn) {
+TEST_F(MenuBar, WidthRuleAndTheLastColumn) {
     const std::string fits(76, 'w');      // width 78 at column 1: 79
     const std::string too_long(77, 'w');  // width 79 at column 1: 80
     struct Case {
@@ -259,7 +262,7 @@ TEST(MenuBar, WidthRuleAndTheLastColumn) {
     }
 }
 
-TEST(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
+TEST_F(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
     vtest::boot();
     vtest::init();
     menubar* bar = new_menubar(12, 2, 14);
@@ -282,7 +285,7 @@ TEST(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
 
 // Short memory at each step of the build: the bar is freed, nothing stays
 // allocated, and the messages tell which step failed.
-TEST(MenuBar, ShortMemoryWhileBuilding) {
+TEST_F(MenuBar, ShortMemoryWhileBuilding) {
     struct Case {
         const char* what;
         long successes;  // allocations that still succeed
@@ -333,7 +336,7 @@ TEST(MenuBar, ShortMemoryWhileBuilding) {
     }
 }
 
-TEST(MenuBar, FreeingReleasesEverythingAndChecksTheHeap) {
+TEST_F(MenuBar, FreeingReleasesEverythingAndChecksTheHeap) {
     struct Case {
         const char* what;
         bool damaged;
@@ -560,7 +563,7 @@ TEST_F(MenuScreen, NumbersThatNameNothingDrawNothing) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(MenuBar, EveryOperationWithoutABar) {
+TEST_F(MenuBar, EveryOperationWithoutABar) {
     vtest::boot();
     vtest::init();
     const std::vector<uint8_t> before = vtest::screen_snapshot();
@@ -594,7 +597,9 @@ TEST(MenuBar, EveryOperationWithoutABar) {
 // Without a mouse the arrow keys move the pointer position over the bar and
 // the same tracking follows it.  The view is read each time the main loop
 // asks for the next key.
-TEST(MenuKeys, NavigationWithoutAMouse) {
+class MenuKeys : public vtest::Context {};
+
+TEST_F(MenuKeys, NavigationWithoutAMouse) {
     struct Step {
         const char* key;
         const char* view;  // after the key
@@ -672,7 +677,7 @@ TEST(MenuKeys, NavigationWithoutAMouse) {
     vtest::release_program();
 }
 
-TEST(MenuKeys, KeysThatAreNotNavigation) {
+TEST_F(MenuKeys, KeysThatAreNotNavigation) {
     vtest::boot("", /*mouse=*/false);
     vtest::start();
     ASSERT_NE(main_menubar, nullptr);
@@ -704,7 +709,9 @@ TEST(MenuKeys, KeysThatAreNotNavigation) {
 }
 
 // A script opens each menu by the pointer through the running main loop.
-TEST(MenuScript, EachMenuOpensUnderThePointer) {
+class MenuScript : public vtest::Context {};
+
+TEST_F(MenuScript, EachMenuOpensUnderThePointer) {
     struct Target {
         int x, y;
         const char* view;
@@ -748,7 +755,7 @@ TEST(MenuScript, EachMenuOpensUnderThePointer) {
 // The pointer goes from an item up onto its own title, where the menu stays
 // open with the item still highlighted, and a click there selects the item:
 // it flashes and the menu closes.
-TEST(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
+TEST_F(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
     vtest::boot("move 20 12\nmove 20 30\nmove 30 15\nclick 30 15\n", /*mouse=*/true);
     vtest::start();
     ASSERT_NE(main_menubar, nullptr);
