@@ -154,8 +154,7 @@ TEST_F(CompareReport, NewBinCountVoidsTheFits) {
     free_freq_dist(&freq_dist);
     vtest::boot("idle\nkey Enter\nidle\nkey Enter\n", false);
     vtest::start(file.c_str());
-    int16_t m = 1, i = 0, quit = 0;
-    do_command(&m, &i, &quit);  // Analyze > Continuous
+    vtest::choose(Analyze::Continuous);
     ASSERT_EQ(fit_command(DT_NORMAL), 255);
     ASSERT_GE(fit_table.mse[DT_NORMAL], 0.0);
     vtest::Watch watch;
@@ -164,9 +163,7 @@ TEST_F(CompareReport, NewBinCountVoidsTheFits) {
     EXPECT_EQ(fitted.white[DT_NORMAL - 1], with_mse("Normal", fit_table.mse[DT_NORMAL]));
 
     set_field_text(bins_text, "10");
-    m = 1;
-    i = 0;
-    do_command(&m, &i, &quit);
+    vtest::choose(Analyze::Continuous);
     Report voided = read_report(&watch, &result);
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         EXPECT_EQ(voided.white[t - 1], "");

@@ -80,25 +80,16 @@ std::string data_file(const std::vector<double>& values) {
 }
 
 
-// The data lists take their records from pools of blocks.  A new boot
-// reclaims every block of the machine but not the pools' own lists of them,
-// so the lists of one run are released before the next boot and at the end
-// of each test.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 class FitCommand : public vtest::Context {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 
 // Boots, loads the values and plots them (Analyze > Continuous or
 // Discrete).
 void load_and_plot(const std::string& script, const std::vector<double>& values, bool discrete,
                    bool mouse = false) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, mouse);
     std::string file = data_file(values);
     vtest::start(file.c_str());
@@ -359,7 +350,7 @@ TEST_F(FitCommand, ChecksOfTheData) {
 }
 
 TEST_F(FitCommand, NothingPlotted) {
-    release_data();
+    vtest::release_data();
     vtest::boot(enters(1), false);
     vtest::start();
     vtest::Watch watch;
@@ -477,13 +468,8 @@ namespace {
 
 // The check mark the Fit menu holds for a type.
 int16_t fit_mark(int16_t type) {
-    for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
-        if (m->number != 2) continue;
-        for (menu_item* it = m->items; it != nullptr; it = it->next) {
-            if (it->number == type - 1) return it->checked;
-        }
-    }
-    return -1;
+    const menu_item* it = vtest::item_named(Fit::number, static_cast<int16_t>(type - 1));
+    return it == nullptr ? -1 : it->checked;
 }
 
 }  // namespace

@@ -15,27 +15,6 @@
 
 namespace {
 
-// A host whose time of day moves by a fixed step at every reading, so that
-// the delay calibration sees a known elapsed time.
-class SteppingClockHost final : public machine::Host {
-  public:
-    SteppingClockHost(uint64_t start_ms, uint64_t step_ms) : now_ms_(start_ms), step_ms_(step_ms) {}
-    void input_query() override {}
-    void idle() override {}
-    void delay_unit() override {}
-    uint64_t time_of_day_ms() override {
-        uint64_t t = now_ms_;
-        now_ms_ += step_ms_;
-        return t;
-    }
-    void bell() override {}
-    void shutdown() override {}
-
-  private:
-    uint64_t now_ms_;
-    uint64_t step_ms_;
-};
-
 class InitProgram : public vtest::Context {};
 
 TEST_F(InitProgram, SetsTheInitialState) {
@@ -134,10 +113,13 @@ TEST_F(InitProgram, DelayCalibration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start_ms << " step " << c.step_ms);
         vtest::boot("", false);
-        SteppingClockHost clock(c.start_ms, c.step_ms);
-        machine::install_host(&clock);
-        EXPECT_EQ(init_program(), 255);
-        machine::install_host(&vtest::host());
+        {
+            // A time of day that moves by a fixed step at every reading, so
+            // that the delay calibration sees a known elapsed time.
+            vtest::Watch clock(vtest::Watch::User::None);
+            clock.clock(c.start_ms, c.step_ms);
+            EXPECT_EQ(init_program(), 255);
+        }
         EXPECT_EQ(delay_count, c.expected);
     }
 }

@@ -50,11 +50,6 @@ std::string ran_out(const char* xmax) {
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 
 // A directory of its own for the files of one test, open to every user so
 // that a test may look at it as another user.
@@ -315,7 +310,7 @@ TEST_F(BadFiles, EveryKindOfBadFile) {
         ASSERT_LE(name.size(), static_cast<size_t>(FIELD_TEXT_LEN));
 
         // The data loaded before: 10 and 20.
-        release_data();
+        vtest::release_data();
         vtest::boot("", /*mouse=*/false);
         const std::string before = dir.write("before.txt", "20\n10\n");
         vtest::start(before.c_str());
@@ -356,7 +351,7 @@ TEST_F(BadFiles, EveryKindOfBadFile) {
             EXPECT_EQ(freq_dist->total, static_cast<double>(got.size()));
         }
     }
-    release_data();
+    vtest::release_data();
 }
 
 TEST_F(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
@@ -365,7 +360,7 @@ TEST_F(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
     Workdir dir;
     const std::string name = name_of_length(dir.path(), 80);
     if (name.size() != 80) GTEST_SKIP() << "the temporary directory's name is too long";
-    release_data();
+    vtest::release_data();
     vtest::boot("", /*mouse=*/false);
     vtest::Watch user(vtest::Watch::User::Enter);
     user.read_cut_words();

@@ -62,11 +62,6 @@ void remove_data_files() {
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 std::string panel_row(int row) {
     return vtest::window_text(param_window, row, 15);
 }
@@ -341,7 +336,7 @@ TEST_F(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
 
     for (const Degenerate& row : rows) {
         SCOPED_TRACE(row.what);
-        release_data();
+        vtest::release_data();
         const size_t before =
             row.escape_after < 0 ? row.messages.size() : static_cast<size_t>(row.escape_after);
         vtest::boot(answers(before, row.escape_after >= 0, row.messages.size() - before),
@@ -377,7 +372,7 @@ TEST_F(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         std::snprintf(line, sizeof line, "variance = %-g", freq_dist->variance);
         EXPECT_EQ(panel_row(19), line);
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 
@@ -389,7 +384,7 @@ TEST_F(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
         SCOPED_TRACE(values.size());
         for (int16_t type = DT_RECTANGULAR; type <= DT_GEOMETRIC; ++type) {
             SCOPED_TRACE(dist_names[type - 1]);
-            release_data();
+            vtest::release_data();
             // The boxes of the failed plot, then the one of the fit.
             vtest::boot(answers(values.size() == 1 ? 3 : 2, false, 0), /*mouse=*/false);
             vtest::start(data_file(values).c_str());
@@ -402,7 +397,7 @@ TEST_F(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
             EXPECT_EQ(fit_table.mse[type], -1.0);
         }
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 

@@ -43,14 +43,6 @@ raw_node* list_of(const std::vector<double>& values) {
     return head;
 }
 
-menu* fit_menu() {
-    for (menu* m = main_menubar != nullptr ? main_menubar->menus : nullptr; m != nullptr;
-         m = m->next) {
-        if (m->number == 2) return m;
-    }
-    return nullptr;
-}
-
 class Bins : public vtest::Context {
   protected:
     void SetUp() override {
@@ -386,7 +378,7 @@ TEST_F(Bins, RefusesACountBelowOne) {
 }
 
 TEST_F(Bins, NewCountVoidsEveryFit) {
-    menu* fits = fit_menu();
+    menu* fits = vtest::menu_named(Fit::number);
     ASSERT_NE(fits, nullptr);
     ASSERT_STREQ(fits->title, "Fit");
     auto mark_fits = [fits] {

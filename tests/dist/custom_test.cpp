@@ -108,20 +108,15 @@ int bin_count() {
 // Each run gives its data back before the next boot and at the end of each
 // test, through the same release the program uses, so that a test never
 // leaves blocks for the machine's reset to reclaim.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 void start(const std::string& script, const char* data_file = nullptr) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, /*mouse=*/false);
     vtest::start(data_file);
 }
 
 class EstimateCustom : public vtest::Context {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 
 std::string sample_file() {
@@ -269,8 +264,8 @@ TEST_F(EstimateCustom, EarlierFitsAndFieldsAreVoided) {
         fit_table.mse[t] = 0.25 * t;
         fit_table.fitted[t] = -1.0;
     }
-    check_item(main_menubar, 2, 2);
-    check_item(main_menubar, 2, 14);
+    check_item(main_menubar, Fit::number, Fit::Normal);
+    check_item(main_menubar, Fit::number, Fit::Weibull);
     win_setcursor(info_window, 14, 3);
     eputs_window(info_window, "Normal", 15, 0);
     const int x = vtest::cell_x(info_window, 14);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/state.h"
-#include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "support/harness.h"
@@ -262,7 +261,7 @@ TEST_F(AxesNullWindow, EachOperationNamesItselfAndFails) {
         {"No window ptr in win_axes()", [] { return win_axes(nullptr, 6); }},
         {"No window ptr in win_dscales()", [] { return win_dscales(nullptr, 3, 1); }},
     };
-    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
+    for (const Case& c : cases) vtest::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

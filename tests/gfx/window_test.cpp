@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <functional>
 #include <vector>
 
@@ -20,24 +22,6 @@ namespace {
 // A rectangle of screen pixels, corners included.
 struct rect {
     int x1, y1, x2, y2;
-};
-
-// A host that runs a step of the test at every delay unit, so that the zoom
-// animation can be looked at between its steps.
-class DelayWatchHost final : public machine::Host {
-  public:
-    void input_query() override {}
-    void idle() override {}
-    void delay_unit() override {
-        ++delays;
-        if (on_delay) on_delay();
-    }
-    uint64_t time_of_day_ms() override { return 0; }
-    void bell() override {}
-    void shutdown() override {}
-
-    int delays = 0;
-    std::function<void()> on_delay;
 };
 
 // The bounding box of every pixel of a colour on the screen; x1 > x2 when
@@ -237,20 +221,21 @@ TEST_F(WinOpen, ZoomStepSizes) {
         SCOPED_TRACE(c.what);
         vtest::boot("", false);
         vtest::init();
-        DelayWatchHost watch;
-        machine::install_host(&watch);
+        // A step of the test at every delay unit looks at the zoom
+        // animation between its steps.
+        auto watch = std::make_unique<vtest::Watch>(vtest::Watch::User::None);
         const int sx = 100;
         const int sy = 120;
         const int cx = sx + (8 * c.cols + 8) / 2;
         const int cy = sy + (8 * c.rows + 8) / 2;
         std::vector<rect> seen;
         std::vector<long> frame_pixels;
-        watch.on_delay = [&] {
+        watch->on_delay([&] {
             seen.push_back(bounding_box(14));
             frame_pixels.push_back(vtest::count_colour(0, 0, 639, 349, 14));
-        };
+        });
         window* w = open_text(sx, sy, c.cols, c.rows, 14, 1, 0, c.style);
-        machine::install_host(&vtest::host());
+        watch.reset();
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(static_cast<int>(seen.size()), c.steps);
         for (int k = 1; k <= c.steps; ++k) {

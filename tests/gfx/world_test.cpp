@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/state.h"
-#include "gfx/null_window_check.h"
 #include "gfx/window.h"
 #include "support/harness.h"
 #include "support/screen.h"
@@ -308,7 +307,7 @@ TEST_F(WorldNullWindow, EachOperationNamesItselfAndFails) {
              return clip(nullptr, &a, &b, &c, &d);
          }},
     };
-    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
+    for (const Case& c : cases) vtest::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

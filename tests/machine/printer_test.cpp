@@ -10,7 +10,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 
 namespace {
 
-using print_test::PrintWatch;
 
 // A dump asks for input some 225 000 times (every key check and mouse
 // poll), each a millisecond of the headless clock; the script outlasts it,
@@ -65,13 +64,13 @@ TEST_F(LookupPrinter, NamesInAnyCase) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         start("idle\nclick 320 120\n");
         set_field_text(printer_text, c.text);
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(lookup_printer(), c.code);
         if (c.code == 0) {
             // The text as typed; the box centres it, so blanks at its ends
             // cannot be seen.
             EXPECT_EQ(watch.messages(),
-                      (std::vector<std::string>{print_test::trimmed(
+                      (std::vector<std::string>{vtest::trimmed(
                           std::string("Printer type ") + c.text + " is not supported.")}));
         } else {
             EXPECT_TRUE(watch.messages().empty());
@@ -100,7 +99,7 @@ TEST_F(Prinit, RefusesPrinterCodesItDoesNotKnow) {
         printer_type = c.type;
         set_field_text(printer_text, c.text);
         const std::vector<uint8_t> before = vtest::screen_snapshot();
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(print_screen(), 0);
         EXPECT_EQ(watch.messages(), (std::vector<std::string>{c.message}));
         EXPECT_TRUE(machine::printer_captured().empty()) << "nothing is sent";
@@ -205,7 +204,7 @@ TEST_F(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
         SCOPED_TRACE(c.type);
         start();
         printer_type = c.type;
-        PrintWatch watch;
+        vtest::Watch watch;
         size_t seen_size = 0;
         bool first = true;
         std::string first_line;
@@ -256,7 +255,7 @@ TEST_F(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
 TEST_F(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
     start();
     printer_type = 2;
-    PrintWatch watch;
+    vtest::Watch watch;
     bool looked = false;
     std::string cancel;
     long button_red = 0;
@@ -322,7 +321,7 @@ TEST_F(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
 TEST_F(PrintScreen, CancelFlashesTheButtonWhite) {
     start("wait 5000\nkey Esc\n");
     printer_type = 2;
-    PrintWatch watch;
+    vtest::Watch watch;
     long most_white = 0;
     // The flash holds the white button for six pauses.
     watch.on_delay(
@@ -348,7 +347,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeOpenedStopsThePrint) {
     machine::printer_set_path("/nonexistent-veldrix-dir/out.prn");
     printer_type = 1;
     const std::vector<uint8_t> before = vtest::screen_snapshot();
-    PrintWatch watch;
+    vtest::Watch watch;
     EXPECT_EQ(print_screen(), 0);
     EXPECT_EQ(
         watch.messages(),
@@ -366,7 +365,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
         machine::printer_set_path("/dev/full");
         printer_type = type;
         const std::vector<uint8_t> before = vtest::screen_snapshot();
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(print_screen(), 0);
         EXPECT_EQ(watch.messages(),
                   (std::vector<std::string>{"Can't write printer file /dev/full."}));

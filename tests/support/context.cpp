@@ -181,6 +181,21 @@ void Watch::clear() {
     bells = 0;
 }
 
+void expect_null_window_box(const char* message, int16_t (*call)()) {
+    SCOPED_TRACE(message);
+    // The box stands open when the run ends in its wait: read it there.
+    boot("", /*mouse=*/false);
+    start();
+    EXPECT_EQ(status_of([call] { call(); }), 255);
+    std::string text;
+    EXPECT_TRUE(message_box_up(&text));
+    EXPECT_EQ(text, message);
+
+    boot("key Enter\n", /*mouse=*/false);
+    start();
+    EXPECT_EQ(call(), 0);
+}
+
 int16_t choose(int16_t menu_number, int16_t item_number) {
     int16_t m = menu_number;
     int16_t i = item_number;

@@ -127,6 +127,11 @@ std::string box_row(int row, int colour);
 // with its text and its prompt as Watch reads them.
 bool message_box_up(std::string* text, std::string* prompt = nullptr, bool cut_words = false);
 
+// The check every drawing operation owes a null window: it shows "No window
+// ptr in NAME()" in the message box, waits for the acknowledgement there,
+// and once acknowledged returns 0.  `call` makes the operation's call.
+void expect_null_window_box(const char* message, int16_t (*call)());
+
 // A menu item chosen by name: the blink, the closed menu, the command run to
 // its end, as do_command does for the main loop.  Gives the quit flag.
 int16_t choose(int16_t menu_number, int16_t item_number);

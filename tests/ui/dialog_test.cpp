@@ -19,7 +19,6 @@
 #include "machine/memory.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "ui/menu_spy.h"
 #include "support/context.h"
 
 namespace {
@@ -174,8 +173,8 @@ struct run_result {
 
 run_result run_dialog(const dialog_layout& d) {
     run_result r;
-    vtest::ScreenSpy spy;
-    spy.on_idle([&r, &d] { r.views.push_back(view_fields(d)); });
+    vtest::Watch spy;
+    spy.on_wait([&r, &d] { r.views.push_back(view_fields(d)); });
     const int status = vtest::status_of([&r, &d] {
         r.result = do_dialog(static_cast<int16_t>(d.id));
         r.returned = true;
@@ -210,8 +209,8 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
         const std::vector<uint8_t> before = vtest::screen_snapshot();
 
         bool looked = false;
-        vtest::ScreenSpy spy;
-        spy.on_idle([&d, &looked] {
+        vtest::Watch spy;
+        spy.on_wait([&d, &looked] {
             if (looked) return;
             looked = true;
             const int x2 = d.x + 8 * d.cols + 8;
@@ -421,8 +420,8 @@ TEST_F(DialogScreen, TheCursorMarkBlinksWhileNothingIsTyped) {
     std::vector<unit> units;
     bool editing = false;  // the windows' opening animation pauses too
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&editing] { editing = true; });
+        vtest::Watch spy;
+        spy.on_wait([&editing] { editing = true; });
         spy.on_delay([&units, &f, &editing] {
             if (editing) units.push_back({view_field(f).mark, machine::console_buffered() > 0});
         });
@@ -469,8 +468,8 @@ TEST_F(DialogScreen, IdsThatNameNoDialog) {
         start("key Enter\n", /*mouse=*/false);
         const std::vector<uint8_t> before = vtest::screen_snapshot();
         std::string shown;
-        vtest::ScreenSpy spy;
-        spy.on_idle([&shown] {
+        vtest::Watch spy;
+        spy.on_wait([&shown] {
             if (shown.empty()) shown = trim(vtest::text_at(112 + 4, 100 + 5, 50, 14));
         });
         EXPECT_EQ(do_dialog(c.id), nullptr);

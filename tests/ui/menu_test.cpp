@@ -18,7 +18,6 @@
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/input.h"
-#include "ui/menu_spy.h"
 #include "support/context.h"
 
 namespace {
@@ -316,9 +315,9 @@ TEST_F(MenuBar, ShortMemoryWhileBuilding) {
         const int32_t account = alloc_count;
         const uint64_t bells = machine::console_bell_count();
         std::vector<std::string> shown;
-        vtest::ScreenSpy spy;
+        vtest::Watch spy;
         // Row 0 of the message box, read while it waits.
-        spy.on_idle([&shown] {
+        spy.on_wait([&shown] {
             std::string row = vtest::text_at(112 + 4, 100 + 5, 50, 14);
             const size_t a = row.find_first_not_of(' ');
             const size_t b = row.find_last_not_of(' ');
@@ -479,25 +478,27 @@ TEST_F(MenuScreen, OpenMenuShowsItsItemsWithTheirMarks) {
         const char* shown;
     };
     const Change changes[] = {
-        {"Normal toggled once", 2, 1, "*Normal"},
-        {"Gamma toggled twice", 3, 2, " Gamma"},
+        {"Normal toggled once", Fit::Normal, 1, "*Normal"},
+        {"Gamma toggled twice", Fit::Gamma, 2, " Gamma"},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < c.toggles; ++i) EXPECT_EQ(check_item(main_menubar, 2, c.item_no), 255);
+        for (int i = 0; i < c.toggles; ++i) EXPECT_EQ(check_item(main_menubar, Fit::number, c.item_no), 255);
         t.hover(130, 12);
-        ASSERT_EQ(which_open(main_menubar), 2);
-        EXPECT_EQ(item_text(2, c.item_no, kYellow), c.shown);
+        ASSERT_EQ(which_open(main_menubar), Fit::number);
+        EXPECT_EQ(item_text(Fit::number, c.item_no, kYellow), c.shown);
         t.hover(600, 300);
     }
-    uncheck_all(main_menubar, 2);
+    uncheck_all(main_menubar, Fit::number);
     t.hover(130, 12);
-    for (int16_t n = 0; n < 18; ++n) EXPECT_EQ(item_text(2, n, kYellow)[0], ' ');
+    for (int16_t n = Fit::Rectangular; n <= Fit::Geometric; ++n) {
+        EXPECT_EQ(item_text(Fit::number, n, kYellow)[0], ' ');
+    }
     t.hover(600, 300);
     // A number that names no item changes nothing and still answers 255.
-    EXPECT_EQ(check_item(main_menubar, 1, 6), 255);
-    EXPECT_EQ(check_item(main_menubar, 6, 0), 255);
-    EXPECT_EQ(item_at(menu_at(main_menubar, 1), 3)->checked, 255);
+    EXPECT_EQ(check_item(main_menubar, Analyze::number, Analyze::Constants + 1), 255);
+    EXPECT_EQ(check_item(main_menubar, MENU_UTILITIES + 1, 0), 255);
+    EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 255);
 }
 
 TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
@@ -505,7 +506,7 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     tracker t;
     t.hover(20, 12);
     t.hover(20, 30);  // Save highlighted
-    ASSERT_TRUE(item_lit(0, 1));
+    ASSERT_TRUE(item_lit(File::number, File::Save));
     EXPECT_EQ(item_text(0, 1, kBlue), " Save");  // yellow on green shows blue
 
     // The blink: eight passes, each pause six delay units; the entry is
@@ -513,27 +514,27 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     // left as it was.
     std::vector<bool> lit_during_pauses;
     {
-        vtest::ScreenSpy spy;
-        spy.on_delay([&lit_during_pauses] { lit_during_pauses.push_back(item_lit(0, 1)); });
-        EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 255), 255);
+        vtest::Watch spy;
+        spy.on_delay([&lit_during_pauses] { lit_during_pauses.push_back(item_lit(File::number, File::Save)); });
+        EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 255), 255);
     }
     std::vector<bool> expected;
     for (int pause = 0; pause < 7; ++pause) {
         for (int unit = 0; unit < 6; ++unit) expected.push_back(pause % 2 == 1);
     }
     EXPECT_EQ(lit_during_pauses, expected);
-    EXPECT_TRUE(item_lit(0, 1));
+    EXPECT_TRUE(item_lit(File::number, File::Save));
 
     // A single pass toggles, without pausing.
     const uint64_t delays = vtest::host().delay_units();
-    EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 0), 255);
-    EXPECT_FALSE(item_lit(0, 1));
+    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0), 255);
+    EXPECT_FALSE(item_lit(File::number, File::Save));
     EXPECT_EQ(invert_menu_entry(main_menubar, 0, -1, 0), 255);
     EXPECT_TRUE(title_lit(0));
     EXPECT_EQ(invert_menu_entry(main_menubar, 0, -1, 0), 255);
     EXPECT_FALSE(title_lit(0));
     EXPECT_EQ(vtest::host().delay_units(), delays);
-    EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 0), 255);  // back for the tracking
+    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0), 255);  // back for the tracking
     t.hover(600, 300);
     EXPECT_EQ(menu_view(), "");
 }
@@ -649,11 +650,11 @@ TEST_F(MenuKeys, NavigationWithoutAMouse) {
     std::vector<Seen> seen;
     std::vector<bool> save_lit_in_pauses;
     {
-        vtest::ScreenSpy spy;
+        vtest::Watch spy;
         // The main loop waits once per turn, when the previous key has been
         // acted on and before the next one is read.
-        spy.on_idle([&] { seen.push_back({menu_view(), pointer_x, pointer_y}); });
-        spy.on_delay([&] { save_lit_in_pauses.push_back(item_lit(0, 1)); });
+        spy.on_wait([&] { seen.push_back({menu_view(), pointer_x, pointer_y}); });
+        spy.on_delay([&] { save_lit_in_pauses.push_back(item_lit(File::number, File::Save)); });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     // The first view is the one before any key.
@@ -736,8 +737,8 @@ TEST_F(MenuScript, EachMenuOpensUnderThePointer) {
     ASSERT_NE(main_menubar, nullptr);
     std::vector<std::string> seen;
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&seen] { seen.push_back(menu_view()); });
+        vtest::Watch spy;
+        spy.on_wait([&seen] { seen.push_back(menu_view()); });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     // Each move is tracked in one turn of the loop; the view of that turn
@@ -763,11 +764,11 @@ TEST_F(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
     std::vector<std::string> seen;
     std::vector<bool> save_lit_in_pauses;
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&seen] {
+        vtest::Watch spy;
+        spy.on_wait([&seen] {
             if (seen.empty() || seen.back() != menu_view()) seen.push_back(menu_view());
         });
-        spy.on_delay([&save_lit_in_pauses] { save_lit_in_pauses.push_back(item_lit(0, 1)); });
+        spy.on_delay([&save_lit_in_pauses] { save_lit_in_pauses.push_back(item_lit(File::number, File::Save)); });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     const std::vector<std::string> expected{

@@ -23,44 +23,20 @@
 
 namespace {
 
-// A host that runs one step of the test each time the system says it waits
-// for the user, so that a test can look at a box while it waits and then
-// answer it.  When the steps run out the wait is broken off with
-// OutOfSteps, so that a box that does not close fails the test instead of
-// hanging it.
-struct OutOfSteps {};
-
-class StepHost final : public machine::Host {
-  public:
-    void input_query() override {}
-    void idle() override {
-        if (next >= steps.size()) throw OutOfSteps{};
-        steps[next++]();
-    }
-    void delay_unit() override {}
-    uint64_t time_of_day_ms() override { return 0; }
-    void bell() override {}
-    void shutdown() override {}
-
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-};
-
-// Runs `body` with the step host installed; the number of steps used, or -1
-// when the body was still waiting after the last step.
+// Runs `body` with a watch that runs one step of the test each time the
+// system says it waits for the user, so that a test can look at a box while
+// it waits and then answer it; the number of steps used, or -1 when the
+// body was still waiting after the last step (a box that does not close
+// fails the test instead of hanging it).
 int with_steps(const std::vector<std::function<void()>>& steps, const std::function<void()>& body) {
-    StepHost h;
-    h.steps = steps;
-    machine::install_host(&h);
-    int used = 0;
+    vtest::Watch h(vtest::Watch::User::Steps);
+    h.steps(steps);
     try {
         body();
-        used = static_cast<int>(h.next);
-    } catch (const OutOfSteps&) {
-        used = -1;
+    } catch (const vtest::OutOfSteps&) {
+        return -1;
     }
-    machine::install_host(&vtest::host());
-    return used;
+    return static_cast<int>(h.steps_used());
 }
 
 // The running program's screen below the boxes: the graph window is the
