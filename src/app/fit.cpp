@@ -208,6 +208,11 @@ uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
 
 }  // namespace
 
+void forget_fit_results() {
+    if (param_window != nullptr) win_clear(param_window, 0);
+    if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
+}
+
 int16_t fit_command(int16_t t) {
     if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 255;
     info_field(INFO_FIT_ROW, dist_names[t - 1]);

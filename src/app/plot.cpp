@@ -83,10 +83,7 @@ int16_t plot_data(int16_t mode) {
 
     int16_t numbins = 0;
     if (read_bin_count(&numbins) == 0) return 0;
-    const int16_t built = makebins(raw_list, &freq_dist, &numbins, mode);
-    // A new bin count forgets the fits, built or not.
-    show_fit_marks();
-    if (built == 0) return 0;
+    if (makebins(raw_list, &freq_dist, &numbins, mode) == 0) return 0;
     std::snprintf(msgbuf, MSGBUF_SIZE, "%d", numbins);
     set_field_text(bins_text, msgbuf);
 

@@ -17,8 +17,9 @@ int16_t init_program();
 // program with status 255.
 [[noreturn]] void quit_program();
 // Installs what the lower layers call back into: the drawing of the
-// message and status boxes, and the Weibull iteration's progress box with
-// its Cancel button.  The first step of start_up.
+// message and status boxes, the Weibull iteration's progress box with its
+// Cancel button, and what the screen shows of forgotten fits.  The first
+// step of start_up.
 void install_program_services();
 // Restores every state variable of every layer to its value before
 // init_program (tests).
@@ -36,8 +37,12 @@ constexpr uint16_t INFO_FIELD_COL = 14;
 constexpr uint16_t INFO_FILE_ROW = 1;
 constexpr uint16_t INFO_FIT_ROW = 3;
 // Erases a field (the first 20 cells of blank_cells in colour 0) and writes
-// as much of the text as the field shows, in colour 15.
+// as much of the text as the field shows, in colour 15: a longer text shows
+// its end.
 void info_field(uint16_t row, const char* text);
+// Takes the results of the fits off the screen: clears the results panel
+// and the Current Fit field (when the screen is laid out).
+void forget_fit_results();
 
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on

@@ -1,14 +1,16 @@
 // What the lower layers call back into, installed by start_up: the drawing
-// of the message and status boxes, and the Weibull iteration's progress box
-// with its Cancel button.
+// of the message and status boxes, the Weibull iteration's progress box with
+// its Cancel button, and what the screen shows of forgotten fits.
 
 #include <cstdio>
 #include <cstring>
 
+#include "app/plot.h"
 #include "app/program.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "data/freq.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/boxes.h"
@@ -73,6 +75,15 @@ void weib_close() {
     win_close(&weib_box);
 }
 
+// ---- what the screen shows of the fits ---------------------------------------
+
+// Forgotten fits leave the screen: their check marks, the results panel and
+// the Current Fit field.
+void fits_forgotten() {
+    show_fit_marks();
+    forget_fit_results();
+}
+
 const box_services kBoxes = {show_error_box, show_status_box, win_close};
 const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
 
@@ -81,4 +92,5 @@ const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
 void install_program_services() {
     install_box_services(&kBoxes);
     install_weib_watch(&kWeibullBox);
+    install_fits_forgotten(fits_forgotten);
 }

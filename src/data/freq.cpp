@@ -19,6 +19,13 @@ namespace {
 
 constexpr int16_t KIND_CONTINUOUS = 2;
 
+// What the program shows of the fits, told when they are forgotten.
+void (*fits_shown)() = nullptr;
+
+void fits_forgotten() {
+    if (fits_shown != nullptr) fits_shown();
+}
+
 // Discrete data are counted in 16-bit integers; a value whose rounded
 // integer does not fit has no bin, and the build is refused rather than
 // letting the integer wrap into some other bin.
@@ -49,15 +56,23 @@ void void_fits() {
         fit_table.mse[t] = -1.0;
         fit_table.fitted[t] = 0.0;
     }
+    fits_forgotten();
+}
+
+void install_fits_forgotten(void (*shown)()) {
+    fits_shown = shown;
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
+    // The fits of another bin count go before the status box is opened:
+    // their results leave the panel, which the box partly covers and would
+    // put back as it was when it closes.
+    if (*numbins != last_numbins) void_fits();
     window* status = status_box("Frequency distribution being built...");
     if (status == nullptr) {
         bell(3);
         return 0;
     }
-    if (*numbins != last_numbins) void_fits();
     last_numbins = *numbins;
     if (*numbins < 1) {
         error_box("Number of bins must be greater than 0.");

@@ -28,7 +28,10 @@ struct data_reader {
 };
 
 // Reads the file named by file_name into raw_list; reports every failure.
-void read_data_file();
+// 255 when the file was read and its values (or none) replaced the data,
+// the histogram and the fits; 0 when it could not be opened or did not fit
+// in memory, which leaves all of them as they were.
+int16_t read_data_file();
 // Reads every remaining line of the stream into a new ascending list stored
 // in *head; 255 when at least one value was stored.
 int16_t parse_data_stream(machine::File* stream, raw_node** head);

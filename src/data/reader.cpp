@@ -25,6 +25,7 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/blocks.h"
+#include "data/freq.h"
 #include "data/rawlist.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
@@ -911,7 +912,14 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     return 255;
 }
 
-int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+namespace {
+
+// What reading a stream came to.
+enum parse_outcome : int16_t { PARSE_VALUES, PARSE_NO_VALUES, PARSE_NO_MEMORY };
+
+// parse_data_stream, telling a stream without a value from memory that ran
+// out; the head is null in both of those cases.
+parse_outcome parse_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
     value_store store{nullptr, nullptr, 0, EMPTY_SUMMARY};
@@ -922,36 +930,75 @@ int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     if (out_of_memory) {
         release_store(&store);
         bell();
-        return 0;
+        return PARSE_NO_MEMORY;
     }
     if (store.summary.count == 0) {
         release_store(&store);
         error_box("No valid data found in input file.");
-        return 0;
+        return PARSE_NO_VALUES;
     }
     const int16_t built = build_sorted(&store, head);
     release_store(&store);
-    return built;
+    return built != 0 ? PARSE_VALUES : PARSE_NO_MEMORY;
 }
 
-void read_data_file() {
+// The file name as the messages quote it: whole when any of them holds it,
+// else "..." and the name's last characters, so that a path of thousands of
+// characters still leaves the message whole.
+constexpr size_t QUOTED_NAME_LEN = 300;
+constexpr size_t QUOTED_TAIL_LEN = QUOTED_NAME_LEN - 3;
+
+void quote_name(const char* name, char (&quoted)[QUOTED_NAME_LEN + 1]) {
+    const size_t length = std::strlen(name);
+    if (length <= QUOTED_NAME_LEN) {
+        std::memcpy(quoted, name, length + 1);
+    } else {
+        std::memcpy(quoted, "...", 3);
+        std::memcpy(quoted + 3, name + (length - QUOTED_TAIL_LEN), QUOTED_TAIL_LEN + 1);
+    }
+}
+
+}  // namespace
+
+int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+    return parse_stream(stream, head) == PARSE_VALUES ? 255 : 0;
+}
+
+int16_t read_data_file() {
+    char name[QUOTED_NAME_LEN + 1];
+    quote_name(file_name, name);
     if (!machine::file_exists(file_name)) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
     machine::File* f = machine::file_open_read(file_name);
     if (f == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.",
-                  file_name);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.", name);
     window* status = status_box(msgbuf);
-    free_raw_list(&raw_list);
-    parse_data_stream(f, &raw_list);
-    last_numbins = 0;
+    // The file goes into a list of its own, which replaces the data only
+    // once it is complete: a file too large for the memory left leaves the
+    // data, the histogram and the fits that were there.
+    raw_node* fresh = nullptr;
+    const parse_outcome outcome = parse_stream(f, &fresh);
     if (status != nullptr) close_status_box(&status);
     machine::file_close(f);
+    if (outcome == PARSE_NO_MEMORY) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
+        error_box(msgbuf);
+        return 0;
+    }
+    // A file that was read is a fresh start, also when it held no value:
+    // the histogram and every fit belonged to the data it replaces.
+    free_raw_list(&raw_list);
+    raw_list = fresh;
+    last_numbins = 0;
+    free_freq_dist(&freq_dist);
+    void_fits();
+    set_field_text(current_file, file_name);
+    return 255;
 }

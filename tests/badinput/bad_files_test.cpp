@@ -367,12 +367,12 @@ TEST_F(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
     vtest::start(name.c_str());
     EXPECT_EQ(user.messages(), std::vector<std::string>{"File " + name + " not found."});
 
-    // The field shows the name's first 18 characters, up to the panel's
+    // The field shows the name's last 18 characters, up to the panel's
     // edge; the empty row below and "Current Fit:" are left as they were.
     const int left = vtest::cell_x(info_window, 0);
     const int right = vtest::cell_x(info_window, 31) + 7;
     EXPECT_EQ(vtest::text_at(vtest::cell_x(info_window, 14), vtest::cell_y(info_window, 1), 18, 15),
-              name.substr(0, 18));
+              name.substr(name.size() - 18));
     EXPECT_TRUE(vtest::rect_is_colour(left, vtest::cell_y(info_window, 2), right,
                                       vtest::cell_y(info_window, 2) + 7, 0));
     EXPECT_EQ(vtest::text_at(left, vtest::cell_y(info_window, 3), 12, 11), "Current Fit:");
