@@ -23,6 +23,7 @@
 #include "dist/fitstat.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/estimate.h"
 #include "app/plot.h"
 #include "machine/console.h"

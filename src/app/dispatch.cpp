@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "core/state.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/fval.h"
 #include "app/plot.h"
 #include "gfx/text.h"

@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "core/state.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "ui/dialog.h"

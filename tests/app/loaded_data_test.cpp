@@ -17,6 +17,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/memory.h"
 #include "support/harness.h"

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

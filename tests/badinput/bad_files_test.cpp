@@ -22,6 +22,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "support/values.h"

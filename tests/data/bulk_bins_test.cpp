@@ -15,6 +15,7 @@
 #include "support/context.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/files.h"
 
 namespace {

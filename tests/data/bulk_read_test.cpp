@@ -19,6 +19,7 @@
 #include "data/messages.h"
 #include "support/context.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"

@@ -18,6 +18,7 @@
 #include "data/messages.h"
 #include "support/context.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/files.h"

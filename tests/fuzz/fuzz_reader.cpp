@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "fuzz_host.h"
 #include "machine/files.h"
 
