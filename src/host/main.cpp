@@ -14,8 +14,6 @@
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/host.h"
-#include "machine/mouse.h"
-#include "machine/printer.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "host/sdl/keymap.h"
 #include "support/context.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -2,6 +2,7 @@
 // the pointer over it, keys and mouse events, the host's own keys, the end
 // of the program when the window closes.  Skipped where there is no display.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 

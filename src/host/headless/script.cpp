@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "machine/console.h"
+#include "machine/host.h"
 
 namespace vhost {
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "host/common/screen_png.h"
-#include "machine/console.h"
-#include "machine/mouse.h"
+#include "machine/host.h"
 
 namespace vhost {
 
