@@ -10,6 +10,7 @@
 #include "core/numconv.h"
 #include "core/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "machine/clock.h"
@@ -108,4 +109,5 @@ void reset_state() {
     // the machine's reset reclaims the memory itself.
     raw_node_pool = {nullptr, nullptr};
     freq_bin_pool = {nullptr, nullptr};
+    set_data_column(0, nullptr, 0);
 }

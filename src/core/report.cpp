@@ -9,13 +9,19 @@
 
 namespace {
 const box_services* installed = nullptr;
+box_listener listener = nullptr;
 }  // namespace
 
 void install_box_services(const box_services* services) {
     installed = services;
 }
 
+void set_box_listener(box_listener heard) {
+    listener = heard;
+}
+
 int16_t error_box(const char* message) {
+    if (listener != nullptr) listener(message);
     if (installed == nullptr || installed->error_box == nullptr) return 0;
     return installed->error_box(message);
 }

@@ -27,6 +27,12 @@ struct box_services {
 // Installs the table (null removes it); the table must outlive its use.
 void install_box_services(const box_services* services);
 
+// Someone who hears every message error_box shows, as it is shown and
+// before the box waits (the command-line report writes them out); null,
+// the start-up setting, for nobody.
+using box_listener = void (*)(const char* message);
+void set_box_listener(box_listener listener);
+
 int16_t error_box(const char* message);
 // Formats into msgbuf and shows it with error_box.
 int16_t error_boxf(const char* format, ...) __attribute__((format(printf, 1, 2)));

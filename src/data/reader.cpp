@@ -22,6 +22,7 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "data/freq.h"
 #include "data/keysort.h"
 #include "data/rawlist.h"
@@ -40,6 +41,12 @@ constexpr size_t PIECE_BYTES = size_t{1} << 17;
 constexpr size_t FIRST_VALUES = 4096;
 // Values converted or copied by one worker at a time.
 constexpr size_t COPY_CHUNK = size_t{1} << 16;
+
+// The rule for a line of the file: its first token, or the field of the
+// chosen column of a spreadsheet file.
+const char* scan_entry(const char* p, const char* end, double* value, int16_t* got) {
+    return data_column_on() != 0 ? scan_column(p, end, value, got) : scan_line(p, end, value, got);
+}
 
 // ---- the pieces of a round ---------------------------------------------------
 
@@ -71,7 +78,7 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
-        p = scan_line(p, end, &v, &got);
+        p = scan_entry(p, end, &v, &got);
         ++lines;
         if (got == 0) {
             ++bad;
@@ -115,7 +122,7 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
-        p = scan_line(p, end, &v, &got);
+        p = scan_entry(p, end, &v, &got);
         if (got == 0) report_bad_line(line);
         ++line;
     }
@@ -279,11 +286,26 @@ int16_t read_rounds(data_reader* in, value_store* s) {
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
     int16_t ok = 255;
+    bool first_round = true;
     for (;;) {
         if (in->at_end == 0 && read_more(in) == 0) {
             ok = 0;
             break;
         }
+        if (first_round && data_column_on() != 0) {
+            // A spreadsheet file: its first lines tell the delimiter, and a
+            // header line is passed over without a message.
+            int16_t header = 0;
+            if (column_prepare(in->buf + in->pos, in->buf + in->len, &header) == 0) break;
+            const char* text = nullptr;
+            const char* text_end = nullptr;
+            if (header != 0 && next_line(in, &text, &text_end) != 0) ++line;
+            if (in->no_memory != 0) {
+                ok = 0;
+                break;
+            }
+        }
+        first_round = false;
         size_t cut = in->len;
         if (in->at_end == 0) {
             // The round ends after the last line end read so far; the rest
@@ -391,6 +413,10 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
     const char* token = text;
+    if (data_column_on() != 0 && column_field(text, text_end, &token, &text_end) == 0) {
+        report_bad_line(line);
+        return 0;
+    }
     const char* after = next_token(&token, text_end);
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.
@@ -467,6 +493,12 @@ int16_t read_data_file() {
         error_box(msgbuf);
         return 0;
     }
+    const int16_t read = read_data_stream(f, name);
+    machine::file_close(f);
+    return read;
+}
+
+int16_t read_data_stream(machine::File* f, const char* name) {
     std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.", name);
     window* status = status_box(msgbuf);
     // The file goes into a list of its own, which replaces the data only
@@ -475,7 +507,6 @@ int16_t read_data_file() {
     raw_node* fresh = nullptr;
     const parse_outcome outcome = parse_stream(f, &fresh);
     if (status != nullptr) close_status_box(&status);
-    machine::file_close(f);
     if (outcome == PARSE_NO_MEMORY) {
         std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
         error_box(msgbuf);

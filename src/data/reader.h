@@ -48,6 +48,11 @@ struct raw_node;
 // starts from a new bin count); 0 when it could not be opened or did not
 // fit in memory, which leaves all of them as they were.
 int16_t read_data_file();
+// read_data_file's steps once the file is open, the name to show in its
+// messages given: the status box, the stream read into a list of its own,
+// which then replaces the data, the histogram and the fits.  Same result;
+// the caller closes the stream.
+int16_t read_data_stream(machine::File* f, const char* name);
 // Reads every remaining line of the stream into a new ascending list stored
 // in *head; 255 when at least one value was stored.
 int16_t parse_data_stream(machine::File* stream, raw_node** head);

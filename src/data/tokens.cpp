@@ -30,6 +30,10 @@ bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
+}  // namespace
+
+namespace data_reading {
+
 // The form nearly every value of a data file takes: a sign, up to 19
 // digits with at most one point among them, no exponent, and a blank, a
 // tab or a line end after it.  Converted here as read_decimal converts it
@@ -60,9 +64,6 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     return p;
 }
 
-}  // namespace
-
-namespace data_reading {
 
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;

@@ -16,6 +16,13 @@ const char* next_token(const char** cursor, const char* end);
 // For the reader's own files.
 namespace data_reading {
 
+// The form nearly every value of a data file takes: a sign, up to 19
+// digits with at most one point among them, no exponent, and a blank, a
+// tab or a line end after it, converted as read_decimal converts it.
+// Returns the position after the number, or null for any other text, which
+// read_decimal then takes whole.
+const char* quick_decimal(const char* p, const char* end, double* value);
+
 // Reads the line that starts at p: it ends at the next line feed, or at
 // `end` when there is none.  Returns where the following line starts; *got
 // is 255 with *value set when the line's first token begins with a decimal

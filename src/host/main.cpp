@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "data/columns.h"
 #include "host/common/cli.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
         std::atexit(write_state_report);
     }
     machine::mouse_install(!options.no_mouse);
+    if (!options.column.empty()) {
+        const int number = vhost::column_number(options.column);
+        set_data_column(number, options.column.c_str(), options.delimiter);
+    }
 
     if (options.headless) {
         installed_host = new vhost::HeadlessHost(std::move(script));

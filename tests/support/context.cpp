@@ -123,6 +123,7 @@ void Watch::idle() {
             if (machine::console_buffered() != 0) return;
             // The box that waits is the window opened last.
             const window* top = top_window();
+            if (top != nullptr && top != graph_window && on_box_) on_box_(top);
             if (top != nullptr && top != graph_window) {
                 std::string text;
                 std::string prompt;

@@ -71,6 +71,9 @@ class Watch final : public machine::Host {
     void on_wait(std::function<void()> look) { on_wait_ = std::move(look); }
     void on_delay(std::function<void()> look) { on_delay_ = std::move(look); }
     void on_look(std::function<void()> look) { on_look_ = std::move(look); }
+    // With User::Enter, a look at every window that waits (the last of the
+    // save-under chain, not the graph window) before its message is read.
+    void on_box(std::function<void(const window*)> look) { on_box_ = std::move(look); }
     // A time of day of the test's own: start_ms, moving by step_ms at every
     // reading.
     void clock(uint64_t start_ms, uint64_t step_ms);
@@ -109,6 +112,7 @@ class Watch final : public machine::Host {
     std::function<void()> on_wait_;
     std::function<void()> on_delay_;
     std::function<void()> on_look_;
+    std::function<void(const window*)> on_box_;
     bool cut_words_ = false;
     bool own_clock_ = false;
     uint64_t clock_ms_ = 0;

@@ -49,6 +49,10 @@ struct RunRequest {
     std::vector<std::string> set_env;
     std::vector<std::string> unset_env;
     int time_limit_s = 120;
+    // The program to run (empty: veldrix) and a file of the working
+    // directory to give it as standard input (empty: /dev/null).
+    std::string binary;
+    std::string stdin_file;
 };
 
 BinaryRun run_binary(const RunRequest& request);
