@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "core/report.h"
-#include "gfx/boxes.h"
 #include "app/program.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "dist/estimate.h"
+#include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 

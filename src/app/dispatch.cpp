@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/report.h"
-#include "gfx/boxes.h"
+#include "app/plot.h"
 #include "app/program.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "dist/fval.h"
-#include "app/plot.h"
+#include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "print/print.h"

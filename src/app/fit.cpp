@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/report.h"
+#include "app/plot.h"
 #include "app/program.h"
+#include "core/report.h"
 #include "core/state.h"
-#include "dist/fitstat.h"
 #include "data/freq.h"
 #include "dist/estimate.h"
+#include "dist/fitstat.h"
 #include "dist/fval.h"
-#include "app/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 

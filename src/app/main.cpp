@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/report.h"
 #include "app/program.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
 #include "data/reader.h"

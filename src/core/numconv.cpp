@@ -17,13 +17,21 @@ int16_t store_truncated(double v, double lo, double hi, T* out) {
 
 }  // namespace
 
-int16_t trunc_i16(double v, int16_t* out) { return store_truncated(v, INT16_MIN, INT16_MAX, out); }
+int16_t trunc_i16(double v, int16_t* out) {
+    return store_truncated(v, INT16_MIN, INT16_MAX, out);
+}
 
-int16_t trunc_i32(double v, int32_t* out) { return store_truncated(v, INT32_MIN, INT32_MAX, out); }
+int16_t trunc_i32(double v, int32_t* out) {
+    return store_truncated(v, INT32_MIN, INT32_MAX, out);
+}
 
-int16_t trunc_u16(double v, uint16_t* out) { return store_truncated(v, 0, UINT16_MAX, out); }
+int16_t trunc_u16(double v, uint16_t* out) {
+    return store_truncated(v, 0, UINT16_MAX, out);
+}
 
-int16_t round_i16(double v, int16_t* out) { return trunc_i16(v + 0.5, out); }
+int16_t round_i16(double v, int16_t* out) {
+    return trunc_i16(v + 0.5, out);
+}
 
 int32_t text_to_long(const char* text) {
     const char* p = text;

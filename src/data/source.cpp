@@ -121,4 +121,3 @@ void reader_close(data_reader* in) {
     in->buf = nullptr;
     in->size = 0;
 }
-

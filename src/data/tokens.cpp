@@ -10,7 +10,6 @@
 #include <cstring>
 #include <system_error>
 
-
 namespace {
 
 // The powers of ten that a double holds exactly.
@@ -63,7 +62,6 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     *value = negative ? -v : v;
     return p;
 }
-
 
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
@@ -179,4 +177,3 @@ const char* next_token(const char** cursor, const char* end) {
     while (p < end && !is_separator(*p)) ++p;
     return p;
 }
-

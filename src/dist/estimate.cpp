@@ -5,9 +5,9 @@
 // reuses parameters that stand estimated for the current histogram, computes
 // and stores new ones, fits the magnitude unless the parameters fail the
 // type's validity test, and marks the type as fitted in the table (the
-// program shows the mark on its Fit-menu item).  Parameters that fail the validity test are left in the
-// table without a magnitude; the Fit command's limit checks then tell the
-// user what is wrong with them.
+// program shows the mark on its Fit-menu item).  Parameters that fail the validity test are left in
+// the table without a magnitude; the Fit command's limit checks then tell the user what is wrong
+// with them.
 
 #include "dist/estimate.h"
 

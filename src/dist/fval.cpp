@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/report.h"
 #include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "gfx/text.h"
 
 #include "core/state.h"
+#include "gfx/pointer.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/vga.h"
-#include "gfx/pointer.h"
 
 namespace {
 

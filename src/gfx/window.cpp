@@ -13,12 +13,12 @@
 
 #include <cstdio>
 
-#include "core/report.h"
 #include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
+#include "gfx/pointer.h"
 #include "machine/display.h"
 #include "machine/memory.h"
-#include "gfx/pointer.h"
 
 namespace {
 

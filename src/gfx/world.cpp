@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "core/state.h"
+#include "gfx/pointer.h"
 #include "gfx/window.h"
 #include "machine/display.h"
-#include "gfx/pointer.h"
 
 int16_t scale_grafwin(window* w, double x_min, double y_min, double x_max, double y_max) {
     if (w == nullptr) return no_window("scale_grafwin()");

@@ -20,12 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
-#include "gfx/boxes.h"
 #include "core/keys.h"
 #include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "gfx/axes.h"
+#include "gfx/boxes.h"
+#include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
@@ -33,7 +34,6 @@
 #include "machine/display.h"
 #include "machine/memory.h"
 #include "machine/printer.h"
-#include "gfx/pointer.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/report.h"
 #include "core/keys.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

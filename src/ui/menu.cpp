@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/report.h"
 #include "core/keys.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"

@@ -71,11 +71,13 @@ enum menu_number : int16_t {
 // For each menu a namespace of its own: its number, and its items by name
 // in menu order.  menu_of(item) gives the menu of a named item.
 #define VX_ITEM_NAME(name, text) name,
-#define VX_MENU_NAMES(name, upper, title, items)                  \
-    namespace name {                                              \
-    constexpr int16_t number = MENU_##upper;                      \
-    enum item : int16_t { items(VX_ITEM_NAME) };                  \
-    constexpr int16_t menu_of(item) { return number; }            \
+#define VX_MENU_NAMES(name, upper, title, items) \
+    namespace name {                             \
+    constexpr int16_t number = MENU_##upper;     \
+    enum item : int16_t { items(VX_ITEM_NAME) }; \
+    constexpr int16_t menu_of(item) {            \
+        return number;                           \
+    }                                            \
     }
 VELDRIX_MENUS(VX_MENU_NAMES)
 #undef VX_MENU_NAMES

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "abuse/live_run.h"
-#include "support/screen.h"
 #include "abuse/x11_peer.h"
 #include "support/context.h"
+#include "support/screen.h"
 
 namespace {
 

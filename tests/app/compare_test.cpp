@@ -16,11 +16,11 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 

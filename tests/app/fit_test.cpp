@@ -18,13 +18,13 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
-#include "ui/menu.h"
 #include "support/screen.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -78,7 +78,6 @@ std::string data_file(const std::vector<double>& values) {
     }
     return p.string();
 }
-
 
 class FitCommand : public vtest::Context {
   protected:

@@ -20,9 +20,9 @@
 #include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

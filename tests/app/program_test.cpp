@@ -1,5 +1,7 @@
 // Start-up, the main loop and the command dispatcher, on the headless machine.
 
+#include "app/program.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "core/state.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/vga.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu.h"
-#include "support/context.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(Dispatcher, ManualScaleTwiceKeepsItsMarkAndRunsTheDialogEachTime) {
     }
     EXPECT_EQ(machine::console_buffered(), 0) << "each run of the dialog took its Escape";
     vtest::feed("key Enter\n");
-    vtest::choose(Analyze::AutoScale);                // back to Auto Scale
+    vtest::choose(Analyze::AutoScale);  // back to Auto Scale
     EXPECT_EQ(auto_scale, 255);
     EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 255);
     EXPECT_EQ(vtest::mark_of(Analyze::ManualScale), 0);

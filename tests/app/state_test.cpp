@@ -1,6 +1,5 @@
 // The application state, its initialisation and the way out of the program.
 
-#include "app/program.h"
 #include "core/state.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/program.h"
 #include "machine/machine.h"
-#include "support/harness.h"
 #include "support/context.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "support/values.h"
-#include "support/context.h"
 
 namespace {
 

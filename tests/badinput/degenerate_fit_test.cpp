@@ -19,10 +19,10 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -58,7 +58,6 @@ void remove_data_files() {
     std::error_code ec;
     fs::remove_all(data_dir(), ec);
 }
-
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.

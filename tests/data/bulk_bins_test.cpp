@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/state.h"
-#include "data/messages.h"
-#include "support/context.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "machine/files.h"
+#include "support/context.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ class BulkBins : public vtest::Context {
   protected:
     void SetUp() override { start_answering(); }
     void TearDown() override { stop_answering(); }
-
 };
 
 raw_node* read_list(const std::vector<double>& values) {

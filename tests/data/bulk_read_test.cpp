@@ -17,12 +17,12 @@
 
 #include "core/state.h"
 #include "data/messages.h"
-#include "support/context.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/values.h"
 
 namespace {
@@ -50,7 +50,6 @@ class BulkRead : public vtest::Context {
         machine::file_close(f);
         return result;
     }
-
 };
 
 // A data file written line by line, with the values and the messages the

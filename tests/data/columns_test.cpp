@@ -11,10 +11,10 @@
 
 #include "core/state.h"
 #include "data/messages.h"
-#include "support/context.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "machine/files.h"
+#include "support/context.h"
 #include "support/values.h"
 
 namespace {

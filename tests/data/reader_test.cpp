@@ -1,6 +1,8 @@
 // The data file reader: the first token of every line, the bad lines with
 // their physical line numbers, the ascending order with equal values in file
 // order, memory running out, and the File Name command's replacement rules.
+#include "data/reader.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,13 +18,12 @@
 
 #include "core/state.h"
 #include "data/messages.h"
-#include "support/context.h"
 #include "data/rawlist.h"
-#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/screen.h"
 #include "support/values.h"
 
@@ -61,7 +62,6 @@ class Reader : public vtest::Context {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-
 };
 
 struct ReadCase {
@@ -391,7 +391,8 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
     read_data_file();
     EXPECT_EQ(raw_list, nullptr);
     EXPECT_EQ(last_numbins, 0);
-    EXPECT_EQ(boxes().messages(), (std::vector<std::string>{bad_line(1), bad_line(2), NO_VALID_DATA}));
+    EXPECT_EQ(boxes().messages(),
+              (std::vector<std::string>{bad_line(1), bad_line(2), NO_VALID_DATA}));
     EXPECT_EQ(alloc_count, base);
     std::remove(good.c_str());
     std::remove(empty.c_str());

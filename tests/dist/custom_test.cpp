@@ -6,7 +6,6 @@
 // 16 to 30 of the state, and a draw r in [lo, hi] gives r / 32767 (hi - lo)
 // + lo.
 
-#include "app/program.h"
 #include "dist/custom.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +16,22 @@
 #include <vector>
 
 #include "app/plot.h"
+#include "app/program.h"
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/fval.h"
-#include "support/context.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu.h"
 
 namespace {
-
 
 // ---- script pieces -----------------------------------------------------------
 

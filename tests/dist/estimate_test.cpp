@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/state.h"
-#include "support/context.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/state.h"
-#include "data/messages.h"
-#include "support/context.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "dist/fval.h"
+#include "support/context.h"
 
 namespace {
 

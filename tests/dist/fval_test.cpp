@@ -17,8 +17,8 @@
 #include <limits>
 
 #include "core/state.h"
-#include "support/context.h"
 #include "dist/fixtures.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/state.h"
-#include "support/context.h"
 #include "dist/estimate.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/context.h"
 #include "support/run_binary.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

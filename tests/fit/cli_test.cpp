@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/fit/report_format.h"
-#include "support/run_binary.h"
 #include "support/context.h"
+#include "support/run_binary.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 // each row naming the SciPy routine that gave it.
 
 #include "host/fit/figures.h"
-#include "support/context.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include "support/context.h"
 
 namespace {
 

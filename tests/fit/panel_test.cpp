@@ -25,11 +25,11 @@
 #include "dist/estimate.h"
 #include "gfx/window.h"
 #include "host/common/screen_png.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/run_binary.h"
 #include "support/screen.h"
 #include "ui/menu.h"
-#include "support/context.h"
 
 namespace {
 

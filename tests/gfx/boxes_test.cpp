@@ -3,7 +3,6 @@
 // acknowledgement wait with and without a mouse, and the restoring of the
 // screen beneath them.
 
-#include "core/report.h"
 #include "gfx/boxes.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/state.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

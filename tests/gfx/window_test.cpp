@@ -6,16 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/state.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

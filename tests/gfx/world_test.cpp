@@ -10,9 +10,9 @@
 
 #include "core/state.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

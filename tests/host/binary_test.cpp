@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_binary.h"
 #include "support/context.h"
+#include "support/run_binary.h"
 
 namespace {
 

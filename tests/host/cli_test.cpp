@@ -1,12 +1,13 @@
 // The command line of the veldrix program.
 
 #include "host/common/cli.h"
-#include "support/context.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/context.h"
 
 namespace {
 

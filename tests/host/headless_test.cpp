@@ -14,8 +14,8 @@
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"
-#include "support/harness.h"
 #include "support/context.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // machine receives; no display is needed for these.
 
 #include "host/sdl/keymap.h"
-#include "support/context.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/context.h"
 
 namespace {
 

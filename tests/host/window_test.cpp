@@ -16,8 +16,8 @@
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/machine.h"
-#include "support/harness.h"
 #include "support/context.h"
+#include "support/harness.h"
 
 namespace {
 

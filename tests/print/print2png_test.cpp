@@ -15,9 +15,9 @@
 #include "core/state.h"
 #include "print/print.h"
 #include "print/print_support.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// What the print tests share: a patterned screen to print, the page a printer makes of a stream, and the
-// picture the viewer writes.
+// What the print tests share: a patterned screen to print, the page a printer makes of a stream,
+// and the picture the viewer writes.
 //
 // The page of a stream is worked out here from the printers' own rules, not
 // from the dump's code: a LaserJet raster row of 44 bytes is 352 dots, bit 7

@@ -1,7 +1,6 @@
 // Printer selection and the screen dump on the headless machine, the
 // printer stream captured in memory.
 
-#include "gfx/boxes.h"
 #include "print/print.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +14,18 @@
 #include <vector>
 
 #include "core/state.h"
+#include "gfx/boxes.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
 #include "print/print_support.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
-
 
 // A dump asks for input some 225 000 times (every key check and mouse
 // poll), each a millisecond of the headless clock; the script outlasts it,
@@ -70,8 +69,8 @@ TEST_F(LookupPrinter, NamesInAnyCase) {
             // The text as typed; the box centres it, so blanks at its ends
             // cannot be seen.
             EXPECT_EQ(watch.messages(),
-                      (std::vector<std::string>{vtest::trimmed(
-                          std::string("Printer type ") + c.text + " is not supported.")}));
+                      (std::vector<std::string>{vtest::trimmed(std::string("Printer type ") +
+                                                               c.text + " is not supported.")}));
         } else {
             EXPECT_TRUE(watch.messages().empty());
         }

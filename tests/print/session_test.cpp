@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "print/print_support.h"
-#include "support/run_binary.h"
 #include "support/context.h"
+#include "support/run_binary.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "support/context.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "core/state.h"
 #include "machine/machine.h"
-#include "support/harness.h"
 #include "support/context.h"
+#include "support/harness.h"
 
 namespace {
 

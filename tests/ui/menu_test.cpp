@@ -15,10 +15,10 @@
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/input.h"
-#include "support/context.h"
 
 namespace {
 
@@ -483,7 +483,8 @@ TEST_F(MenuScreen, OpenMenuShowsItsItemsWithTheirMarks) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < c.toggles; ++i) EXPECT_EQ(check_item(main_menubar, Fit::number, c.item_no), 255);
+        for (int i = 0; i < c.toggles; ++i)
+            EXPECT_EQ(check_item(main_menubar, Fit::number, c.item_no), 255);
         t.hover(130, 12);
         ASSERT_EQ(which_open(main_menubar), Fit::number);
         EXPECT_EQ(item_text(Fit::number, c.item_no, kYellow), c.shown);
@@ -515,7 +516,9 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     std::vector<bool> lit_during_pauses;
     {
         vtest::Watch spy;
-        spy.on_delay([&lit_during_pauses] { lit_during_pauses.push_back(item_lit(File::number, File::Save)); });
+        spy.on_delay([&lit_during_pauses] {
+            lit_during_pauses.push_back(item_lit(File::number, File::Save));
+        });
         EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 255), 255);
     }
     std::vector<bool> expected;
@@ -534,7 +537,8 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     EXPECT_EQ(invert_menu_entry(main_menubar, 0, -1, 0), 255);
     EXPECT_FALSE(title_lit(0));
     EXPECT_EQ(vtest::host().delay_units(), delays);
-    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0), 255);  // back for the tracking
+    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0),
+              255);  // back for the tracking
     t.hover(600, 300);
     EXPECT_EQ(menu_view(), "");
 }
@@ -768,7 +772,9 @@ TEST_F(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
         spy.on_wait([&seen] {
             if (seen.empty() || seen.back() != menu_view()) seen.push_back(menu_view());
         });
-        spy.on_delay([&save_lit_in_pauses] { save_lit_in_pauses.push_back(item_lit(File::number, File::Save)); });
+        spy.on_delay([&save_lit_in_pauses] {
+            save_lit_in_pauses.push_back(item_lit(File::number, File::Save));
+        });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     const std::vector<std::string> expected{

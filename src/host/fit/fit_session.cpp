@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/report.h"
-#include "core/numconv.h"
+#include "app/plot.h"
 #include "app/program.h"
+#include "core/numconv.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/columns.h"
 #include "data/freq.h"
@@ -13,7 +14,6 @@
 #include "data/reader.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
-#include "app/plot.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "host/common/screen_png.h"

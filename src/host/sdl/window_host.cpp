@@ -1,7 +1,6 @@
 #include "host/sdl/window_host.h"
 
 #include <SDL.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
