@@ -207,21 +207,13 @@ namespace data_reading {
 // scan_line for a spreadsheet file: the line's field of the chosen column
 // takes the place of the line, with the same rule.
 const char* scan_column(const char* p, const char* end, double* value, int16_t* got) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    const char* line_end = lf != nullptr ? static_cast<const char*>(lf) : end;
-    const char* next = lf != nullptr ? line_end + 1 : end;
-    if (line_end > p && line_end[-1] == '\r') --line_end;
+    const char* line_end = find_line_end(p, end);
     const char* field = nullptr;
     const char* field_end = nullptr;
     *got = 0;
-    if (column_field(p, line_end, &field, &field_end) != 0) {
-        while (field < field_end && (*field == ' ' || *field == '\t')) ++field;
-        if (quick_decimal(field, field_end, value) != nullptr ||
-            read_decimal(field, field_end, value) != 0) {
-            *got = 255;
-        }
-    }
-    return next;
+    if (column_field(p, line_end, &field, &field_end) != 0)
+        *got = line_value(field, field_end, value);
+    return next_line_start(line_end, end);
 }
 
 }  // namespace data_reading

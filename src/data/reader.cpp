@@ -228,8 +228,8 @@ int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, 
             // The piece ends after the first line end from PIECE_BYTES on;
             // the round's last byte is a line end unless the stream ended.
             const size_t from = at + PIECE_BYTES - 1;
-            const void* lf = std::memchr(text + from, '\n', cut - from);
-            if (lf != nullptr) stop = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
+            const char* e = find_line_end(text + from, text + cut);
+            if (e < text + cut) stop = static_cast<size_t>(next_line_start(e, text + cut) - text);
         }
         r->pieces[count] = text_piece{at, stop, slot, 0, 0, 0, EMPTY_SUMMARY};
         slot += slots_for(stop - at);
@@ -309,8 +309,10 @@ int16_t read_rounds(data_reader* in, value_store* s) {
         size_t cut = in->len;
         if (in->at_end == 0) {
             // The round ends after the last line end read so far; the rest
-            // waits for the bytes that complete its line.
-            while (cut > in->pos && in->buf[cut - 1] != '\n') --cut;
+            // waits for the bytes that complete its line.  A carriage return
+            // at the very end waits too: its line feed may come next.
+            if (cut > in->pos && in->buf[cut - 1] == '\r') --cut;
+            while (cut > in->pos && !is_line_end(in->buf[cut - 1])) --cut;
         }
         if (cut > in->pos && take_lines(in, cut, &r, s, &line) == 0) {
             ok = 0;
@@ -412,15 +414,13 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text = nullptr;
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
-    const char* token = text;
-    if (data_column_on() != 0 && column_field(text, text_end, &token, &text_end) == 0) {
+    if (data_column_on() != 0 && column_field(text, text_end, &text, &text_end) == 0) {
         report_bad_line(line);
         return 0;
     }
-    const char* after = next_token(&token, text_end);
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.
-    if (after == nullptr || read_decimal(token, after, value) == 0) {
+    if (line_value(text, text_end, value) == 0) {
         report_bad_line(line);
         return 0;
     }

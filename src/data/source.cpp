@@ -1,18 +1,47 @@
 // The data file reader's source: the stream read in large blocks into a
-// buffer that holds every line whole, however long.
+// buffer that holds the start of every line, however long.
 
 #include "data/source.h"
 
 #include <cstring>
 
 #include "core/state.h"
+#include "data/tokens.h"
 #include "machine/files.h"
+
+using data_reading::find_line_end;
+using data_reading::LINE_KEEP;
+using data_reading::next_line_start;
 
 namespace {
 
 // Bytes read from the stream in one round.  A line longer than the buffer
-// makes it grow, so that every line is read whole.
+// keeps only its first LINE_KEEP bytes there; the rest of it is read and
+// dropped, so that no line, however long, costs more memory than this.
 constexpr size_t READ_BLOCK = size_t{8} << 20;
+
+// A line longer than the full buffer, which holds its start: the first
+// LINE_KEEP bytes stay, the rest goes up to the line end (which stays, with
+// what follows it), or, when the buffer holds none, up to the line end that
+// later reads bring (skipping is set).
+void cut_long_line(data_reader* in) {
+    char* const kept_end = in->buf + LINE_KEEP;
+    char* const stop = in->buf + in->len;
+    const char* e = find_line_end(kept_end, stop);
+    in->taken += static_cast<uint64_t>(e - kept_end);
+    if (e < stop) {
+        std::memmove(kept_end, e, static_cast<size_t>(stop - e));
+        in->len = LINE_KEEP + static_cast<size_t>(stop - e);
+    } else {
+        in->len = LINE_KEEP;
+        in->skipping = 255;
+    }
+}
+
+// True when the next read_more will cut the line that fills the buffer.
+bool will_cut(const data_reader* in) {
+    return in->len - in->pos == in->size && in->size >= READ_BLOCK;
+}
 
 // Doubles the reader's buffer, keeping what it holds; 0 (no_memory set)
 // when it cannot grow.
@@ -44,30 +73,51 @@ int16_t read_more(data_reader* in) {
         in->len -= in->pos;
         in->pos = 0;
     }
-    if (in->len == in->size && grow_buffer(in) == 0) return 0;
-    const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
-    if (got == 0) {
-        in->at_end = 255;
-    } else {
-        in->len += got;
+    if (in->len == in->size) {
+        if (in->size < READ_BLOCK) {
+            if (grow_buffer(in) == 0) return 0;
+        } else {
+            cut_long_line(in);
+        }
     }
-    return 255;
+    for (;;) {
+        const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
+        if (got == 0) {
+            in->at_end = 255;
+            return 255;
+        }
+        if (in->skipping == 0) {
+            in->len += got;
+            return 255;
+        }
+        char* const from = in->buf + in->len;
+        const char* e = find_line_end(from, from + got);
+        const auto dropped = static_cast<size_t>(e - from);
+        in->taken += dropped;
+        if (dropped < got) {
+            std::memmove(from, e, got - dropped);
+            in->len += got - dropped;
+            in->skipping = 0;
+            return 255;
+        }
+    }
 }
 
 int16_t next_line(data_reader* in, const char** line, const char** line_end) {
     size_t scan = in->pos;
     for (;;) {
-        const void* lf = std::memchr(in->buf + scan, '\n', in->len - scan);
-        if (lf != nullptr) {
-            const char* end = static_cast<const char*>(lf);
-            const char* start = in->buf + in->pos;
-            in->pos = static_cast<size_t>(end - in->buf) + 1;
-            in->taken += static_cast<uint64_t>(in->pos - static_cast<size_t>(start - in->buf));
-            // Text mode: a carriage return before the line feed is part of
-            // the line end.  A carriage return anywhere else is kept.
-            if (end > start && end[-1] == '\r') --end;
+        const char* const start = in->buf + in->pos;
+        const char* const stop = in->buf + in->len;
+        const char* const e = find_line_end(in->buf + scan, stop);
+        // A carriage return that ends what was read may have its line feed
+        // in the next read.
+        const bool cr_at_end = e + 1 == stop && *e == '\r' && in->at_end == 0;
+        if (e < stop && !cr_at_end) {
+            const char* const next = next_line_start(e, stop);
+            in->pos = static_cast<size_t>(next - in->buf);
+            in->taken += static_cast<uint64_t>(next - start);
             *line = start;
-            *line_end = end;
+            *line_end = e;
             return 255;
         }
         if (in->at_end != 0) {
@@ -79,8 +129,13 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             in->pos = in->len;
             return 255;
         }
-        scan = in->len - in->pos;
+        // From here on, offsets count from the line's start, which
+        // read_more moves to the front; a cut line goes on after its kept
+        // part.
+        const bool cut = will_cut(in);
+        scan = static_cast<size_t>(e - start);
         if (read_more(in) == 0) return 0;
+        if (cut) scan = LINE_KEEP;
     }
 }
 

@@ -1,7 +1,7 @@
-// The data file reader's tokeniser and number parsing: the first token of
-// a line and the decimal number it begins with, on a fast path for the
-// plain numbers nearly every data file holds and through the C++ library's
-// conversion for the rest.
+// The data file reader's tokeniser and number parsing: the lines of the
+// text, the first token of a line and the decimal number it begins with, on
+// a fast path for the plain numbers nearly every data file holds and
+// through the C++ library's conversion for the rest.
 
 #include "data/tokens.h"
 
@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+
+using data_reading::is_line_end;
+using data_reading::LINE_KEEP;
 
 namespace {
 
@@ -21,17 +24,44 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The leading decimal number of [text, end), as read_decimal reads it, and
+// in *stop the position after it.
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop);
+
 bool is_hex_digit(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 bool is_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t' || is_line_end(c);
 }
 
 }  // namespace
 
 namespace data_reading {
+
+const char* find_line_end(const char* p, const char* end) {
+    while (p < end && !is_line_end(*p)) ++p;
+    return p;
+}
+
+const char* next_line_start(const char* e, const char* end) {
+    if (e >= end) return end;
+    if (*e == '\r' && e + 1 < end && e[1] == '\n') return e + 2;
+    return e + 1;
+}
+
+int16_t line_value(const char* line, const char* end, double* value) {
+    const char* p = line;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const char* const token = p;
+    while (p < end && *p != ' ' && *p != '\t') ++p;
+    if (p == token || static_cast<size_t>(p - line) >= LINE_KEEP) return 0;
+    const char* stop = nullptr;
+    if (decimal_number(token, p, value, &stop) == 0) return 0;
+    if (p - stop >= 2 && (*stop == ',' || *stop == ';') && is_digit(stop[1])) return 0;
+    return 255;
+}
 
 // The form nearly every value of a data file takes: a sign, up to 19
 // digits with at most one point among them, no exponent, and a blank, a
@@ -56,7 +86,7 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     const size_t count = static_cast<size_t>(point - start) + fraction;
     constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
     if (count == 0 || count > 19 || digits > EXACT_LIMIT || fraction > 22) return nullptr;
-    if (p < end && *p != '\n' && *p != ' ' && *p != '\t' && *p != '\r') return nullptr;
+    if (p < end && !is_separator(*p)) return nullptr;
     const auto m = static_cast<double>(digits);
     const double v = fraction == 0 ? m : m / POWERS_OF_TEN[fraction];
     *value = negative ? -v : v;
@@ -64,22 +94,26 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
 }
 
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    const char* const line = p;
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     const char* after = quick_decimal(p, end, value);
-    if (after != nullptr) {
+    const char* line_end = nullptr;
+    if (after != nullptr && static_cast<size_t>(after - line) < LINE_KEEP) {
         *got = 255;
         if (after < end && *after == '\n') return after + 1;
-        p = after;
+        line_end = find_line_end(after, end);
     } else {
-        *got = read_decimal(p, end, value) != 0 ? 255 : 0;
+        line_end = find_line_end(p, end);
+        *got = line_value(line, line_end, value);
     }
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    return lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
+    return next_line_start(line_end, end);
 }
 
 }  // namespace data_reading
 
-int16_t read_decimal(const char* text, const char* end, double* value) {
+namespace {
+
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop) {
     const char* p = text;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -136,6 +170,7 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     // data files hold nothing else; the rest goes to the full conversion.
     constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
     const long power = scale + exponent;
+    *stop = p;
     if (kept <= 19 && digits <= EXACT_LIMIT && power >= -22 && power <= 22) {
         const auto m = static_cast<double>(digits);
         const double v = power >= 0 ? m * POWERS_OF_TEN[power] : m / POWERS_OF_TEN[-power];
@@ -167,6 +202,13 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     }
     *value = negative ? -v : v;
     return 255;
+}
+
+}  // namespace
+
+int16_t read_decimal(const char* text, const char* end, double* value) {
+    const char* stop = nullptr;
+    return decimal_number(text, end, value, &stop);
 }
 
 const char* next_token(const char** cursor, const char* end) {

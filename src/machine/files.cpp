@@ -40,6 +40,13 @@ File* file_of_descriptor(int fd) {
     return file;
 }
 
+// A data file is a file or a pipe.  A directory holds no lines, and a
+// device (a terminal, a disk, the endless zero device) is no file of
+// observations: one that never ends would be read until the memory runs out.
+bool readable_kind(mode_t mode) {
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}
+
 }  // namespace
 
 bool file_exists(const char* name) {
@@ -51,7 +58,7 @@ bool file_exists(const char* name) {
 File* file_open_read(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
     struct stat info {};
-    if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+    if (::stat(name, &info) != 0 || !readable_kind(info.st_mode)) return nullptr;
     // A named pipe that no program writes would hold a plain open for ever,
     // and with it the whole program, its window included.  The open does
     // not wait; such a pipe then reads as empty, and one that is written
@@ -63,10 +70,10 @@ File* file_open_read(const char* name) {
         ::close(fd);
         return nullptr;
     }
-    // Opening a directory can succeed on some systems; look again at what
-    // was actually opened.
+    // Look again at what was actually opened: the name may have changed
+    // hands in between.
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+    if (::fstat(fd, &opened) != 0 || !readable_kind(opened.st_mode)) {
         ::close(fd);
         return nullptr;
     }

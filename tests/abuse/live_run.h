@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "ui/menu_table.h"
 
 namespace abuse {
 
@@ -52,5 +53,17 @@ class LiveRun {
     int status_ = -1;
     bool timed_out_ = false;
 };
+
+// Menus by the mouse in a script: a title of the menu bar (its x), then one
+// of its items (counted from 0); or a menu item by name, choose(Fit::Weibull).
+std::string choose(int title_x, int item);
+// The x of a point on each menu's title, by menu number.
+constexpr int kTitleX[] = {20, 80, 140, 180, 240, 320};
+template <class Item>
+std::string choose(Item item) {
+    return choose(kTitleX[menu_of(item)], static_cast<int>(item));
+}
+// Utilities > Printer type... with the name.
+std::string printer_type(const char* name);
 
 }  // namespace abuse

@@ -2,8 +2,9 @@
 // desktop treats it: the window closed while a dialog, a menu, a message
 // box, the Weibull iteration or a print is in progress; resized to odd
 // sizes and minimised while it works; printing to a disk that fills up.
-// Nothing may hang, the exit status is 255 on every way out, and what was
-// sent to the printer before the end is in the printer file.
+// Nothing may hang, the exit status is 255 on every way out, what was sent
+// to a printer device before the end reached it, and a printer file only
+// ever holds whole pages.
 //
 // A script brings the program to the state wanted and then holds it there
 // with a long wait; the test sees the state reached by the screenshot the
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,23 +45,8 @@ constexpr int kExitLimitS = 60;
 // Holds the program where the script has brought it.
 const char* const kHold = "wait 600000\n";
 
-// Menus by the mouse: a title of the menu bar, then one of its items.
-std::string choose(int title_x, int item) {
-    const int y = 22 + 9 * item;
-    return "move " + std::to_string(title_x) + " 13\nmove " + std::to_string(title_x) + " " +
-           std::to_string(y) + "\nclick " + std::to_string(title_x) + " " + std::to_string(y) +
-           "\n";
-}
-constexpr int kFile = 20;
-constexpr int kAnalyze = 80;
-constexpr int kFit = 140;
-constexpr int kUtilities = 320;
-constexpr int kWeibullItem = 14;
-
-// Utilities > Printer type... with the name.
-std::string printer_type(const char* name) {
-    return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
-}
+using abuse::choose;
+using abuse::printer_type;
 
 const char* const kWindowSanitizerOptions =
     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1";
@@ -104,13 +92,16 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         std::vector<std::pair<std::string, std::string>> files;
         bool minimise_first;
     };
-    const std::string plot = "idle\n" + choose(kAnalyze, 0) + "idle\n";
+    const std::string plot = "idle\n" + choose(Analyze::Continuous) + "idle\n";
     const Case cases[] = {
         {"in the main loop", "idle\nshot ready.png\n" + std::string(kHold), {}, false},
-        {"in a dialog", "idle\n" + choose(kFile, 0) + "idle\nshot ready.png\n" + kHold, {}, false},
+        {"in a dialog",
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold,
+         {},
+         false},
         {"in a menu", "idle\nmove 80 13\nidle\nshot ready.png\n" + std::string(kHold), {}, false},
         {"in a message box",
-         "idle\n" + choose(kFile, 0) +
+         "idle\n" + choose(File::FileName) +
              "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          {},
          false},
@@ -118,7 +109,7 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         // iteration runs until Cancel.  The box before it says that the
         // value 0 is left out.
         {"during the Weibull iteration",
-         plot + choose(kFit, kWeibullItem) + "idle\nclick 300 116\nshot ready.png\n" + kHold,
+         plot + choose(Fit::Weibull) + "idle\nclick 300 116\nshot ready.png\n" + kHold,
          {{"data.txt", "0\n1\n"}},
          false},
         {"while minimised", "idle\nshot ready.png\n" + std::string(kHold), {}, true},
@@ -142,11 +133,42 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
     }
 }
 
+TEST_F(WindowAbuse, ASignalEndsTheProgramAsQuitDoes) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::string script;
+        const char* main_loop;  // as the state report gives it
+    };
+    const Case cases[] = {
+        {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold),
+         "main_loop 1\n"},
+        {"SIGINT in a dialog", SIGINT,
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
+        {"SIGHUP in a message box", SIGHUP,
+         "idle\n" + choose(File::FileName) +
+             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         "main_loop 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveRun run(window_run(c.script, {"--state-report", "state.txt"}));
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(run.wait_for_file("ready.png", kStateLimitS)) << run.err();
+        ASSERT_NE(window_of(run), 0u) << "the program's window";
+        kill(run.pid(), c.signal);
+        EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program hung";
+        const std::string state = run.file("state.txt");
+        EXPECT_NE(state.find(c.main_loop), std::string::npos) << state;
+    }
+}
+
 TEST_F(WindowAbuse, ClosingTheWindowDuringAPrintFlushesWhatWasSent) {
     // The printer file is a pipe that the test reads only once the window
     // has been asked to close: the print fills the pipe and waits on it,
     // so the close surely comes in the middle of the page.
-    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) + kHold;
+    const std::string script = "idle\n" + printer_type("epson") + choose(File::Print) + kHold;
     vtest::RunRequest request = window_run(script, {"--printer", "printer.fifo"});
     LiveRun run(request);
     const std::string fifo = (run.dir() / "printer.fifo").string();
@@ -202,7 +224,7 @@ TEST_F(WindowAbuse, ClosingTheWindowDuringAPrintFlushesWhatWasSent) {
 TEST_F(WindowAbuse, ResizedAndMinimisedItGoesOn) {
     // The histogram is drawn while the window is minimised; the sizes of
     // the window never reach the picture.
-    const std::string script = "idle\nshot before.png\nwait 1500\n" + choose(kAnalyze, 0) +
+    const std::string script = "idle\nshot before.png\nwait 1500\n" + choose(Analyze::Continuous) +
                                "idle\nshot plotted.png\nwait 1500\n";
     vtest::RunRequest request = window_run(script, {"data.txt"});
     request.files = {{"data.txt", "1\n2\n2\n3\n3\n3\n4\n4\n5\n"}};
@@ -238,9 +260,9 @@ TEST_F(WindowAbuse, ResizedAndMinimisedItGoesOn) {
 }
 
 TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
-    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) +
+    const std::string script = "idle\n" + printer_type("epson") + choose(File::Print) +
                                "idle\nshot box.png\nclick 300 110\nidle\nshot after.png\n" +
-                               choose(kFile, 3) + "idle\nshot never.png\n";
+                               choose(File::Quit) + "idle\nshot never.png\n";
     vtest::RunRequest request = window_run(script, {"--printer", "disk/page.prn"});
     LiveRun run(request);
     const std::string disk = (run.dir() / "disk").string();
@@ -269,11 +291,10 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(vtest::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
     EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
 
-    // What fitted on the disk is in the file, from the page's beginning.
-    const std::string stream = run.file("disk/page.prn");
-    ASSERT_GE(stream.size(), 3u);
-    EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x33\x18", 3));
-    EXPECT_LE(stream.size(), 8192u);
+    // The page that did not fit left nothing: no half page in the printer
+    // file's place, no temporary file on the disk.
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(disk, ec)) << "the disk holds nothing";
 }
 
 }  // namespace

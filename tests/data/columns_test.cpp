@@ -75,10 +75,17 @@ TEST_F(Columns, OneColumnOfEveryLine) {
          {bad_line(4), bad_line(6)}},
         {"a quoted delimiter does not split", 3, nullptr, 0, "a,b,c\n1,\"x,y\",7\n", {7}, {}},
         {"tabs found, CR LF line ends", 0, "b", 0, "a\tb\r\n1\t10\r\n2\t-20\r\n", {-20, 10}, {}},
-        {"semicolons found", 2, nullptr, 0, "1;2,5;3\n4;5,5;6\n", {2, 5}, {}},
+        {"semicolons found", 2, nullptr, 0, "1;2;3,5\n4;5;6,5\n", {2, 5}, {}},
         {"no header when the first line holds a number", 1, nullptr, ',', "7,x\n8,y\n", {7, 8}, {}},
         {"runs of blanks and tabs", 3, nullptr, ' ', "  1  2 \t 3\n4 5 6 x\n", {3, 6}, {}},
-        {"the delimiter as given", 2, nullptr, '|', "1|2,5\n3|4\n", {2, 4}, {}},
+        {"a decimal comma in a field is a bad line",
+         2,
+         nullptr,
+         ';',
+         "1;2,5\n3;4\n",
+         {4},
+         {bad_line(1)}},
+        {"the delimiter as given", 2, nullptr, '|', "1|2|x,5\n3|4\n", {2, 4}, {}},
         {"a column that is not there",
          0,
          "height",
@@ -105,12 +112,12 @@ TEST_F(Columns, OffReadsTheFirstTokenAsEver) {
     set_data_column(2, nullptr, ',');
     set_data_column(0, nullptr, 0);
     EXPECT_EQ(data_column_on(), 0);
-    const std::string text = "1,5\n2 7\n";
+    const std::string text = "1,x\n2 7\n";
     machine::File* f = machine::file_open_memory(text.data(), text.size());
     raw_node* head = nullptr;
     parse_data_stream(f, &head);
     machine::file_close(f);
-    // "1,5" begins with the number 1.
+    // "1,x" begins with the number 1.
     EXPECT_EQ(list_values(head), (std::vector<double>{1, 2}));
     free_raw_list(&head);
 }

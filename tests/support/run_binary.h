@@ -53,6 +53,13 @@ struct RunRequest {
     // directory to give it as standard input (empty: /dev/null).
     std::string binary;
     std::string stdin_file;
+    // A limit on the size of every file the program writes, in bytes, as
+    // `ulimit -f` sets it; none when negative.
+    long long file_size_limit = -1;
+    // A limit on the program's address space, in bytes (ulimit -v); none
+    // when negative.  Not for the sanitizer build, whose checker reserves
+    // far more.
+    long long address_space_limit = -1;
 };
 
 BinaryRun run_binary(const RunRequest& request);
