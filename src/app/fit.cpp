@@ -12,6 +12,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
@@ -36,6 +37,15 @@ void panel_line(uint16_t row) {
 // One "letter = value" line of the panel.
 void panel_value(uint16_t row, const char* name, double value) {
     snprintf(msgbuf, MSGBUF_SIZE, "%s = %-g", name, value);
+    panel_line(row);
+}
+
+// A line whose figure may lie beyond the range of a double: written from
+// its logarithm there.
+void panel_wide_value(uint16_t row, const char* name, double value, double log_value) {
+    char figure[40];
+    format_g_wide(figure, sizeof figure, value, log_value);
+    snprintf(msgbuf, MSGBUF_SIZE, "%s = %s", name, figure);
     panel_line(row);
 }
 
@@ -232,14 +242,23 @@ int16_t fit_distribution(int16_t t) {
         panel_item lines[MAX_PANEL_LINES];
         uint16_t mse_row = 0;
         const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
-        for (int16_t i = 0; i < count; ++i)
-            panel_value(lines[i].row, lines[i].letter, lines[i].value);
+        for (int16_t i = 0; i < count; ++i) {
+            if (t == DT_WEIBULL && i == 0) {
+                // The Weibull's rate may lie beyond the range of a double;
+                // the scale in the p3 row holds it then.
+                panel_wide_value(
+                    lines[i].row, lines[i].letter, lines[i].value,
+                    weibull_log_rate(fit_table.p1[t], fit_table.p2[t], fit_table.p3[t]));
+            } else {
+                panel_value(lines[i].row, lines[i].letter, lines[i].value);
+            }
+        }
         fit_table.mse[t] = mse(freq_dist->bins, t, &fit_table);
         panel_value(mse_row, "mse", fit_table.mse[t]);
     }
     if (freq_dist != nullptr) {
         panel_value(18, "mean", freq_dist->mean);
-        panel_value(19, "variance", freq_dist->variance);
+        panel_wide_value(19, "variance", freq_dist->variance, freq_dist->log_variance);
     }
     return fitted ? 255 : 0;
 }

@@ -1,7 +1,9 @@
 #include "core/numconv.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -60,4 +62,32 @@ double text_to_double(const char* text) {
     if (!digit_first) return 0.0;
     if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return 0.0;
     return std::strtod(p, nullptr);
+}
+
+bool beyond_double(double value, double log_value) {
+    static const double LOG_SMALLEST = std::log(DBL_MIN);
+    static const double LOG_LARGEST = std::log(DBL_MAX);
+    if (!(value >= 0)) return false;
+    if (value < DBL_MIN) return log_value < LOG_SMALLEST;
+    if (std::isinf(value)) return log_value > LOG_LARGEST && std::isfinite(log_value);
+    return false;
+}
+
+void format_g_wide(char* out, size_t size, double value, double log_value) {
+    if (!beyond_double(value, log_value)) {
+        std::snprintf(out, size, "%g", value);
+        return;
+    }
+    // The decimal exponent and the mantissa of 10^(log_value / ln 10).
+    const double lg = log_value / std::log(10.0);
+    double exponent = std::floor(lg);
+    char mantissa[32];
+    std::snprintf(mantissa, sizeof mantissa, "%.6g", std::pow(10.0, lg - exponent));
+    if (std::strtod(mantissa, nullptr) >= 10.0) {
+        // 9.9999996 rounds up to 10: the figure is 1 with the next exponent.
+        exponent += 1.0;
+        std::snprintf(mantissa, sizeof mantissa, "%.6g", std::pow(10.0, lg - exponent));
+    }
+    std::snprintf(out, size, "%se%c%02.0f", mantissa, exponent < 0 ? '-' : '+',
+                  std::fabs(exponent));
 }

@@ -24,6 +24,9 @@ struct freq_dist {
     double mean;
     double variance;
     freq_bin* bins;
+    // The natural logarithm of the variance, which stays a number where the
+    // variance of values near the ends of the double range does not.
+    double log_variance;
 };
 
 // Forgets every fit: no type stands fitted or has an mse.  A new bin count

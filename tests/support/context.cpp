@@ -102,6 +102,7 @@ void Watch::look() {
 
 void Watch::input_query() {
     ++queries;
+    if (user_ == User::Enter && queries > kMaxQueries) machine::terminate(255);
     look();
     if (on_query_) on_query_();
     if (user_ == User::Script) inner_->input_query();

@@ -81,6 +81,9 @@ class Watch final : public machine::Host {
     // waits, so that a system that waits for ever on something that is no
     // box ends the test instead of hanging it.
     static constexpr long kMaxWaits = 100000;
+    // And after this many input queries, so that a system that polls for
+    // ever (an iteration that never ends) ends the test too.
+    static constexpr long kMaxQueries = 10000000;
 
     // Every message box seen, in order: the rows above its prompt in the
     // message colour, joined with a blank as the line breaking split them.
