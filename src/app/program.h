@@ -43,6 +43,9 @@ struct panel_item {
     uint16_t row;
     const char* letter;
     double value;
+    // The value's natural logarithm, which writes it where the value itself
+    // lies beyond the range of a double (the Weibull's rate); NaN for none.
+    double log_value;
 };
 constexpr int MAX_PANEL_LINES = 4;
 // The lines the results panel shows for a type after a fit, parameters first

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
@@ -90,6 +91,19 @@ std::string g_text(double v) {
     return buf;
 }
 
+// The panel's "%-g" of a number the report wrote; a figure beyond the
+// range of a double (the Weibull's rate on the shaft diameters) keeps its
+// exponent and has its mantissa cut to the panel's six digits.
+std::string panel_figure(const std::string& text) {
+    const size_t e = text.find_first_of("eE");
+    if (e != std::string::npos && std::abs(std::stoi(text.substr(e + 1))) > 308) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", std::stod(text.substr(0, e)));
+        return buf + text.substr(e);
+    }
+    return g_text(std::stod(text));
+}
+
 using vtest::trimmed;
 
 // What the program showed for one Fit item: the panel's lines above the
@@ -105,6 +119,14 @@ struct ScreenRun {
     std::vector<uint8_t> best_screen;
     bool weibull_cancelled = false;
 };
+
+// The messages error_box shows, as it is handed them: a row of a box that
+// a word ends exactly on reads back the same as one a long word was cut
+// at, so the text is taken before the box breaks it into rows.
+std::vector<std::string>* g_heard = nullptr;
+void hear(const char* message) {
+    if (g_heard != nullptr) g_heard->push_back(message);
+}
 
 // The headless program: the file read at start-up, the histogram plotted,
 // every Fit item chosen in turn, then Compare; then plotted again and the
@@ -147,13 +169,17 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
     vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     for (int16_t item = 0; item < NUM_DIST_TYPES; ++item) {
         user.clear();
-        vtest::choose(Fit::number, item);
         Shown shown;
+        g_heard = &shown.messages;
+        set_box_listener(hear);
+        vtest::choose(Fit::number, item);
+        set_box_listener(nullptr);
+        g_heard = nullptr;
         for (int row = 0; row < 18; ++row) {
             const std::string text = trimmed(vtest::window_text(param_window, row, 15));
             if (!text.empty()) shown.panel.push_back(text);
         }
-        shown.messages = user.messages();
+        EXPECT_EQ(shown.messages.size(), user.messages().size());
         run.fits.push_back(shown);
     }
     vtest::choose(Analyze::Compare);
@@ -194,6 +220,7 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
         {"lifetimes", source_file("samples/lifetimes.txt"), false, nullptr},
         {"lifetimes in 12 bins", source_file("samples/lifetimes.txt"), false, "12"},
         {"counts, discrete", source_file("samples/counts.txt"), true, nullptr},
+        {"shaft diameters", source_file("samples/measurements.txt"), false, nullptr},
         {"a heavy-tailed sample", heavy_tailed(), false, nullptr},
     };
     char dir_template[] = "/tmp/veldrix-fit-XXXXXX";
@@ -238,8 +265,7 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
                 for (const char* p : {"1", "2", "3"}) {
                     const std::string letter = row[std::string("param") + p];
                     if (letter.empty()) continue;
-                    lines.push_back(letter + " = " +
-                                    g_text(std::stod(row[std::string("value") + p])));
+                    lines.push_back(letter + " = " + panel_figure(row[std::string("value") + p]));
                 }
                 lines.push_back("mag = " + g_text(std::stod(row["mag"])));
                 lines.push_back("mse = " + g_text(std::stod(row["mse"])));

@@ -133,7 +133,7 @@ DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<do
         uint16_t mse_row = 0;
         const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
         for (int16_t i = 0; i + 1 < count; ++i)
-            r.values.push_back({lines[i].letter, lines[i].value});
+            r.values.push_back({lines[i].letter, lines[i].value, lines[i].log_value});
         r.mag = lines[count - 1].value;
         r.mse = fit_table.mse[t];
         r.notes = messages;
