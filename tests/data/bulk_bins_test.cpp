@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
+#include "dist/weibull.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
+#include "support/context.h"
 
 namespace {
 
@@ -33,15 +36,13 @@ uint64_t bits_of(double v) {
     return b;
 }
 
-class BulkBins : public ::testing::Test {
+class BulkBins : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
+    void SetUp() override { start_answering(); }
     void TearDown() override {
         machine::cpu_set_workers(0);
-        vdata::finish();
+        stop_answering();
     }
-
-    vdata::BoxReader boxes;
 };
 
 raw_node* read_list(const std::vector<double>& values) {
@@ -115,7 +116,7 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
     };
     for (const BulkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = read_list(c.read);
         ASSERT_NE(head, nullptr);
         insert_single(&head, c.single);
@@ -135,7 +136,7 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
         const std::vector<double> expected = counts_by_rule(head, fd, static_cast<int>(got.size()));
         EXPECT_EQ(got, expected);
         EXPECT_EQ(fd->total, static_cast<double>(raw_count(head)));
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(boxes().messages().empty());
         free_freq_dist(&fd);
         free_raw_list(&head);
     }
@@ -152,9 +153,9 @@ void add_bits(Figures* f, double v) {
     f->bits.push_back(bits_of(v));
 }
 
-Figures figures_of(raw_node* head, vdata::BoxReader* boxes) {
+Figures figures_of(raw_node* head, vtest::Watch* boxes) {
     Figures f;
-    boxes->messages.clear();
+    boxes->clear();
     double mean = 0;
     double variance = 0;
     raw_mean(head, &mean);
@@ -193,7 +194,7 @@ Figures figures_of(raw_node* head, vdata::BoxReader* boxes) {
         }
         free_freq_dist(&fd);
     }
-    f.messages = boxes->messages;
+    f.messages = boxes->messages();
     return f;
 }
 
@@ -249,7 +250,7 @@ TEST_F(BulkBins, OneThreadAndManyGiveTheSameFigures) {
         for (const unsigned threads : {1u, 4u, 8u}) {
             SCOPED_TRACE(threads);
             machine::cpu_set_workers(threads);
-            const Figures got = figures_of(head, &boxes);
+            const Figures got = figures_of(head, &boxes());
             if (threads == 1) {
                 one = got;
             } else {

@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/console.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/values.h"
 
 namespace {
@@ -38,12 +40,12 @@ std::vector<uint64_t> stable_order(std::vector<double> values) {
     return bit_list(values);
 }
 
-class BulkRead : public ::testing::Test {
+class BulkRead : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
+    void SetUp() override { start_answering(); }
     void TearDown() override {
         machine::cpu_set_workers(0);
-        vdata::finish();
+        stop_answering();
     }
 
     int16_t parse(const std::string& text, raw_node** head) {
@@ -52,8 +54,6 @@ class BulkRead : public ::testing::Test {
         machine::file_close(f);
         return result;
     }
-
-    vdata::BoxReader boxes;
 };
 
 // A data file written line by line, with the values and the messages the
@@ -157,7 +157,7 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(f.text, &head), 255);
     EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
-    EXPECT_EQ(boxes.messages, f.messages);
+    EXPECT_EQ(boxes().messages(), f.messages);
     free_raw_list(&head);
 }
 
@@ -170,19 +170,19 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
     for (const unsigned threads : {1u, 3u, 8u}) {
         SCOPED_TRACE(threads);
         machine::cpu_set_workers(threads);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = nullptr;
         ASSERT_EQ(parse(f.text, &head), 255);
         const std::vector<uint64_t> got = bit_list(list_values(head));
         free_raw_list(&head);
         if (threads == 1) {
-            EXPECT_GT(boxes.messages.size(), 20u);
+            EXPECT_GT(boxes().messages().size(), 20u);
             first_list = got;
-            first_messages = boxes.messages;
+            first_messages = boxes().messages();
             EXPECT_EQ(machine::cpu_started_workers(), 0u);
         } else {
             EXPECT_TRUE(got == first_list);
-            EXPECT_EQ(boxes.messages, first_messages);
+            EXPECT_EQ(boxes().messages(), first_messages);
             EXPECT_EQ(machine::cpu_started_workers(), threads - 1);
         }
     }
@@ -202,7 +202,7 @@ TEST_F(BulkRead, LinesLongerThanAnyRead) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(f.text, &head), 255);
     EXPECT_EQ(bit_list(list_values(head)), stable_order(f.values));
-    EXPECT_EQ(boxes.messages, f.messages);
+    EXPECT_EQ(boxes().messages(), f.messages);
     free_raw_list(&head);
 }
 
@@ -247,7 +247,7 @@ TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(text, &head), 255);
     EXPECT_EQ(bit_list(list_values(head)), stable_order(expected));
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
     free_raw_list(&head);
 }
 
@@ -332,11 +332,11 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
             text += number + "\n";
             file_order.push_back(std::strtod(number.c_str(), nullptr));
         }
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = nullptr;
         ASSERT_EQ(parse(text, &head), 255);
         EXPECT_TRUE(bit_list(list_values(head)) == stable_order(file_order));
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(boxes().messages().empty());
         free_raw_list(&head);
     }
 }
@@ -391,7 +391,7 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
     bool failed_one = true;
     for (; failed_one && successes < 200; ++successes) {
         SCOPED_TRACE(successes);
-        boxes.messages.clear();
+        boxes().clear();
         const uint64_t bells = machine::console_bell_count();
         machine::mem_fail_after(successes);
         raw_node* head = nullptr;
@@ -401,10 +401,10 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
         if (result == 0) {
             EXPECT_EQ(head, nullptr);
             EXPECT_EQ(machine::console_bell_count(), bells + 1);
-            for (const std::string& m : boxes.messages) EXPECT_NE(m, NO_VALID_DATA);
+            for (const std::string& m : boxes().messages()) EXPECT_NE(m, NO_VALID_DATA);
         } else {
             EXPECT_EQ(static_cast<size_t>(raw_count(head)), n);
-            EXPECT_TRUE(boxes.messages.empty());
+            EXPECT_TRUE(boxes().messages().empty());
         }
         free_raw_list(&head);
         EXPECT_EQ(alloc_count, before);

@@ -1,4 +1,4 @@
-#include "app/numconv.h"
+#include "core/numconv.h"
 
 #include <cctype>
 #include <cfloat>
@@ -74,19 +74,23 @@ bool beyond_double(double value, double log_value) {
 }
 
 void format_g_wide(char* out, size_t size, double value, double log_value) {
+    format_wide(out, size, value, log_value, 6);
+}
+
+void format_wide(char* out, size_t size, double value, double log_value, int digits) {
     if (!beyond_double(value, log_value)) {
-        std::snprintf(out, size, "%g", value);
+        std::snprintf(out, size, "%.*g", digits, value);
         return;
     }
     // The decimal exponent and the mantissa of 10^(log_value / ln 10).
     const double lg = log_value / std::log(10.0);
     double exponent = std::floor(lg);
-    char mantissa[32];
-    std::snprintf(mantissa, sizeof mantissa, "%.6g", std::pow(10.0, lg - exponent));
+    char mantissa[40];
+    std::snprintf(mantissa, sizeof mantissa, "%.*g", digits, std::pow(10.0, lg - exponent));
     if (std::strtod(mantissa, nullptr) >= 10.0) {
         // 9.9999996 rounds up to 10: the figure is 1 with the next exponent.
         exponent += 1.0;
-        std::snprintf(mantissa, sizeof mantissa, "%.6g", std::pow(10.0, lg - exponent));
+        std::snprintf(mantissa, sizeof mantissa, "%.*g", digits, std::pow(10.0, lg - exponent));
     }
     std::snprintf(out, size, "%se%c%02.0f", mantissa, exponent < 0 ? '-' : '+',
                   std::fabs(exponent));

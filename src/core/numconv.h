@@ -32,3 +32,5 @@ bool beyond_double(double value, double log_value);
 // "%g" of a value, with six significant digits; where beyond_double holds,
 // the same figure written from the logarithm, as "7.30136e-2854".
 void format_g_wide(char* out, size_t size, double value, double log_value);
+// The same with `digits` significant digits in place of six.
+void format_wide(char* out, size_t size, double value, double log_value, int digits);

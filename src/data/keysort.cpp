@@ -1,0 +1,329 @@
+// The order of the observations: the values as sort keys, sorted by a
+// radix sort whose result does not depend on how the work is shared out.
+
+#include "data/keysort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "core/state.h"
+#include "machine/cpu.h"
+
+namespace data_reading {
+
+namespace {
+
+// ---- the sort ---------------------------------------------------------------
+
+// The keys are sorted most significant digit first.  A range of more than
+// PARALLEL_SPREAD keys is spread over 2048 buckets by the 11 bits below the
+// bits that all its keys share, by all the workers at once, until every
+// bucket is smaller.  The rest is done in rounds: the workers take the
+// ranges side by side, the largest first; one of at most SMALL_SORT keys,
+// which fits in a processor's cache, is sorted whole, a larger one spread
+// over 256 buckets by its next byte, and its large buckets make the next
+// round.  So no worker spends long on a range while the others wait,
+// however the keys cluster.  Equal keys are the same bits, so the result is
+// the same whatever the order in which the work is done.
+constexpr int DIGIT_BITS = 11;
+constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+constexpr size_t SMALL_SORT = size_t{1} << 14;
+constexpr size_t PARALLEL_SPREAD = size_t{1} << 20;
+constexpr size_t MIN_CHUNK = size_t{1} << 16;
+constexpr size_t MAX_CHUNKS = 256;
+
+// Sorts the n keys of `from` into `to` (which may be `from` itself) by
+// insertion, for the short runs at the end of a sort.
+void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t k = from[i];
+        size_t j = i;
+        for (; j > 0 && to[j - 1] > k; --j) to[j] = to[j - 1];
+        to[j] = k;
+    }
+}
+
+// Spreads the n keys of `data`, which share every bit from *bits up, over
+// `other` by the byte below the bits they share, stably; *bits comes down
+// past every byte that all of them share, to the bottom of the byte spread
+// by, and `starts` gets the first place of every bucket and, at 256, n.
+// False, with nothing moved and *bits 0, when all the keys are equal.
+bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uint32_t starts[257]) {
+    while (*bits > 0) {
+        const int shift = *bits > 8 ? *bits - 8 : 0;
+        std::memset(starts, 0, 257 * sizeof(uint32_t));
+        for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
+        *bits = shift;
+        // Every key has this byte: it is shared as well.
+        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) continue;
+        for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+        uint32_t place[256];
+        std::memcpy(place, starts, sizeof place);
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t k = data[i];
+            other[place[(k >> shift) & 0xFF]++] = k;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Sorts the n keys of `data`, which share every bit from `bits` up, with
+// `other` as scratch; the result ends in `data` when keep_in_data is true,
+// else in `other`.  Runs on the calling thread alone: most significant
+// byte first, down to runs short enough for an insertion sort.
+void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
+    constexpr size_t INSERTION_SORT = 32;
+    uint32_t starts[257];
+    if (n > INSERTION_SORT && spread_byte(data, other, n, &bits, starts)) {
+        // The buckets lie in `other` now; each goes where the whole run
+        // wants its result.  Short ones are finished here, on the way.
+        uint64_t* const to = keep_in_data ? data : other;
+        for (int b = 0; b < 256; ++b) {
+            const size_t at = starts[b];
+            const size_t size = starts[b + 1] - at;
+            if (size <= INSERTION_SORT) {
+                insertion_sort(other + at, to + at, size);
+            } else {
+                small_sort(other + at, data + at, size, bits, !keep_in_data);
+            }
+        }
+        return;
+    }
+    insertion_sort(data, keep_in_data ? data : other, bits > 0 ? n : 0);
+    if (bits == 0 && !keep_in_data) copy_keys(other, data, n);
+}
+
+// Spreads the m keys of `data` over `other` by the digit at `shift`,
+// stably, with the workers; `starts` gets the first place of every bucket
+// and, at DIGITS, m.  Returns false without moving anything when all keys
+// fall into one bucket.
+bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* starts,
+            size_t* table) {
+    size_t chunks = (m + MIN_CHUNK - 1) / MIN_CHUNK;
+    if (chunks > MAX_CHUNKS) chunks = MAX_CHUNKS;
+    const size_t chunk = (m + chunks - 1) / chunks;
+    constexpr uint64_t MASK = DIGITS - 1;
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* count = table + c * DIGITS;
+            std::memset(count, 0, DIGITS * sizeof(size_t));
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) ++count[(data[i] >> shift) & MASK];
+        }
+    });
+    // Bucket totals, then every chunk's first place in every bucket.
+    size_t at[DIGITS];
+    std::memset(at, 0, sizeof at);
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t* count = table + c * DIGITS;
+        for (size_t d = 0; d < DIGITS; ++d) at[d] += count[d];
+    }
+    size_t sum = 0;
+    for (size_t d = 0; d < DIGITS; ++d) {
+        if (at[d] == m) return false;
+        starts[d] = sum;
+        sum += at[d];
+        at[d] = starts[d];
+    }
+    starts[DIGITS] = m;
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t* count = table + c * DIGITS;
+        for (size_t d = 0; d < DIGITS; ++d) {
+            const size_t here = count[d];
+            count[d] = at[d];
+            at[d] += here;
+        }
+    }
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* place = table + c * DIGITS;
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) {
+                const uint64_t k = data[i];
+                other[place[(k >> shift) & MASK]++] = k;
+            }
+        }
+    });
+    return true;
+}
+
+// A range of keys still to be sorted: `size` keys from place `at`, which
+// share every bit from `bits` up.  Its keys lie in the scratch half when
+// `in_scratch` is set; its result always goes to the keys' own half.
+struct key_range {
+    size_t at;
+    size_t size;
+    int bits;
+    bool in_scratch;
+};
+
+// The ranges of one round, in a growing array.
+struct range_list {
+    key_range* items;
+    size_t count;
+    size_t capacity;
+};
+
+void release_ranges(range_list* list) {
+    if (list->items != nullptr) sys_release(list->items, list->capacity * sizeof(key_range));
+    *list = range_list{nullptr, 0, 0};
+}
+
+// Adds a range; 0 when memory ran out.
+int16_t push_range(range_list* list, const key_range& r) {
+    if (list->count == list->capacity) {
+        const size_t bigger = list->capacity == 0 ? 256 : list->capacity * 2;
+        auto* grown = static_cast<key_range*>(sys_alloc(bigger * sizeof(key_range)));
+        if (grown == nullptr) return 0;
+        if (list->count > 0) std::memcpy(grown, list->items, list->count * sizeof(key_range));
+        if (list->items != nullptr) sys_release(list->items, list->capacity * sizeof(key_range));
+        list->items = grown;
+        list->capacity = bigger;
+    }
+    list->items[list->count++] = r;
+    return 255;
+}
+
+// Spreads a range of more than PARALLEL_SPREAD keys with all the workers,
+// and its large buckets again, one at a time; every bucket of at most
+// PARALLEL_SPREAD keys goes to `list` for the rounds.  0 when memory ran
+// out.
+int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* table,
+                     range_list* list) {
+    while (r.size > PARALLEL_SPREAD && r.bits > 0) {
+        uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
+        uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
+        const int shift = r.bits > DIGIT_BITS ? r.bits - DIGIT_BITS : 0;
+        size_t starts[DIGITS + 1];
+        if (!spread(data, other, r.size, shift, starts, table)) {
+            // Every key has the same digit: those bits are shared as well.
+            r.bits = shift;
+            continue;
+        }
+        for (size_t d = 0; d < DIGITS; ++d) {
+            const key_range bucket{r.at + starts[d], starts[d + 1] - starts[d], shift,
+                                   !r.in_scratch};
+            if (bucket.size == 0) continue;
+            const int16_t ok = bucket.size > PARALLEL_SPREAD
+                                   ? spread_large(keys, scratch, bucket, table, list)
+                                   : push_range(list, bucket);
+            if (ok == 0) return 0;
+        }
+        return 255;
+    }
+    return push_range(list, r);
+}
+
+// The buckets of more than SMALL_SORT keys that one serial spread of a
+// range of `size` keys can leave.
+size_t large_buckets(size_t size) {
+    return std::min<size_t>(256, size / (SMALL_SORT + 1));
+}
+
+// Sorts a range of at most SMALL_SORT keys at once; a larger one is spread
+// over 256 buckets by the byte below its shared bits, the small buckets are
+// sorted at once and the large ones written to `out` (which has room for
+// large_buckets(r.size)) for the next round.  Returns how many were written.
+size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out) {
+    uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
+    uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
+    int bits = r.bits;
+    uint32_t starts[257];
+    if (r.size > SMALL_SORT && spread_byte(data, other, r.size, &bits, starts)) {
+        size_t written = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t size = starts[b + 1] - starts[b];
+            if (size > SMALL_SORT) {
+                out[written++] = key_range{r.at + starts[b], size, bits, !r.in_scratch};
+            } else {
+                small_sort(other + starts[b], data + starts[b], size, bits, r.in_scratch);
+            }
+        }
+        return written;
+    }
+    small_sort(data, other, r.size, bits, !r.in_scratch);
+    return 0;
+}
+
+// Sorts every range of the list, in rounds: the workers take the ranges of
+// a round side by side, the largest first, and the large buckets they leave
+// make the next round.  The list is emptied; 0 when memory ran out.
+int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list) {
+    while (list->count > 0) {
+        key_range* const ranges = list->items;
+        const size_t count = list->count;
+        std::sort(ranges, ranges + count,
+                  [](const key_range& a, const key_range& b) { return a.size > b.size; });
+        // Each range writes its large buckets to places of its own: range i
+        // from first[i] on, and says in made[i] how many it wrote.
+        size_t room = 0;
+        for (size_t i = 0; i < count; ++i) room += large_buckets(ranges[i].size);
+        range_list next{nullptr, 0, 0};
+        size_t* first = nullptr;
+        const size_t marks_bytes = 2 * count * sizeof(size_t);
+        if (room > 0) {
+            next.items = static_cast<key_range*>(sys_alloc(room * sizeof(key_range)));
+            next.capacity = room;
+            first = static_cast<size_t*>(sys_alloc(marks_bytes));
+            if (next.items == nullptr || first == nullptr) {
+                if (first != nullptr) sys_release(first, marks_bytes);
+                release_ranges(&next);
+                release_ranges(list);
+                return 0;
+            }
+            size_t at = 0;
+            for (size_t i = 0; i < count; ++i) {
+                first[i] = at;
+                at += large_buckets(ranges[i].size);
+            }
+        }
+        size_t* const made = first != nullptr ? first + count : nullptr;
+        key_range* const out = next.items;
+        machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const size_t n = sort_step(keys, scratch, ranges[i], out + (first ? first[i] : 0));
+                if (made != nullptr) made[i] = n;
+            }
+        });
+        // The buckets left close up, in the order of their ranges.
+        if (room > 0) {
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t k = 0; k < made[i]; ++k) out[next.count++] = out[first[i] + k];
+            }
+            sys_release(first, marks_bytes);
+        }
+        release_ranges(list);
+        *list = next;
+    }
+    release_ranges(list);
+    return 255;
+}
+
+}  // namespace
+
+int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {
+    const uint64_t differ = lowest ^ highest;
+    const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
+    if (n <= SMALL_SORT) {
+        small_sort(keys, scratch, n, bits, true);
+        return 255;
+    }
+    range_list list{nullptr, 0, 0};
+    const key_range all{0, n, bits, false};
+    int16_t ok = 255;
+    if (n > PARALLEL_SPREAD) {
+        const size_t table_bytes = MAX_CHUNKS * DIGITS * sizeof(size_t);
+        auto* table = static_cast<size_t*>(sys_alloc(table_bytes));
+        ok = table != nullptr ? spread_large(keys, scratch, all, table, &list) : 0;
+        if (table != nullptr) sys_release(table, table_bytes);
+    } else {
+        ok = push_range(&list, all);
+    }
+    if (ok != 0) ok = sort_rounds(keys, scratch, &list);
+    release_ranges(&list);
+    return ok;
+}
+
+}  // namespace data_reading
