@@ -50,13 +50,29 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
 // by, and `starts` gets the first place of every bucket and, at 256, n.
 // False, with nothing moved and *bits 0, when all the keys are equal.
 bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uint32_t starts[257]) {
+    bool looked = false;
     while (*bits > 0) {
         const int shift = *bits > 8 ? *bits - 8 : 0;
         std::memset(starts, 0, 257 * sizeof(uint32_t));
         for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
         *bits = shift;
-        // Every key has this byte: it is shared as well.
-        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) continue;
+        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) {
+            // Every key has this byte: it is shared as well.  One look at
+            // all of them finds the bits they share below it too (a range
+            // of equal keys has nothing left to spread).
+            if (!looked) {
+                looked = true;
+                uint64_t any = 0;
+                uint64_t all = ~uint64_t{0};
+                for (size_t i = 0; i < n; ++i) {
+                    any |= data[i];
+                    all &= data[i];
+                }
+                const uint64_t differ = (any ^ all) & ((uint64_t{1} << shift) - 1);
+                *bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
+            }
+            continue;
+        }
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
         uint32_t place[256];
         std::memcpy(place, starts, sizeof place);
