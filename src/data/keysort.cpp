@@ -4,6 +4,7 @@
 #include "data/keysort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -202,6 +203,26 @@ int16_t push_range(range_list* list, const key_range& r) {
     return 255;
 }
 
+// How many of the bits below `shift` the m keys of `data` still need to be
+// told apart: those up to the highest in which any two differ (0 when they
+// are equal there).  The workers look at a part of the keys each.
+int bits_that_differ(const uint64_t* data, size_t m, int shift) {
+    std::atomic<uint64_t> any{0};
+    std::atomic<uint64_t> all{~uint64_t{0}};
+    machine::parallel_for(m, MIN_CHUNK, [&](size_t begin, size_t end) {
+        uint64_t part_any = 0;
+        uint64_t part_all = ~uint64_t{0};
+        for (size_t i = begin; i < end; ++i) {
+            part_any |= data[i];
+            part_all &= data[i];
+        }
+        any.fetch_or(part_any);
+        all.fetch_and(part_all);
+    });
+    const uint64_t differ = (any.load() ^ all.load()) & ((uint64_t{1} << shift) - 1);
+    return differ == 0 ? 0 : 64 - std::countl_zero(differ);
+}
+
 // Spreads a range of more than PARALLEL_SPREAD keys with all the workers,
 // and its large buckets again, one at a time; every bucket of at most
 // PARALLEL_SPREAD keys goes to `list` for the rounds.  0 when memory ran
@@ -214,8 +235,9 @@ int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* tab
         const int shift = r.bits > DIGIT_BITS ? r.bits - DIGIT_BITS : 0;
         size_t starts[DIGITS + 1];
         if (!spread(data, other, r.size, shift, starts, table)) {
-            // Every key has the same digit: those bits are shared as well.
-            r.bits = shift;
+            // Every key has the same digit: those bits are shared as well,
+            // and so may many below them.
+            r.bits = bits_that_differ(data, r.size, shift);
             continue;
         }
         for (size_t d = 0; d < DIGITS; ++d) {

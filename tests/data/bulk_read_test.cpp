@@ -316,6 +316,10 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          }},
         {"a hundred integers, a million times", 1050000,
          [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 100); }},
+        {"a million in a narrow cluster and two far outliers", 1050000,
+         [&](size_t i, std::mt19937_64& g) {
+             return i == 7 ? 1e300 : i == 8 ? -1e300 : 1000.0 + unit(g) * 1e-9;
+         }},
         {"small: one more than an insertion run", 33,
          [&](size_t, std::mt19937_64& g) { return unit(g); }},
         {"small: one more than a worker's share", 16385,
