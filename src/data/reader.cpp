@@ -25,6 +25,7 @@
 #include "app/boxes.h"
 #include "app/state.h"
 #include "data/blocks.h"
+#include "data/decimal_chars.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/cpu.h"
@@ -841,7 +842,7 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     }
 
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars(number, p, v, std::chars_format::general);
+    const std::from_chars_result r = decimal_from_chars(number, p, v);
     if (r.ec == std::errc::result_out_of_range) {
         // Out of range is either beyond the largest double (a bad value) or
         // below the smallest denormal (a value of 0).  The decimal exponent
