@@ -1,10 +1,13 @@
 // Screenshots through libpng's simplified interface, which keeps no time
 // stamp or other varying data in the file, so that the same screen always
-// gives the same bytes.
+// gives the same bytes.  A build without libpng (the browser's) writes
+// them with the small writer of png_writer.cpp instead.
 
 #include "host/common/screen_png.h"
 
+#ifndef VELDRIX_NO_LIBPNG
 #include <png.h>
+#endif
 
 #include <cstring>
 
@@ -38,6 +41,7 @@ int palette_index(Rgb rgb) {
     return -1;
 }
 
+#ifndef VELDRIX_NO_LIBPNG
 bool write_indexed_png(const std::string& path, const uint8_t* indices, int width, int height) {
     if (width <= 0 || height <= 0) return false;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -58,6 +62,7 @@ bool write_indexed_png(const std::string& path, const uint8_t* indices, int widt
     png_image_free(&image);
     return ok != 0;
 }
+#endif
 
 bool write_screen_png(const std::string& path) {
     std::vector<uint8_t> indices(static_cast<size_t>(machine::kScreenWidth) *
@@ -66,6 +71,7 @@ bool write_screen_png(const std::string& path) {
     return write_indexed_png(path, indices.data(), machine::kScreenWidth, machine::kScreenHeight);
 }
 
+#ifndef VELDRIX_NO_LIBPNG
 bool read_indexed_png(const std::string& path, std::vector<uint8_t>* indices, int* width,
                       int* height, std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -99,5 +105,6 @@ bool read_indexed_png(const std::string& path, std::vector<uint8_t>* indices, in
     *height = static_cast<int>(image.height);
     return true;
 }
+#endif
 
 }  // namespace vhost
