@@ -42,10 +42,7 @@ constexpr int16_t DLG_CONSTANTS = 7;
 
 void file_name_command() {
     do_dialog(DLG_FILE_NAME);
-    info_field(INFO_FILE_ROW, file_name);
-    read_data_file();
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
+    load_named_file();
 }
 
 void toggle_scale_marks() {
@@ -144,6 +141,13 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
 }
 
 }  // namespace
+
+void load_named_file() {
+    info_field(INFO_FILE_ROW, file_name);
+    read_data_file();
+    win_clear(param_window, 0);
+    win_clear(graph_window, 0);
+}
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag) {
     const int16_t menu_no = *menu_number;

@@ -126,6 +126,20 @@ void main_loop() {
     }
 }
 
+int16_t main_loop_waiting() {
+    return in_main_loop_wait != 0 && which_open(main_menubar) == -1 ? 255 : 0;
+}
+
+int16_t load_at_main_loop() {
+    if (main_loop_waiting() == 0) return 0;
+    // The load runs as a command would: its boxes wait outside the main
+    // loop's wait.
+    in_main_loop_wait = 0;
+    load_named_file();
+    in_main_loop_wait = 1;
+    return 255;
+}
+
 void veldrix_main(int argc, char** argv) {
     if (start_up(argc, argv) == 0) quit_program();
     main_loop();

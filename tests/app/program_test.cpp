@@ -14,6 +14,7 @@
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "machine/host.h"
 #include "machine/vga.h"
 #include "support/harness.h"
 #include "support/screen.h"
@@ -211,6 +212,69 @@ TEST(Dispatcher, QuitSetsTheFlag) {
     vtest::boot("", true);
     vtest::start();
     EXPECT_EQ(select(0, 3), 255);
+}
+
+// A host that loads a file for the user, as the browser page does for a
+// file dropped on it: it asks at every wait, and the file is read only once
+// the main loop waits with no menu down, as File Name... would read it.
+class LoadingHost : public machine::Host {
+  public:
+    explicit LoadingHost(machine::Host* inner) : inner_(inner) {}
+    void input_query() override { inner_->input_query(); }
+    void idle() override {
+        const bool menu_down = in_main_loop() && which_open(main_menubar) != -1;
+        if (menu_down) ++menu_down_waits;
+        if (main_loop_waiting() != 0 && menu_down) ++wrong_answers;
+        if (menu_down) armed = true;
+        if (armed && loads == 0) {
+            set_field_text(file_name, name.c_str());
+            if (load_at_main_loop() != 0) ++loads;
+        }
+        inner_->idle();
+    }
+    void delay_unit() override { inner_->delay_unit(); }
+    uint64_t time_of_day_ms() override { return inner_->time_of_day_ms(); }
+    void bell() override { inner_->bell(); }
+    void shutdown() override { inner_->shutdown(); }
+
+    std::string name;
+    bool armed = false;
+    int loads = 0;
+    int menu_down_waits = 0;
+    int wrong_answers = 0;
+
+  private:
+    static bool in_main_loop() {
+        char report[256];
+        state_report(report, sizeof report);
+        return std::string(report).find("main_loop 1") != std::string::npos;
+    }
+    machine::Host* inner_;
+};
+
+TEST(MainLoop, AHostLoadsAFileOnlyWhileTheLoopWaitsWithNoMenuDown) {
+    const fs::path data = temp_file("drop.txt", "4\n2\nnot a number\n9\n");
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(data.parent_path());
+    // The Analyze menu drops and stays down for a while, then closes; the
+    // file read at the next wait has a bad line, whose box is acknowledged.
+    vtest::boot(
+        "move 80 13\nwait 200\nmove 400 200\nwait 100\nclick 320 115\n"
+        "wait 100\n",
+        true);
+    LoadingHost loader(&vtest::host());
+    loader.name = "drop.txt";
+    machine::install_host(&loader);
+    const int status = vtest::run_program();
+    machine::install_host(&vtest::host());
+    fs::current_path(old_dir);
+    EXPECT_EQ(status, 255);
+    EXPECT_GT(loader.menu_down_waits, 10);
+    EXPECT_EQ(loader.wrong_answers, 0);
+    EXPECT_EQ(loader.loads, 1);
+    ASSERT_EQ(raw_count(raw_list), 3);
+    EXPECT_EQ(raw_list->value, 2.0);
+    EXPECT_EQ(info_file_field(), "drop.txt");
 }
 
 }  // namespace
