@@ -44,6 +44,9 @@ EM_ASYNC_JS(void, web_sleep, (double ms, int wake_on_input), {
     });
 });
 
+// Never returns: the program's call stays asleep for good.
+EM_ASYNC_JS(void, web_sleep_for_good, (), { await new Promise(() => {}); });
+
 EM_JS(void, web_present, (const uint32_t* rgba, int width, int height), {
     const page = Module.veldrixPage;
     if (page && page.present) page.present(HEAPU8.subarray(rgba, rgba + width * height * 4));
@@ -196,6 +199,11 @@ void WebHost::shutdown() {
     offer_print();
     present_if_due(true);
     tell_page_ended(255);
+    // The program ends here, asleep for good, instead of in exit(): an exit
+    // from a program that has slept unwinds through the browser's event loop
+    // as an uncaught exception.  The page, its files and the last picture
+    // stay.
+    web_sleep_for_good();
 }
 
 void tell_page_ended(int status) {

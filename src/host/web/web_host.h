@@ -18,6 +18,9 @@
 // With --headless the input comes only from the script and the clock is the
 // headless host's virtual one, so a script gives the same screens as the
 // native headless run; the canvas shows the run as it goes.
+//
+// When the system ends, the host tells the page and never returns (see
+// shutdown), so the program's files stay readable.
 #pragma once
 
 #include <cstdint>
