@@ -107,7 +107,7 @@ test('typing and clicking through fits in the page', async (t) => {
     return indices;
   }
 
-  await test('File Name... typed in, then Continuous and Normal with the mouse', async () => {
+  await t.test('File Name... typed in, then Continuous and Normal with the mouse', async () => {
     await page.click('#screen');
     await settle();
     await choose(20, 22);  // File > File Name...
@@ -123,7 +123,7 @@ test('typing and clicking through fits in the page', async (t) => {
     await checkNormalFit(values);
   });
 
-  await test('a file from the file picker', async () => {
+  await t.test('a file from the file picker', async () => {
     const file = path.join(dir, 'four values.txt');
     fs.writeFileSync(file, '1\n2\n3\n4\n');
     await (await page.$('#file-input')).uploadFile(file);
@@ -134,7 +134,7 @@ test('typing and clicking through fits in the page', async (t) => {
     await checkNormalFit([1, 2, 3, 4]);
   });
 
-  await test('a file dropped on the screen', async () => {
+  await t.test('a file dropped on the screen', async () => {
     await page.evaluate(() => {
       const transfer = new DataTransfer();
       transfer.items.add(new File(['10\n20\n40\n'], 'dropped.txt', {type: 'text/plain'}));
@@ -148,7 +148,7 @@ test('typing and clicking through fits in the page', async (t) => {
     await checkNormalFit([10, 20, 40]);
   });
 
-  await test('a sample one click away, and a print to download', async () => {
+  await t.test('a sample one click away, and a print to download', async () => {
     await page.click('button[data-sample="samples/lifetimes.txt"]');
     await sleep(300);
     await settle();
