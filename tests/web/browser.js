@@ -34,10 +34,11 @@ function findChromium() {
   return found;
 }
 
-// Serves build/web through scripts/web_serve.py on a free port.
-async function startServer() {
+// Serves build/web (or another folder) through scripts/web_serve.py on a
+// free port.
+async function startServer(folder = WEB_BUILD) {
   const server = childProcess.spawn(
-      '/usr/bin/python3', [path.join(ROOT, 'scripts', 'web_serve.py'), WEB_BUILD, '--port', '0'],
+      '/usr/bin/python3', [path.join(ROOT, 'scripts', 'web_serve.py'), folder, '--port', '0'],
       {stdio: ['ignore', 'pipe', 'inherit']});
   const lines = readline.createInterface({input: server.stdout});
   const url = await new Promise((resolve, reject) => {

@@ -131,13 +131,13 @@ void WebHost::input_query() {
         pump();
         run_script();
     }
-    after_input(false);
+    after_input();
 }
 
 void WebHost::idle() {
     if (replay_) {
         replay_->idle();
-        after_input(true);
+        after_input();
         return;
     }
     pump();
@@ -163,13 +163,13 @@ void WebHost::idle() {
             in_host_command_ = false;
         }
     }
-    after_input(true);
+    after_input();
 }
 
 void WebHost::delay_unit() {
     if (replay_) {
         replay_->delay_unit();
-        maybe_yield();
+        after_input();
         return;
     }
     // Delay units come in runs (an opening animation, a blink); chaining the
@@ -255,16 +255,16 @@ void WebHost::run_script() {
     }
 }
 
-void WebHost::after_input(bool waiting) {
-    present_if_due(waiting);
-    maybe_yield();
-}
-
-void WebHost::maybe_yield() {
-    // Long work polls for Cancel thousands of times a second; the browser
-    // gets a turn (to paint, to deliver the Cancel click) now and then.
-    const double now = now_ms();
-    if (now - last_yield_ms_ < kYieldIntervalMs) return;
+void WebHost::after_input() {
+    // Long work polls for Cancel thousands of times a second, and a script
+    // on the virtual clock asks as fast as it runs: the clock (a call into
+    // the browser) is read once every kClockTurns turns.
+    if (++turns_since_clock_ < kClockTurns) return;
+    turns_since_clock_ = 0;
+    present_if_due(false);
+    // The browser gets a turn now and then: to paint, to deliver the Cancel
+    // click.
+    if (now_ms() - last_yield_ms_ < kYieldIntervalMs) return;
     present_if_due(true);
     web_sleep(0, 0);
     last_yield_ms_ = now_ms();

@@ -42,6 +42,7 @@ class WebHost : public machine::Host {
   public:
     static constexpr double kFrameIntervalMs = 16;
     static constexpr double kYieldIntervalMs = 25;
+    static constexpr int kClockTurns = 32;
     // The longest sleep while the system waits: nothing needs waking without
     // an event, but a sleeping program is looked at once a second anyway.
     static constexpr int kIdleSleepMs = 1000;
@@ -84,9 +85,8 @@ class WebHost : public machine::Host {
 
     void pump();
     void run_script();
-    void after_input(bool waiting);
+    void after_input();
     void present_if_due(bool force);
-    void maybe_yield();
     void offer_print();
     double now_ms() const;
 
@@ -104,6 +104,7 @@ class WebHost : public machine::Host {
     std::vector<uint8_t> indices_;
     double last_present_ms_ = -1e9;
     double last_yield_ms_ = 0;
+    int turns_since_clock_ = 0;
     double delay_deadline_ms_ = 0;
     uint64_t presented_generation_ = ~uint64_t{0};
     int presented_x_ = -1;

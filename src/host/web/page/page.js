@@ -8,7 +8,10 @@
 // samples/measurements.txt replays the demo on the virtual clock.
 //
 // window.veldrix keeps the page's state for whoever drives the page (the
-// browser tests): whether the program ended, the prints, the frames shown.
+// browser tests, the benchmark): whether the program ended, the prints, the
+// frames shown, when the program started and ended (performance.now()).
+// Functions in window.veldrixPreRun run with Module before the program
+// starts, to put files into its working directory (/veldrix).
 'use strict';
 
 (function () {
@@ -33,6 +36,9 @@
     frames: 0,
     scale: 0,
     prints: [],
+    bells: 0,
+    startedAt: null,
+    endedAt: null,
   };
   window.veldrix = state;
 
@@ -97,6 +103,7 @@
   // An 880 Hz square wave for 110 ms, then 60 ms of rest, as the window
   // beeps; bells that come faster than that queue up, two seconds at most.
   function bell() {
+    state.bells++;
     if (audio === null || audio.state !== 'running') return;
     const start = Math.max(audio.currentTime, bellFreeAt);
     if (start - audio.currentTime > 2) return;
@@ -184,6 +191,7 @@
       record.pages.push(png);
     },
     ended(status) {
+      state.endedAt = performance.now();
       state.ended = true;
       state.status = status;
       document.getElementById('ended').hidden = false;
@@ -323,7 +331,11 @@
     print: (text) => console.log(text),
     // The program's console text (bells included) goes to standard error.
     printErr: (text) => console.warn(text),
+    preRun: [() => {
+      for (const hook of window.veldrixPreRun || []) hook(Module);
+    }],
     onRuntimeInitialized() {
+      state.startedAt = performance.now();
       state.ready = true;
       say(args.includes('--headless') ? 'Playing the script ' + args.join(' ') + '.' :
                                         'Ready. Click the screen to give it the keys.');
