@@ -127,11 +127,11 @@ void main_loop() {
 }
 
 int16_t main_loop_waiting() {
-    return in_main_loop_wait != 0 && which_open(main_menubar) == -1 ? 255 : 0;
+    return in_main_loop_wait != 0 ? 255 : 0;
 }
 
 int16_t load_at_main_loop() {
-    if (main_loop_waiting() == 0) return 0;
+    if (in_main_loop_wait == 0 || which_open(main_menubar) != -1) return 0;
     // The load runs as a command would: its boxes wait outside the main
     // loop's wait.
     in_main_loop_wait = 0;

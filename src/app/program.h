@@ -28,13 +28,13 @@ void info_field(uint16_t row, const char* text);
 // clears the results panel and the graph.
 void load_named_file();
 
-// 255 while the main loop waits for its next event with no menu open (not
-// while a command runs, in a dialog or a box); else 0.
+// 255 while the main loop waits for its next event (a menu may be down),
+// not while a command runs, in a dialog or a box; else 0.
 int16_t main_loop_waiting();
 // For a host that loads files for the user (a browser page, for a file
-// dropped on it): when the main loop waits as above, runs load_named_file
-// there and returns 255; else does nothing and returns 0.  Called from the
-// host's idle, inside the main loop's wait.
+// dropped on it): when the main loop waits with no menu down, runs
+// load_named_file there and returns 255; else does nothing and returns 0.
+// Called from the host's idle, inside the main loop's wait.
 int16_t load_at_main_loop();
 
 // Start-up steps up to (not including) the main loop: initialisation, menu

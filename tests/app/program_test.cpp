@@ -222,13 +222,23 @@ class LoadingHost : public machine::Host {
     explicit LoadingHost(machine::Host* inner) : inner_(inner) {}
     void input_query() override { inner_->input_query(); }
     void idle() override {
-        const bool menu_down = in_main_loop() && which_open(main_menubar) != -1;
-        if (menu_down) ++menu_down_waits;
-        if (main_loop_waiting() != 0 && menu_down) ++wrong_answers;
+        const bool menu_down = which_open(main_menubar) != -1;
+        if (main_loop_waiting() != 0 && menu_down) ++menu_down_waits;
+        // The load's own box waits as a command's would, outside the loop.
+        if (loading) {
+            ++waits_in_load;
+            if (main_loop_waiting() != 0) ++wrong_waits;
+        }
         if (menu_down) armed = true;
-        if (armed && loads == 0) {
+        if (armed && loads == 0 && !loading) {
             set_field_text(file_name, name.c_str());
-            if (load_at_main_loop() != 0) ++loads;
+            loading = true;
+            const int16_t loaded = load_at_main_loop();
+            loading = false;
+            if (loaded != 0) {
+                ++loads;
+                if (menu_down) ++wrong_loads;
+            }
         }
         inner_->idle();
     }
@@ -239,16 +249,14 @@ class LoadingHost : public machine::Host {
 
     std::string name;
     bool armed = false;
+    bool loading = false;
     int loads = 0;
     int menu_down_waits = 0;
-    int wrong_answers = 0;
+    int waits_in_load = 0;
+    int wrong_loads = 0;
+    int wrong_waits = 0;
 
   private:
-    static bool in_main_loop() {
-        char report[256];
-        state_report(report, sizeof report);
-        return std::string(report).find("main_loop 1") != std::string::npos;
-    }
     machine::Host* inner_;
 };
 
@@ -270,7 +278,9 @@ TEST(MainLoop, AHostLoadsAFileOnlyWhileTheLoopWaitsWithNoMenuDown) {
     fs::current_path(old_dir);
     EXPECT_EQ(status, 255);
     EXPECT_GT(loader.menu_down_waits, 10);
-    EXPECT_EQ(loader.wrong_answers, 0);
+    EXPECT_EQ(loader.wrong_loads, 0);
+    EXPECT_GT(loader.waits_in_load, 10);
+    EXPECT_EQ(loader.wrong_waits, 0);
     EXPECT_EQ(loader.loads, 1);
     ASSERT_EQ(raw_count(raw_list), 3);
     EXPECT_EQ(raw_list->value, 2.0);

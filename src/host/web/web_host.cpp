@@ -143,12 +143,17 @@ void WebHost::idle() {
     pump();
     if (script_) script_->idle_seen();
     // Sleep until the page reports input, unless something is waiting to
-    // be taken already.  A script's holds and waits need the clock to move
-    // on, so a live script sleeps a frame at a time.
+    // be taken already.  Only the main loop has nothing to do until then;
+    // elsewhere (a dialog's blinking cursor) the system also counts time
+    // in its waiting loop, so it wakes after a few milliseconds as in the
+    // window.  A script's holds and waits need the clock to move on, so a
+    // live script sleeps a frame at a time.
+    const bool in_main_loop = main_loop_waiting() != 0;
     const bool input_waiting = machine::console_buffered() > 0 || !events_.empty();
-    if (!input_waiting && !(pending_load_ && main_loop_waiting() != 0)) {
+    if (!input_waiting && !(pending_load_ && in_main_loop)) {
         present_if_due(true);
-        web_sleep(script_ ? kFrameIntervalMs : kIdleSleepMs, 1);
+        const double ms = script_ ? kFrameIntervalMs : in_main_loop ? kIdleSleepMs : kWaitSleepMs;
+        web_sleep(ms, 1);
         last_yield_ms_ = now_ms();
         pump();
     }

@@ -10,8 +10,9 @@
 //
 // The system runs as one long call that never returns to the browser on
 // its own.  Built with Asyncify, the host gives the browser its turn by
-// sleeping: while the system waits for the user the host sleeps until an
-// event arrives (an idle tab costs nothing), in a delay unit until the unit
+// sleeping: while the main loop waits for the user the host sleeps until an
+// event arrives (an idle tab costs nothing), in a dialog's or a box's wait
+// for a few milliseconds or until an event, in a delay unit until the unit
 // is over, and in long work that only polls for Cancel once every
 // kYieldInterval, so that the picture and the Cancel click get through.
 //
@@ -43,9 +44,12 @@ class WebHost : public machine::Host {
     static constexpr double kFrameIntervalMs = 16;
     static constexpr double kYieldIntervalMs = 25;
     static constexpr int kClockTurns = 32;
-    // The longest sleep while the system waits: nothing needs waking without
-    // an event, but a sleeping program is looked at once a second anyway.
-    static constexpr int kIdleSleepMs = 1000;
+    // The longest sleep of the main loop's wait: nothing there needs waking
+    // without an event, but a sleeping program is looked at once a second
+    // anyway.  Other waits for the user (dialogs, boxes) sleep as long as
+    // the window host's do.
+    static constexpr double kIdleSleepMs = 1000;
+    static constexpr double kWaitSleepMs = 5;
     // A press waits for the keys typed before it to be read, and a release
     // for its press to be seen, for at most this many input queries.
     static constexpr int kHoldQueries = 2000;
