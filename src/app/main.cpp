@@ -130,8 +130,9 @@ int16_t main_loop_waiting() {
     return in_main_loop_wait != 0 ? 255 : 0;
 }
 
-int16_t load_at_main_loop() {
+int16_t load_at_main_loop(const char* name) {
     if (in_main_loop_wait == 0 || which_open(main_menubar) != -1) return 0;
+    set_field_text(file_name, name);
     // The load runs as a command would: its boxes wait outside the main
     // loop's wait.
     in_main_loop_wait = 0;

@@ -32,10 +32,11 @@ void load_named_file();
 // not while a command runs, in a dialog or a box; else 0.
 int16_t main_loop_waiting();
 // For a host that loads files for the user (a browser page, for a file
-// dropped on it): when the main loop waits with no menu down, runs
-// load_named_file there and returns 255; else does nothing and returns 0.
-// Called from the host's idle, inside the main loop's wait.
-int16_t load_at_main_loop();
+// dropped on it): when the main loop waits with no menu down, puts the name
+// into file_name, runs load_named_file there and returns 255; else does
+// nothing and returns 0.  Called from the host's idle, inside the main
+// loop's wait.
+int16_t load_at_main_loop(const char* name);
 
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on

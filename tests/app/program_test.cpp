@@ -231,13 +231,14 @@ class LoadingHost : public machine::Host {
         }
         if (menu_down) armed = true;
         if (armed && loads == 0 && !loading) {
-            set_field_text(file_name, name.c_str());
             loading = true;
-            const int16_t loaded = load_at_main_loop();
+            const int16_t loaded = load_at_main_loop(name.c_str());
             loading = false;
             if (loaded != 0) {
                 ++loads;
                 if (menu_down) ++wrong_loads;
+            } else if (std::string(file_name) == name) {
+                ++wrong_loads;  // the name changed without the load
             }
         }
         inner_->idle();

@@ -224,6 +224,45 @@ function textAt(indices, glyphs, x, y, n, colour) {
   return text;
 }
 
+// Drives the page as a person would, with real DOM mouse events on the
+// canvas, in screen pixels.
+async function driver(page) {
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const box = await (await page.$('#screen')).boundingBox();
+  // Screen pixel (x, y) as a page position: the middle of its block.
+  const at = (x, y) => [box.x + (x + 0.5) * box.width / W, box.y + (y + 0.5) * box.height / H];
+  const d = {
+    sleep,
+    // Waits until the page has shown no new frame for a while: the program
+    // waits for the user.
+    async settle() {
+      let frames = -1;
+      for (let i = 0; i < 200; i++) {
+        const now = await page.evaluate(() => window.veldrix.frames);
+        if (now === frames) return;
+        frames = now;
+        await sleep(150);
+      }
+      assert.fail('the page never settled');
+    },
+    async move(x, y) {
+      await page.mouse.move(...at(x, y));
+      await d.settle();
+    },
+    async click(x, y) {
+      await page.mouse.click(...at(x, y));
+    },
+    // A menu item: onto the menu's title, down to the item, click.
+    async choose(titleX, itemY) {
+      await d.move(titleX, 13);
+      await d.move(titleX, itemY);
+      await d.click(titleX, itemY);
+      await sleep(400);  // the item blinks, the command runs
+    },
+  };
+  return d;
+}
+
 // Runs the native headless program in a fresh folder with samples/ beside
 // it; returns the folder.
 function runNative(args) {
@@ -236,5 +275,5 @@ function runNative(args) {
 
 module.exports = {
   ROOT, W, H, PALETTE, startServer, startBrowser, openPage, decodePng, canvasIndices, font, textAt,
-  runNative,
+  driver, runNative,
 };

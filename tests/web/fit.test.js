@@ -12,8 +12,6 @@ const os = require('node:os');
 const path = require('node:path');
 const web = require('./browser.js');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // C's "%-g": six significant digits, trailing zeros dropped, an exponent
 // below 1e-4 and from 1e6 on.
 function formatG(v) {
@@ -46,36 +44,7 @@ test('typing and clicking through fits in the page', async (t) => {
   });
   const page = await web.openPage(chromium.browser, server.url);
   const glyphs = await web.font(page);
-  const box = await (await page.$('#screen')).boundingBox();
-
-  // Screen pixel (x, y) as a page position: the middle of its block.
-  const at = (x, y) => [box.x + (x + 0.5) * box.width / web.W, box.y + (y + 0.5) * box.height / web.H];
-  // Waits until the page has shown no new frame for a while: the program
-  // is waiting for the user.
-  async function settle() {
-    let frames = -1;
-    for (let i = 0; i < 200; i++) {
-      const now = await page.evaluate(() => window.veldrix.frames);
-      if (now === frames) return;
-      frames = now;
-      await sleep(150);
-    }
-    assert.fail('the page never settled');
-  }
-  async function move(x, y) {
-    await page.mouse.move(...at(x, y));
-    await settle();
-  }
-  async function click(x, y) {
-    await page.mouse.click(...at(x, y));
-  }
-  // A menu item: onto the menu's title, down to the item, click.
-  async function choose(titleX, itemY) {
-    await move(titleX, 13);
-    await move(titleX, itemY);
-    await click(titleX, itemY);
-    await sleep(400);  // the item blinks, the command runs
-  }
+  const {sleep, settle, move, click, choose} = await web.driver(page);
   async function screen() {
     return (await web.canvasIndices(page)).indices;
   }

@@ -19,7 +19,9 @@
 
 // The page's side of the host.  Each call looks for the page's handlers
 // (Module.veldrixPage, see page.js), so that the program also runs where
-// there is no page, as in node.
+// there is no page, as in node.  (JavaScript, which clang-format would
+// break.)
+// clang-format off
 
 // Sleeps for ms milliseconds (0: one turn of the browser's event loop,
 // without the clamping of short timers), or until the page reports input
@@ -70,6 +72,11 @@ EM_JS(void, web_printed_page, (int number, const uint8_t* png, int png_length, c
     }
 });
 
+EM_JS(void, web_loaded, (const char* name), {
+    const page = Module.veldrixPage;
+    if (page && page.loaded) page.loaded(UTF8ToString(name));
+});
+
 EM_JS(void, web_ended, (int status), {
     const page = Module.veldrixPage;
     if (page && page.ended) page.ended(status);
@@ -80,6 +87,7 @@ EM_JS(double, web_time_of_day_ms, (), {
     return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
            d.getMilliseconds();
 });
+// clang-format on
 
 namespace vhost {
 
@@ -142,33 +150,42 @@ void WebHost::idle() {
     }
     pump();
     if (script_) script_->idle_seen();
+    main_loop_work();
     // Sleep until the page reports input, unless something is waiting to
     // be taken already.  Only the main loop has nothing to do until then;
     // elsewhere (a dialog's blinking cursor) the system also counts time
     // in its waiting loop, so it wakes after a few milliseconds as in the
     // window.  A script's holds and waits need the clock to move on, so a
     // live script sleeps a frame at a time.
-    const bool in_main_loop = main_loop_waiting() != 0;
-    const bool input_waiting = machine::console_buffered() > 0 || !events_.empty();
-    if (!input_waiting && !(pending_load_ && in_main_loop)) {
+    if (machine::console_buffered() == 0 && events_.empty()) {
         present_if_due(true);
-        const double ms = script_ ? kFrameIntervalMs : in_main_loop ? kIdleSleepMs : kWaitSleepMs;
+        const double ms = script_                    ? kFrameIntervalMs
+                          : main_loop_waiting() != 0 ? kIdleSleepMs
+                                                     : kWaitSleepMs;
         web_sleep(ms, 1);
         last_yield_ms_ = now_ms();
         pump();
+        main_loop_work();
     }
     run_script();
-    if (!in_host_command_ && main_loop_waiting() != 0) {
-        offer_print();
-        if (pending_load_) {
-            set_field_text(file_name, pending_load_->c_str());
-            pending_load_.reset();
-            in_host_command_ = true;
-            load_at_main_loop();
-            in_host_command_ = false;
-        }
-    }
     after_input();
+}
+
+void WebHost::main_loop_work() {
+    if (in_host_command_ || main_loop_waiting() == 0) return;
+    offer_print();
+    if (!pending_load_) return;
+    // A file the page hands over during this load waits for the next turn.
+    const std::string name = std::move(*pending_load_);
+    pending_load_.reset();
+    in_host_command_ = true;
+    const int16_t loaded = load_at_main_loop(name.c_str());
+    in_host_command_ = false;
+    if (loaded != 0) {
+        web_loaded(name.c_str());
+    } else if (!pending_load_) {
+        pending_load_ = name;  // a menu is down: at a later turn
+    }
 }
 
 void WebHost::delay_unit() {
@@ -287,7 +304,8 @@ void WebHost::present_if_due(bool force) {
         visible != presented_visible_ || (visible && (x != presented_x_ || y != presented_y_));
     if (!pointer_changed && generation == presented_generation_) return;
     machine::snapshot(indices_.data());
-    for (size_t i = 0; i < indices_.size(); ++i) picture_[i] = rgba_of(kEgaPalette[indices_[i] & 0x0F]);
+    for (size_t i = 0; i < indices_.size(); ++i)
+        picture_[i] = rgba_of(kEgaPalette[indices_[i] & 0x0F]);
     if (visible) draw_pointer(picture_.data(), x, y);
     web_present(picture_.data(), kW, kH);
     last_present_ms_ = now;

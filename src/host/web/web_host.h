@@ -88,6 +88,9 @@ class WebHost : public machine::Host {
     };
 
     void pump();
+    // At the main loop's wait: hands a finished print to the page and reads
+    // a file the page handed over.
+    void main_loop_work();
     void run_script();
     void after_input();
     void present_if_due(bool force);

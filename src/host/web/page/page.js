@@ -190,6 +190,9 @@
       entry.item.append(' · ', link, picture);
       record.pages.push(png);
     },
+    loaded(name) {
+      say('Read ' + name + ', as File > File Name... reads it.');
+    },
     ended(status) {
       state.endedAt = performance.now();
       state.ended = true;
@@ -272,7 +275,7 @@
     Module.ccall('veldrix_load', null, ['string'], [name]);
     wake();
     canvas.focus();
-    say('Reading ' + name + ' (as soon as Veldrix is back at its menus).');
+    say('Reading ' + name + ' as soon as Veldrix is back at its menus.');
   }
 
   async function loadFile(file) {
