@@ -10,7 +10,7 @@
 // moment the program starts to its end (performance.now() in the page),
 // and natively (build/release/veldrix) as a process, both on all cores
 // (the native program's workers) and on one (taskset -c 0); the best of
-// three runs counts.  Then a live page left alone at the menus: the CPU
+// five runs counts.  Then a live page left alone at the menus: the CPU
 // its renderer's main thread and all of Chromium's processes use.
 'use strict';
 
@@ -23,7 +23,7 @@ const web = require('../tests/web/browser.js');
 const ROOT = web.ROOT;
 const RELEASE = path.join(ROOT, 'build', 'release', 'veldrix');
 const WEB_BUILD = path.join(ROOT, 'build', 'web');
-const RUNS = 3;
+const RUNS = 5;
 
 const PLOT_AND_NORMAL = `idle
 move 80 13
