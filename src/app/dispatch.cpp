@@ -144,9 +144,14 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
 
 void load_named_file() {
     info_field(INFO_FILE_ROW, file_name);
-    read_data_file();
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
+    // A file that was read replaced the data: the graph is empty until the
+    // next plot.  One that could not be read changed nothing, and the
+    // Current File line names the data that are still loaded.
+    if (read_data_file() != 0) {
+        win_clear(param_window, 0);
+        win_clear(graph_window, 0);
+    }
+    info_field(INFO_FILE_ROW, current_file);
 }
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag) {

@@ -7,10 +7,12 @@
 // estimator meeting a zero divisor, say) is refused as well: every
 // comparison with NaN is false.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/boxes.h"
+#include "app/numconv.h"
 #include "app/program.h"
 #include "app/state.h"
 #include "data/fitstat.h"
@@ -36,6 +38,15 @@ void panel_line(uint16_t row) {
 // One "letter = value" line of the panel.
 void panel_value(uint16_t row, const char* name, double value) {
     snprintf(msgbuf, MSGBUF_SIZE, "%s = %-g", name, value);
+    panel_line(row);
+}
+
+// A line whose figure may lie beyond the range of a double: written from
+// its logarithm there.
+void panel_wide_value(uint16_t row, const char* name, double value, double log_value) {
+    char figure[40];
+    format_g_wide(figure, sizeof figure, value, log_value);
+    snprintf(msgbuf, MSGBUF_SIZE, "%s = %s", name, figure);
     panel_line(row);
 }
 
@@ -194,22 +205,35 @@ double panel_source_value(int16_t t, int16_t source, const fit_table_rec* table)
     }
 }
 
-// Writes the parameter lines and the magnitude line; returns the row of
-// the mse line.
-uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
-    const panel_layout* layout = &PANELS[t];
-    for (const panel_entry& line : layout->lines) {
-        if (line.letter == nullptr) continue;
-        panel_value(line.row, line.letter, panel_source_value(t, line.source, table));
-    }
-    panel_value(layout->mag_row, "mag", table->mag[t]);
-    return layout->mse_row;
-}
-
 }  // namespace
 
-int16_t fit_command(int16_t t) {
-    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 255;
+void forget_fit_results() {
+    if (param_window != nullptr) win_clear(param_window, 0);
+    if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
+}
+
+int16_t fit_panel(int16_t t, const fit_table_rec* table, panel_item* lines, uint16_t* mse_row) {
+    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
+    const panel_layout* layout = &PANELS[t];
+    int16_t count = 0;
+    for (const panel_entry& line : layout->lines) {
+        if (line.letter == nullptr) continue;
+        const double value = panel_source_value(t, line.source, table);
+        // The Weibull's rate may lie beyond the range of a double; the
+        // scale in the p3 row holds it then.
+        const double log_value = t == DT_WEIBULL && count == 0
+                                     ? weibull_log_rate(table->p1[t], table->p2[t], table->p3[t])
+                                     : std::nan("");
+        lines[count] = {line.row, line.letter, value, log_value};
+        ++count;
+    }
+    lines[count++] = {layout->mag_row, "mag", table->mag[t], std::nan("")};
+    *mse_row = layout->mse_row;
+    return count;
+}
+
+int16_t fit_distribution(int16_t t) {
+    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
     info_field(INFO_FIT_ROW, dist_names[t - 1]);
     win_clear(param_window, 0);
 
@@ -221,13 +245,22 @@ int16_t fit_command(int16_t t) {
         }
     }
     if (fitted) {
-        uint16_t mse_row = write_parameters(t, &fit_table);
+        panel_item lines[MAX_PANEL_LINES];
+        uint16_t mse_row = 0;
+        const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
+        for (int16_t i = 0; i < count; ++i)
+            panel_wide_value(lines[i].row, lines[i].letter, lines[i].value, lines[i].log_value);
         fit_table.mse[t] = mse(freq_dist->bins, t, &fit_table);
         panel_value(mse_row, "mse", fit_table.mse[t]);
     }
     if (freq_dist != nullptr) {
         panel_value(18, "mean", freq_dist->mean);
-        panel_value(19, "variance", freq_dist->variance);
+        panel_wide_value(19, "variance", freq_dist->variance, freq_dist->log_variance);
     }
+    return fitted ? 255 : 0;
+}
+
+int16_t fit_command(int16_t t) {
+    fit_distribution(t);
     return 255;
 }

@@ -1,6 +1,7 @@
 #include "data/decimal_chars.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,4 +74,139 @@ std::from_chars_result decimal_from_chars_strtod(const char* first, const char* 
     if (std::isinf(v) || (v == 0.0 && nonzero_digit)) return {p, std::errc::result_out_of_range};
     value = v;
     return {p, std::errc{}};
+}
+
+std::to_chars_result shortest_to_chars(char* first, char* last, double value) {
+#if defined(__cpp_lib_to_chars)
+    return std::to_chars(first, last, value);
+#else
+    return shortest_to_chars_printf(first, last, value);
+#endif
+}
+
+namespace {
+
+// The significant digits and the decimal exponent of the first digit of a
+// number written by "%.*e".
+struct decimal_digits {
+    std::string digits;
+    int exponent = 0;
+};
+
+decimal_digits split_e(const char* text) {
+    decimal_digits d;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+        if (is_digit(*p)) d.digits += *p;
+    }
+    d.exponent = std::atoi(p + 1);
+    return d;
+}
+
+// The digits one unit of their last place up or down ("199" up is "200",
+// with one digit more when all were nines).
+decimal_digits step(decimal_digits d, int direction) {
+    std::string& s = d.digits;
+    size_t i = s.size();
+    while (i > 0) {
+        --i;
+        if (direction > 0 && s[i] != '9') {
+            ++s[i];
+            return d;
+        }
+        if (direction < 0 && s[i] != '0') {
+            --s[i];
+            if (i == 0 && s[0] == '0' && s.size() > 1) {
+                s.erase(0, 1);
+                s += '9';
+                --d.exponent;
+            }
+            return d;
+        }
+        s[i] = direction > 0 ? '0' : '9';
+    }
+    if (direction > 0) {
+        s.insert(s.begin(), '1');
+        s.pop_back();
+        ++d.exponent;
+    }
+    return d;
+}
+
+std::string as_e(const decimal_digits& d) {
+    std::string t(1, d.digits[0]);
+    if (d.digits.size() > 1) t += "." + d.digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
+    return t + e;
+}
+
+std::string as_f(const decimal_digits& d) {
+    const int n = static_cast<int>(d.digits.size());
+    if (d.exponent < 0)
+        return "0." + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
+    if (d.exponent + 1 >= n)
+        return d.digits + std::string(static_cast<size_t>(d.exponent + 1 - n), '0');
+    return d.digits.substr(0, static_cast<size_t>(d.exponent + 1)) + "." +
+           d.digits.substr(static_cast<size_t>(d.exponent + 1));
+}
+
+bool reads_back(const decimal_digits& d, double v) {
+    return std::strtod(as_e(d).c_str(), nullptr) == v;
+}
+
+}  // namespace
+
+std::to_chars_result shortest_to_chars_printf(char* first, char* last, double value) {
+    std::string text;
+    if (std::isnan(value)) {
+        text = std::signbit(value) ? "-nan" : "nan";
+    } else if (std::isinf(value)) {
+        text = value < 0 ? "-inf" : "inf";
+    } else {
+        const double v = std::fabs(value);
+        decimal_digits best;
+        if (v == 0.0) {
+            best.digits = "0";
+        } else {
+            // The fewest digits that read back: the nearest such decimal of
+            // that length, or (beside a power of two, where the doubles below
+            // lie closer together than those above) its neighbour.
+            for (int precision = 1; precision <= 17; ++precision) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+                const decimal_digits nearest = split_e(buf);
+                if (reads_back(nearest, v)) {
+                    best = nearest;
+                    break;
+                }
+                const decimal_digits up = step(nearest, 1);
+                const decimal_digits down = step(nearest, -1);
+                if (up.digits.size() == nearest.digits.size() && reads_back(up, v)) {
+                    best = up;
+                    break;
+                }
+                if (down.digits.size() == nearest.digits.size() && reads_back(down, v)) {
+                    best = down;
+                    break;
+                }
+            }
+        }
+        while (best.digits.size() > 1 && best.digits.back() == '0') best.digits.pop_back();
+        const std::string e = as_e(best);
+        std::string f = as_f(best);
+        if (best.exponent + 1 >= static_cast<int>(best.digits.size())) {
+            // A whole number in fixed notation is written with all its
+            // digits, as printf's %.0f writes them: as short, and exact.
+            char whole[400];
+            std::snprintf(whole, sizeof whole, "%.0f", v);
+            f = whole;
+        }
+        text = (std::signbit(value) ? "-" : "") + (f.size() <= e.size() ? f : e);
+    }
+    if (static_cast<size_t>(last - first) < text.size()) {
+        return {last, std::errc::value_too_large};
+    }
+    std::memcpy(first, text.data(), text.size());
+    return {first + text.size(), std::errc{}};
 }

@@ -1,9 +1,11 @@
-// Decimal text to double, correctly rounded, for the data file reader.
+// Decimal text to double and back, for the data file reader and the
+// messages that show a double exactly.
 //
-// The reader converts with the standard library's floating-point
-// std::from_chars.  Some standard libraries (the one of the WebAssembly
-// build among them) have none; decimal_from_chars then takes the C library's
-// strtod, through decimal_from_chars_strtod, which gives the same results.
+// Both go through the standard library's floating-point std::from_chars
+// and std::to_chars.  Some standard libraries (the one of the WebAssembly
+// build among them) have neither; the C library's strtod and snprintf then
+// stand in, through decimal_from_chars_strtod and shortest_to_chars_printf,
+// which give the same results.
 #pragma once
 
 #include <charconv>
@@ -23,3 +25,16 @@ std::from_chars_result decimal_from_chars(const char* first, const char* last, d
 // decimal numbers and give invalid_argument here.)
 std::from_chars_result decimal_from_chars_strtod(const char* first, const char* last,
                                                  double& value);
+
+// std::to_chars(first, last, value) where the library has it, else
+// shortest_to_chars_printf.
+std::to_chars_result shortest_to_chars(char* first, char* last, double value);
+
+// What std::to_chars(first, last, value) gives for a finite double: the
+// shortest text that reads back as the same double (of two such texts of
+// that length, the nearer to the value), in fixed or in exponent notation
+// (as printf's %f or %e writes it), whichever is shorter, fixed on a tie;
+// a whole number in fixed notation with all its digits (as %.0f).
+// value_too_large with ptr == last when it does not fit.  Infinities and
+// NaN give "inf", "-inf" and "nan".
+std::to_chars_result shortest_to_chars_printf(char* first, char* last, double value);

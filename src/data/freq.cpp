@@ -10,6 +10,7 @@
 
 #include "app/boxes.h"
 #include "app/numconv.h"
+#include "app/program.h"
 #include "app/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
@@ -36,6 +37,45 @@ int16_t round_discrete(double v, double* out) {
     return 255;
 }
 
+// The mean of values whose plain sum overflowed: each value is divided by a
+// power of two above their count before it is added, so that the sum stays
+// within the range of a double, and the quotient is scaled back.  Dividing
+// by a power of two is exact, except for values so small beside the one
+// that overflowed the sum that they cannot matter.
+double scaled_mean(const raw_node* first, size_t n) {
+    const int shift = std::ilogb(static_cast<double>(n)) + 1;
+    double sum = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) sum += std::ldexp(p->value, -shift);
+    return std::ldexp(sum / static_cast<double>(n), shift);
+}
+
+// The variance of n values about their mean, with its natural logarithm,
+// for values whose squared deviations leave the range of a double (spreads
+// beyond about 1e154 or below about 1e-154): each deviation is divided by a
+// power of two near the largest before it is squared.  The variance itself
+// may still lie beyond the range; its logarithm does not.
+void scaled_variance(const raw_node* first, double mean, size_t n, double* variance,
+                     double* log_variance) {
+    double largest = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) {
+        largest = std::fmax(largest, std::fabs(p->value - mean));
+    }
+    if (largest == 0.0) {
+        *variance = 0.0;
+        *log_variance = -HUGE_VAL;
+        return;
+    }
+    const double unit = std::ldexp(1.0, std::ilogb(largest));
+    double sum = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) {
+        const double d = (p->value - mean) / unit;
+        sum += d * d;
+    }
+    const double v = sum / static_cast<double>(n - 1);
+    *variance = v * unit * unit;
+    *log_variance = std::log(v) + 2.0 * std::log(unit);
+}
+
 // Gives up a build: releases the record and its bins and closes the box.
 int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (bins != nullptr) pool_drop(&freq_bin_pool, bins);
@@ -52,15 +92,19 @@ void void_fits() {
         fit_table.fitted[t] = 0.0;
     }
     uncheck_all(main_menubar, MENU_FIT);
+    forget_fit_results();
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
+    // The fits of another bin count go before the status box is opened:
+    // their results leave the panel, which the box partly covers and would
+    // put back as it was when it closes.
+    if (*numbins != last_numbins) void_fits();
     window* status = status_box("Frequency distribution being built...");
     if (status == nullptr) {
         bell(3);
         return 0;
     }
-    if (*numbins != last_numbins) void_fits();
     last_numbins = *numbins;
     if (*numbins < 1) {
         error_box("Number of bins must be greater than 0.");
@@ -108,6 +152,14 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
         return give_up(fd, nullptr, &status);
     }
 
+    if (!discrete && !std::isfinite(fd->xmax - fd->xmin)) {
+        // Values near both ends of the double range: their span, and with
+        // it every bin's width, is beyond the range.
+        std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
+                      fd->xmin, fd->xmax);
+        error_box(msgbuf);
+        return give_up(fd, nullptr, &status);
+    }
     if (!discrete) {
         fd->bin_width = (fd->xmax - fd->xmin) / *numbins;
         fd->discrete = 0;
@@ -130,6 +182,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
 
     fd->bins = nullptr;
     fd->mean = sum / static_cast<double>(n);
+    if (!std::isfinite(sum)) fd->mean = scaled_mean(first, n);
     const double mean = fd->mean;
     // A single value has no variance; raw_variance says so.
     if (n < 2) raw_variance(first, mean, &fd->variance);
@@ -190,7 +243,13 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
             fd->ymax = b->count;
         }
     }
-    if (n >= 2) fd->variance = squares / static_cast<double>(n - 1);
+    if (n >= 2) {
+        fd->variance = squares / static_cast<double>(n - 1);
+        fd->log_variance = std::log(fd->variance);
+        if (!std::isnormal(fd->variance)) {
+            scaled_variance(first, mean, n, &fd->variance, &fd->log_variance);
+        }
+    }
     fd->total = total;
     fd->bins = bins;
     *place = fd;
@@ -228,6 +287,7 @@ int16_t raw_mean(raw_node* first, double* mean) {
         ++n;
     }
     *mean = sum / static_cast<double>(n);
+    if (!std::isfinite(sum)) *mean = scaled_mean(first, n);
     return 255;
 }
 
@@ -252,5 +312,9 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
         ++n;
     }
     *variance = sum / static_cast<double>(n - 1);
+    if (!std::isnormal(*variance)) {
+        double log_variance = 0.0;
+        scaled_variance(first, mean, n, variance, &log_variance);
+    }
     return 255;
 }

@@ -8,6 +8,7 @@
 
 #include "gfx/plot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,9 +37,18 @@ constexpr uint16_t VARIANCE_ROW = 19;
 
 constexpr uint16_t YLABEL_ROWS = 40;
 
-// Formats a value with "%-g" into msgbuf and copies it into a field text.
-void set_scale_text(char* field, double value) {
-    std::snprintf(msgbuf, MSGBUF_SIZE, "%-g", value);
+// Formats an automatic scale value into msgbuf and copies it into a field
+// text.  The plot reads the text back, so it carries as many significant
+// digits as keep what it reads as on the far side of `limit` from the data
+// (below it for a minimum, above it for a maximum): the six of "%-g" for
+// the ranges of most data, up to the seventeen that give the double back
+// exactly for data whose spread is tiny beside their size.
+void set_scale_text(char* field, double value, double limit, bool below) {
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "%-.*g", digits, value);
+        const double back = text_to_double(msgbuf);
+        if (below ? back < limit : back > limit) break;
+    }
     set_field_text(field, msgbuf);
 }
 
@@ -87,10 +97,21 @@ int16_t plot_data(int16_t mode) {
     const struct freq_dist* fd = freq_dist;
     if (auto_scale != 0) {
         const double range = fd->xmax - fd->xmin;
-        set_scale_text(scale_min_x, fd->xmin - 0.2 * range);
-        set_scale_text(scale_min_y, -0.1 * fd->ymax);
-        set_scale_text(scale_max_x, fd->xmax + 0.1 * range);
-        set_scale_text(scale_max_y, fd->ymax + 0.1 * fd->ymax);
+        const double min_x = fd->xmin - 0.2 * range;
+        const double max_x = fd->xmax + 0.1 * range;
+        if (!std::isfinite(max_x - min_x)) {
+            // The margins take the plotted range past the largest double;
+            // there is no plot, so nothing is left to fit either.
+            std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
+                          fd->xmin, fd->xmax);
+            error_box(msgbuf);
+            free_freq_dist(&freq_dist);
+            return 0;
+        }
+        set_scale_text(scale_min_x, min_x, fd->xmin, true);
+        set_scale_text(scale_min_y, -0.1 * fd->ymax, 0.0, true);
+        set_scale_text(scale_max_x, max_x, fd->xmax, false);
+        set_scale_text(scale_max_y, fd->ymax + 0.1 * fd->ymax, fd->ymax, false);
     }
 
     // Automatic values too are read back from their texts, so the plot
@@ -123,7 +144,9 @@ int16_t plot_data(int16_t mode) {
     std::snprintf(msgbuf, MSGBUF_SIZE, "mean = %-g", fd->mean);
     eputs_window(param_window, msgbuf, WHITE, 0);
     win_setcursor(param_window, 0, VARIANCE_ROW);
-    std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %-g", fd->variance);
+    char figure[40];
+    format_g_wide(figure, sizeof figure, fd->variance, fd->log_variance);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %s", figure);
     eputs_window(param_window, msgbuf, WHITE, 0);
     return 255;
 }

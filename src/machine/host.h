@@ -37,14 +37,31 @@ class Host {
 void install_host(Host* host);
 Host& host();
 
+// The system asks for input (a key test, a key read, a mouse poll): the
+// host pumps its events or plays its script.
+void input_query();
 // The system tells the machine that it is waiting for the user; the host
-// then sleeps (window) or counts an input query (headless).
+// then sleeps (window) or counts an input query (headless).  Both end the
+// program first when a quit was requested (request_quit).
 void idle();
 
-// Ends the program: flushes and closes the printer, shuts the host down, and
-// exits the process with the status.  Tests may replace the final exit with
-// a hook that throws (see set_terminate_hook).
+// Ends the program: closes the printer (a page not yet finished is
+// dropped), shuts the host down, takes the exit step and exits the process
+// with the status.  Tests may replace the final exit with a hook that
+// throws (see set_terminate_hook).
 [[noreturn]] void terminate(int status);
+
+// The program's last step before it exits (the veldrix program writes its
+// state report there): given the exit status, returns the status to exit
+// with.  Null: none.
+void set_exit_step(int (*step)(int status));
+
+// Asks the program to end as Quit ends it.  Safe in a signal handler: it
+// only sets a flag, which the machine looks at whenever the system asks for
+// input or waits for the user (the points where a Quit could have been
+// chosen); there it ends the program with terminate(255).
+void request_quit();
+bool quit_requested();
 
 struct Terminated {
     int status;

@@ -66,7 +66,7 @@ void mouse_interrupt(MouseRegisters& regs) {
         case 3:
             // A poll is an input query: the host may move the pointer or
             // change the button before the driver answers.
-            host().input_query();
+            input_query();
             regs.bx = g_mouse.button ? 1 : 0;
             regs.cx = static_cast<uint16_t>(g_mouse.x);
             regs.dx = static_cast<uint16_t>(g_mouse.y);

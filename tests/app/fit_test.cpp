@@ -478,3 +478,66 @@ TEST_F(FitCommand, GumbelAndLogisticCurvesAreDensities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number after "= " on a row of the results panel.
+double panel_number(int row) {
+    const std::string text = panel_row(row);
+    const size_t at = text.find("= ");
+    return at == std::string::npos ? NaN : std::strtod(text.c_str() + at + 2, nullptr);
+}
+
+TEST_F(FitCommand, NumbersOnDataOfOtherSizesAndShapes) {
+    // Reference figures from SciPy 1.10.1 over the histogram of 20 bins
+    // built as the program builds it (counts by the upper-edge rule, the
+    // density at each bin's middle): the magnitude is Σ count·f / Σ f² and
+    // the mse the mean of (mag·f − count)² over the non-empty bins.
+    //
+    // The shaft diameters: x^b overflows in the iteration, which must still
+    // end on the maximum-likelihood shape, 2040.782073 (bisection in
+    // Python's decimal arithmetic), whose rate a = 7.29854e-2854 lies
+    // beyond the doubles; the curve comes from the scale 25.0069358 with
+    // weibull_min(c = b, scale).  The iteration stops within 2e-5 of the
+    // root, which moves a by 1e-4 of itself and the figures by less.
+    {
+        release_data();
+        vtest::boot(KEEP_ALIVE, false);
+        vtest::start((std::string(VELDRIX_SOURCE_DIR) + "/samples/measurements.txt").c_str());
+        select(1, 0);
+        ASSERT_NE(freq_dist, nullptr);
+        BoxWatch watch;
+        EXPECT_EQ(fit_command(DT_WEIBULL), 255);
+        EXPECT_TRUE(watch.messages().empty()) << watch.messages()[0];
+        const std::string a_line = panel_row(1);
+        ASSERT_EQ(a_line.rfind("a = 7.29", 0), 0u) << a_line;
+        const size_t e = a_line.find("e-2854");
+        ASSERT_NE(e, std::string::npos) << a_line;
+        EXPECT_NEAR(std::stod(a_line.substr(4, e - 4)), 7.29854, 1e-4 * 7.3) << a_line;
+        EXPECT_EQ(panel_row(3), "b = 2040.78");
+        EXPECT_NEAR(panel_number(5), 0.772458011954985, 1e-4 * 0.77);
+        EXPECT_NEAR(panel_number(7), 18.282681350868028, 1e-4 * 18.3);
+        EXPECT_GT(vtest::count_colour(283, 49, 638, 324, 2), 0) << "the curve is drawn";
+    }
+    // A Gamma of shape below 1, (-ln(1 - u))² at u = (i + 0.5) / 200: the
+    // gamma function below 1 comes from the table by Γ(r) = Γ(r + 1) / r,
+    // a positive density with a positive magnitude.  SciPy's gamma(a = r,
+    // scale = 1/C) gives a magnitude of 897.11527; the table, without
+    // interpolation, takes Γ(1.227044) as its Γ(1.23) = 0.91075, and the
+    // magnitude takes up the difference: 897.11527 · 0.91075 / Γ(1.227044)
+    // = 896.43855.  The mse, of the scaled curve, is SciPy's.
+    {
+        std::vector<double> x;
+        for (int i = 0; i < 200; ++i) x.push_back(std::pow(-std::log(1 - (i + 0.5) / 200), 2));
+        load_and_plot(KEEP_ALIVE, x, false);
+        BoxWatch watch;
+        EXPECT_EQ(fit_command(DT_GAMMA), 255);
+        EXPECT_TRUE(watch.messages().empty()) << watch.messages()[0];
+        EXPECT_NEAR(panel_number(1), 0.1150133572542369, 1e-5 * 0.115);
+        EXPECT_NEAR(panel_number(3), 0.22704403886439573, 1e-5 * 0.227);
+        EXPECT_NEAR(panel_number(5), 896.4385527956675, 2e-5 * 897);
+        EXPECT_NEAR(panel_number(7), 95.86485928405392, 2e-5 * 95.9);
+    }
+}
+
+}  // namespace

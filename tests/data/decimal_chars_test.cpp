@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +154,88 @@ TEST(DecimalFromChars, FallbackReadsAMillionDigitMantissa) {
     EXPECT_EQ(disagreement(t), "");
     t = std::string(400, '9') + "." + std::string(1000000, '9');
     EXPECT_EQ(disagreement(t), "");
+}
+
+// The printf fallback of the shortest text of a double gives what
+// std::to_chars gives, character for character.
+std::string to_chars_disagreement(double v) {
+    char want[64];
+    char got[64];
+    const std::to_chars_result a = std::to_chars(want, want + sizeof want, v);
+    const std::to_chars_result b = shortest_to_chars_printf(got, got + sizeof got, v);
+    const std::string w(want, a.ptr);
+    const std::string g(got, b.ptr);
+    if (a.ec == b.ec && w == g) return {};
+    return "to_chars gives '" + w + "', the fallback '" + g + "'";
+}
+
+TEST(ShortestToChars, FallbackAgreesOnTheEdgeCases) {
+    std::vector<double> values = {
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        0.1,
+        0.2,
+        0.3,
+        1.0 / 3,
+        2.0 / 3,
+        100.0,
+        123456.0,
+        1234567.0,
+        1e15,
+        1e16,
+        1e21,
+        1e22,
+        1e23,
+        9007199254740992.0,
+        9007199254740993.0,
+        1.2345678901234567e20,
+        123456789012345678901234567890.0,
+        1e-4,
+        1.2e-5,
+        0.001,
+        5e-324,
+        1e-320,
+        2.2250738585072014e-308,
+        2.2250738585072009e-308,
+        1.7976931348623157e308,
+        4.35,
+        25.0006,
+        0.000165403,
+        3.0e-7,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+    };
+    // Powers of two, where the doubles below lie twice as close as above.
+    for (int e = -1074; e <= 1023; e += 7) values.push_back(std::ldexp(1.0, e));
+    for (double v : values) {
+        const std::string why = to_chars_disagreement(v);
+        EXPECT_TRUE(why.empty()) << why;
+    }
+    char small[4];
+    EXPECT_EQ(shortest_to_chars_printf(small, small + sizeof small, 0.125).ec,
+              std::errc::value_too_large);
+}
+
+TEST(ShortestToChars, FallbackAgreesOnRandomDoubles) {
+    std::mt19937_64 gen(21);
+    int mismatches = 0;
+    for (int i = 0; i < 60000; ++i) {
+        double v = 0.0;
+        const uint64_t bits = gen();
+        if (i % 2 == 0) {
+            std::memcpy(&v, &bits, sizeof v);  // any double at all
+            if (!std::isfinite(v)) continue;
+        } else {
+            // Numbers of a few digits, as a person types them.
+            v = static_cast<double>(bits % 1000000) *
+                std::pow(10.0, static_cast<int>(gen() % 30) - 15);
+        }
+        const std::string why = to_chars_disagreement(v);
+        if (!why.empty() && ++mismatches <= 5) ADD_FAILURE() << why;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ TEST_F(FitFigures, MagnitudeAndError) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string mag_zero = "Denominator = 0 in magcalc().";
     const std::string mse_zero = "Denominator = 0 in mse().";
+    auto beyond = [](const char* name) {
+        return std::string("Can't fit ") + name +
+               " Dist: its arithmetic leaves the range of numbers for these data.";
+    };
     const std::vector<FigureCase> cases = {
         // Triangular 0, 4, mode 2: densities 0.1, 0.5 and 0.2 at these x.
         // The empty middle bin plays no part although its density is the
@@ -134,6 +138,63 @@ TEST_F(FitFigures, MagnitudeAndError) {
          0,
          -1,
          {mag_zero, mse_zero}},
+        // Densities of 1e-200 have squares below the doubles, densities of
+        // 1e200 squares above them: the magnitude is still 3 / f, the
+        // error (4 + 1 + 9) / 3.
+        {"squares of the densities below the range",
+         DT_RECTANGULAR,
+         0,
+         1e200,
+         0,
+         {{1, 1}, {2, 2}, {3, 6}},
+         255,
+         3e200,
+         14 / 3.0,
+         {}},
+        {"squares of the densities above the range",
+         DT_RECTANGULAR,
+         0,
+         1e-200,
+         0,
+         {{2.5e-201, 1}, {5e-201, 2}, {7.5e-201, 6}},
+         255,
+         3e-200,
+         14 / 3.0,
+         {}},
+        // 1e10 observations against a density of 1e-310: a magnitude of
+        // 1e320, beyond the doubles.
+        {"a magnitude beyond the range",
+         DT_EXPONENTIAL,
+         1e-310,
+         0,
+         0,
+         {{0, 1e10}},
+         0,
+         0,
+         1e20,
+         {beyond("Exponential")}},
+        // The Poisson takes its factorial at a 16-bit count.
+        {"counts beyond 16 bits",
+         DT_POISSON,
+         40000,
+         0,
+         0,
+         {{40000, 1}, {40001, 2}},
+         0,
+         0,
+         -1,
+         {beyond("Poisson"), mse_zero}},
+        // An estimate that divided by 0.
+        {"an infinite parameter",
+         DT_EXPONENTIAL,
+         HUGE_VAL,
+         0,
+         0,
+         {{1, 1}, {2, 2}},
+         0,
+         0,
+         -1,
+         {beyond("Exponential"), mse_zero}},
         {"no bins",
          DT_NORMAL,
          0,
@@ -154,6 +215,8 @@ TEST_F(FitFigures, MagnitudeAndError) {
         double mag = 7;
         EXPECT_EQ(magcalc(first_of(bins), c.type, &table, &mag), c.mag_result);
         EXPECT_NEAR(mag, c.mag, 1e-12 * (1 + c.mag));
+        // Relative too, for magnitudes far below 1.
+        EXPECT_NEAR(mag, c.mag, 1e-12 * c.mag);
         // A failed magnitude is stored as 0, and the error is taken with it.
         table.mag[c.type] = mag;
         const double err = mse(first_of(bins), c.type, &table);

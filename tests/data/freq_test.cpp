@@ -610,3 +610,71 @@ TEST_F(Bins, VarianceOfASmallSpreadFarFromZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bins, FiguresOfValuesAtTheEndsOfTheDoubles) {
+    // The sums of the mean and of the squared deviations leave the range of
+    // a double here although every value, and the mean, lie within it; the
+    // figures are the exact ones of the decimal values (closed forms), the
+    // variance as its natural logarithm where the variance itself lies
+    // beyond the doubles (and is left infinite or 0).
+    const double LN10 = std::log(10.0);
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double mean;
+        double variance;  // as a double: inf or 0 where beyond the range
+        double log_variance;
+    };
+    const Case cases[] = {
+        // Σ = 6.4e308; deviations ±1e307, Σd² = 2e614.
+        {"four values near 1.6e308",
+         {1.5e308, 1.6e308, 1.6e308, 1.7e308},
+         1.6e308,
+         HUGE_VAL,
+         std::log(2.0 / 3.0) + 614 * LN10},
+        {"negative", {-1.7e308, -1.6e308}, -1.65e308, HUGE_VAL, std::log(0.5) + 614 * LN10},
+        {"squares beyond the range", {1e200, 2e200, 3e200}, 2e200, HUGE_VAL, 400 * LN10},
+        {"squares below the range", {1e-300, 2e-300, 3e-300}, 2e-300, 0.0, -600 * LN10},
+        {"ordinary values keep their figures", {1, 2, 3, 4}, 2.5, 5.0 / 3, std::log(5.0 / 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw_node* data = list_of(c.values);
+        double mean = 0;
+        double variance = 0;
+        EXPECT_EQ(raw_mean(data, &mean), 255);
+        EXPECT_NEAR(mean, c.mean, 1e-15 * std::fabs(c.mean));
+        EXPECT_EQ(raw_variance(data, mean, &variance), 255);
+        struct freq_dist* fd = nullptr;
+        int16_t numbins = 4;
+        ASSERT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 255);
+        EXPECT_NEAR(fd->mean, c.mean, 1e-15 * std::fabs(c.mean));
+        for (double v : {variance, fd->variance}) {
+            if (std::isinf(c.variance) || c.variance == 0) {
+                EXPECT_EQ(v, c.variance);
+            } else {
+                EXPECT_NEAR(v, c.variance, 1e-15 * c.variance);
+            }
+        }
+        EXPECT_NEAR(fd->log_variance, c.log_variance, 1e-12 * std::fabs(c.log_variance));
+        EXPECT_TRUE(boxes.messages.empty());
+        free_freq_dist(&fd);
+        free_raw_list(&data);
+    }
+}
+
+TEST_F(Bins, ASpanBeyondTheDoublesIsRefused) {
+    raw_node* data = list_of({-1e308, 0, 1e308});
+    struct freq_dist* fd = nullptr;
+    int16_t numbins = 10;
+    EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
+    EXPECT_EQ(fd, nullptr);
+    EXPECT_EQ(boxes.messages, std::vector<std::string>{
+                                  "The data range from -1e+308 to 1e+308 is too wide to plot."});
+    free_raw_list(&data);
+    EXPECT_EQ(alloc_count, base);
+}
+
+}  // namespace

@@ -305,3 +305,46 @@ TEST(Estimate, DispatchesByType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Estimators, MomentsBeyondTheDoublesAreRefusedWithTheirReason) {
+    // A variance beyond the doubles (values near 1e200 a unit of 1e200
+    // apart) or below them (near 1e-300) leaves the methods of moments
+    // nothing to work with; a count of trials or of degrees of freedom
+    // beyond 16 bits cannot be held.  Each estimator says which fit and
+    // why, and leaves the type unfitted.
+    const double INF = std::numeric_limits<double>::infinity();
+    struct Case {
+        int16_t type;
+        double mean, variance;
+        const char* message;
+    };
+    const char* const OUTSIDE = "the variance of these data is outside the range of numbers.";
+    std::vector<Case> cases;
+    for (int16_t t :
+         {DT_RECTANGULAR, DT_TRIANGULAR, DT_NORMAL, DT_GAMMA, DT_PARETO, DT_F, DT_BETA,
+          DT_DOUBLE_EXPONENTIAL, DT_GUMBEL, DT_LOGISTIC, DT_T, DT_BINOMIAL, DT_GEOMETRIC}) {
+        cases.push_back({t, 2e200, INF, OUTSIDE});
+        cases.push_back({t, 2e-300, 0.0, OUTSIDE});
+    }
+    // 2M / (M - 1) = 200002 for M = 1.00001; with n = 10 and V = 0.52084,
+    // m = 2n²(n - 2) / ((n - 4)V(n - 2)² - 2n²) = 625000; M / (1 - V/M) for
+    // M = 4e12, V = 2.5e10 is 4.02516e12.
+    cases.push_back({DT_F, 1.00001, 1, "n = 200002 must be at most 32767."});
+    cases.push_back({DT_F, 1.25, 0.52084, "m = 625000 must be at most 32767."});
+    cases.push_back({DT_BINOMIAL, 4e12, 2.5e10, "n = 4.02516e+12 must be at most 32767."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << dist_names[c.type - 1] << " " << c.variance);
+        start(enters(1));
+        auto h = hand_dist(c.mean, c.variance, {{1, 1}, {2, 2}, {3, 1}});
+        BoxWatch watch;
+        EXPECT_EQ(estimate(c.type, &h->fd, &fit_table), 0);
+        EXPECT_EQ(fit_table.fitted[c.type], 0);
+        EXPECT_EQ(watch.messages(),
+                  std::vector<std::string>{std::string("Can't fit ") + dist_names[c.type - 1] +
+                                           " Dist: " + c.message});
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/state.h"
 #include "gfx/null_window_check.h"
@@ -202,6 +203,58 @@ TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
         } else {
             const int n = static_cast<int>(std::string(c.right_label).size());
             EXPECT_EQ(vtest::text_at(right_px() - 8 * n, bottom_px() - 16, n, CYAN), c.right_label);
+        }
+    }
+}
+
+TEST(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
+    // "%g" gives every tick of these ranges the same six digits ("1e+07",
+    // "1"); the labels take as many more as make each differ from the one
+    // before it, and no more: the ticks are a unit apart from 10000000, and
+    // 2e-7 apart from 1 (nice_scale: major step 2 after scaling by 1e7).
+    struct Case {
+        const char* what;
+        double lo, hi;
+        std::vector<std::string> labels;
+        const char* not_shown;  // a label that "%g" alone would write
+    };
+    const Case cases[] = {
+        {"a unit apart near 1e7",
+         1e7,
+         10000003.2,
+         {"10000000", "10000001", "10000002", "10000003"},
+         "1e+07"},
+        {"2e-7 apart near 1", 1.0, 1.0000005, {"1", "1.0000002", "1.0000004"}, nullptr},
+        // Ordinary ranges keep "%g": "0.5" is not written "0.500000".
+        {"ordinary", 0.0, 1.1, {"0", "0.5", "1"}, "0.500000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int axis : {1, 2}) {
+            SCOPED_TRACE(axis == 1 ? "x scale" : "y scale");
+            if (axis == 1) {
+                start_scaled(c.lo, 0, c.hi, 10);
+            } else {
+                start_scaled(0, c.lo, 10, c.hi);
+            }
+            ASSERT_EQ(win_dscales(graph_window, CYAN, static_cast<int16_t>(axis)), 255);
+            // x labels on one row of glyph tops (see above); y labels in one
+            // column of glyph starts, 7 + 8 - 4 columns in.
+            auto found = [&](const std::string& text) {
+                const int n = static_cast<int>(text.size());
+                for (int i = 0; axis == 1 && left_px() + i + 8 * n - 1 <= right_px(); ++i) {
+                    if (vtest::text_at(left_px() + i, bottom_px() - 16, n, CYAN) == text)
+                        return true;
+                }
+                for (int y = top_px(); axis == 2 && y + 7 <= bottom_px(); ++y) {
+                    if (vtest::text_at(left_px() + 11, y, n, CYAN) == text) return true;
+                }
+                return false;
+            };
+            for (const std::string& label : c.labels) EXPECT_TRUE(found(label)) << label;
+            if (c.not_shown != nullptr) {
+                EXPECT_FALSE(found(c.not_shown));
+            }
         }
     }
 }

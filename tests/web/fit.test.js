@@ -121,7 +121,8 @@ test('typing and clicking through fits in the page', async (t) => {
     await page.click('button[data-sample="samples/lifetimes.txt"]');
     await sleep(300);
     await settle();
-    assert.equal(fileField(await screen()), 'samples/lifetimes.');
+    // The field shows the last 18 characters of the name.
+    assert.equal(fileField(await screen()), 'ples/lifetimes.txt');
     const values = fs.readFileSync(path.join(web.ROOT, 'samples', 'lifetimes.txt'), 'utf8')
                        .split('\n').filter((l) => l.trim() !== '').map(Number);
     await checkNormalFit(values);

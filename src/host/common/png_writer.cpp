@@ -1,9 +1,8 @@
 #include "host/common/png_writer.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <new>
 
 namespace vhost {
 
@@ -75,23 +74,35 @@ std::vector<uint8_t> stored_zlib(const std::vector<uint8_t>& data) {
     return out;
 }
 
-// Packs one row of samples of `bits` bits each (the low bits of each byte).
-void pack_row(const uint8_t* samples, int width, int bits, uint8_t* row) {
+// Packs samples of `bits` bits each (the low bits of each value) into rows.
+std::vector<uint8_t> pack_rows(const std::vector<uint8_t>& samples, int width, int height, int bits,
+                               size_t* row_bytes) {
+    *row_bytes = (static_cast<size_t>(width) * static_cast<size_t>(bits) + 7) / 8;
+    std::vector<uint8_t> rows(*row_bytes * static_cast<size_t>(height));
     const int per_byte = 8 / bits;
     const auto mask = static_cast<uint8_t>((1u << bits) - 1);
-    for (int x = 0; x < width; ++x) {
-        const int shift = 8 - bits * (x % per_byte + 1);
-        row[x / per_byte] |= static_cast<uint8_t>((samples[x] & mask) << shift);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows.data() + static_cast<size_t>(y) * *row_bytes;
+        const uint8_t* line = samples.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const int shift = 8 - bits * (x % per_byte + 1);
+            row[x / per_byte] |= static_cast<uint8_t>((line[x] & mask) << shift);
+        }
     }
+    return rows;
 }
 
 }  // namespace
 
-std::vector<uint8_t> encode_png(const PngHeader& header, const uint8_t* rows, size_t row_bytes) {
+std::vector<uint8_t> encode_stored_png(const PngHeader& header, const uint8_t* rows,
+                                       size_t row_bytes) {
     const int depth = header.bit_depth;
     if (header.width <= 0 || header.height <= 0 || rows == nullptr) return {};
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return {};
-    const size_t min_row = (static_cast<size_t>(header.width) * static_cast<size_t>(depth) + 7) / 8;
+    if (header.colour == PngColour::Rgb && depth != 8) return {};
+    const size_t channels = header.colour == PngColour::Rgb ? 3 : 1;
+    const size_t min_row =
+        (static_cast<size_t>(header.width) * channels * static_cast<size_t>(depth) + 7) / 8;
     if (row_bytes < min_row) return {};
     const bool palette = header.colour == PngColour::Palette;
     if (palette && (header.palette.empty() || header.palette.size() > (1u << depth))) return {};
@@ -123,57 +134,59 @@ std::vector<uint8_t> encode_png(const PngHeader& header, const uint8_t* rows, si
     return out;
 }
 
-std::vector<uint8_t> encode_indexed_png(const uint8_t* indices, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    PngHeader header;
-    header.width = width;
-    header.height = height;
-    header.bit_depth = 4;
-    header.colour = PngColour::Palette;
-    header.palette.assign(kEgaPalette.begin(), kEgaPalette.end());
-    const size_t row_bytes = (static_cast<size_t>(width) + 1) / 2;
-    std::vector<uint8_t> rows(row_bytes * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        pack_row(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, 4,
-                 rows.data() + static_cast<size_t>(y) * row_bytes);
+bool encode_small_png(const uint8_t* pixels, int width, int height, int channels,
+                      std::vector<uint8_t>* png) {
+    if (width <= 0 || height <= 0 || (channels != 1 && channels != 3)) return false;
+    try {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        PngHeader header;
+        header.width = width;
+        header.height = height;
+        std::vector<uint8_t> samples(count);
+        size_t row_bytes = 0;
+        if (channels == 1) {
+            const bool two_tone =
+                std::all_of(pixels, pixels + count, [](uint8_t v) { return v == 0 || v == 255; });
+            header.colour = PngColour::Grey;
+            header.bit_depth = two_tone ? 1 : 8;
+            for (size_t i = 0; i < count; ++i) samples[i] = two_tone ? pixels[i] >> 7 : pixels[i];
+        } else {
+            // The colours in the order they first appear, while there are
+            // at most 16 of them.
+            header.colour = PngColour::Palette;
+            header.bit_depth = 4;
+            for (size_t i = 0; i < count && header.colour == PngColour::Palette; ++i) {
+                const Rgb c{pixels[i * 3], pixels[i * 3 + 1], pixels[i * 3 + 2]};
+                auto at = std::find(header.palette.begin(), header.palette.end(), c);
+                if (at == header.palette.end()) {
+                    if (header.palette.size() == 16) {
+                        header.colour = PngColour::Rgb;
+                        break;
+                    }
+                    at = header.palette.insert(header.palette.end(), c);
+                }
+                samples[i] = static_cast<uint8_t>(at - header.palette.begin());
+            }
+            if (header.colour == PngColour::Rgb) {
+                header.bit_depth = 8;
+                header.palette.clear();
+                *png = encode_stored_png(header, pixels, static_cast<size_t>(width) * 3);
+                return !png->empty();
+            }
+        }
+        const std::vector<uint8_t> rows =
+            pack_rows(samples, width, height, header.bit_depth, &row_bytes);
+        *png = encode_stored_png(header, rows.data(), row_bytes);
+        return !png->empty();
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return encode_png(header, rows.data(), row_bytes);
-}
-
-std::vector<uint8_t> encode_dots_png(const uint8_t* dots, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
-    PngHeader header;
-    header.width = width;
-    header.height = height;
-    header.bit_depth = 1;
-    header.colour = PngColour::Grey;
-    const size_t row_bytes = (static_cast<size_t>(width) + 7) / 8;
-    std::vector<uint8_t> rows(row_bytes * static_cast<size_t>(height));
-    std::vector<uint8_t> paper(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        // Grey 1 is white paper, 0 black ink.
-        const uint8_t* line = dots + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) paper[static_cast<size_t>(x)] = line[x] != 0 ? 0 : 1;
-        pack_row(paper.data(), width, 1, rows.data() + static_cast<size_t>(y) * row_bytes);
-    }
-    return encode_png(header, rows.data(), row_bytes);
-}
-
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wbx");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
 }
 
 #ifdef VELDRIX_NO_LIBPNG
-bool write_indexed_png(const std::string& path, const uint8_t* indices, int width, int height) {
-    const std::vector<uint8_t> bytes = encode_indexed_png(indices, width, height);
-    return !bytes.empty() && write_whole_file(path, bytes);
+bool encode_png(const uint8_t* pixels, int width, int height, int channels,
+                std::vector<uint8_t>* png) {
+    return encode_small_png(pixels, width, height, channels, png);
 }
 #endif
 

@@ -8,7 +8,6 @@
 #include "app/program.h"
 #include "app/state.h"
 #include "decode.h"
-#include "host/common/png_writer.h"
 #include "host/common/pointer.h"
 #include "host/common/screen_png.h"
 #include "machine/clock.h"
@@ -323,15 +322,21 @@ void WebHost::offer_print() {
                 static_cast<int>(stream.size()));
     const std::vector<uint8_t> bytes(stream.begin(), stream.end());
     machine::printer_clear_captured();
-    const print2png::Decoded decoded = print2png::decode_stream(bytes);
-    if (!decoded.ok) {
-        web_printed_page(number, nullptr, 0, decoded.error.c_str());
-        return;
-    }
-    for (const print2png::Page& page : decoded.pages) {
-        const std::vector<uint8_t> png = encode_dots_png(page.dots.data(), page.width, page.height);
+    // The pages as the printer stream viewer draws them: black dots on
+    // white paper, one pixel a dot.
+    print2png::Decoder decoder(bytes);
+    print2png::Page page;
+    while (decoder.next(&page)) {
+        std::vector<uint8_t> grey(page.dots.size());
+        for (size_t i = 0; i < grey.size(); ++i) grey[i] = page.dots[i] != 0 ? 0 : 255;
+        std::vector<uint8_t> png;
+        if (!encode_png(grey.data(), page.width, page.height, 1, &png)) {
+            web_printed_page(number, nullptr, 0, "out of memory");
+            return;
+        }
         web_printed_page(number, png.data(), static_cast<int>(png.size()), "");
     }
+    if (!decoder.error().empty()) web_printed_page(number, nullptr, 0, decoder.error().c_str());
 }
 
 DomKeyAction WebHost::key_down(const char* key, const char* code, int modifiers) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/program.h"
+#include "data/columns.h"
 #include "gfx/text.h"
 #include "host/common/cli.h"
+#include "host/common/ending.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "host/web/web_host.h"
@@ -64,8 +66,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!vhost::parse_command_line(args, &options, &error)) {
         std::fprintf(stderr, "veldrix: %s\n", error.c_str());
-        vhost::tell_page_ended(2);
-        return 2;
+        vhost::tell_page_ended(vhost::kExitUsage);
+        return vhost::kExitUsage;
     }
     if (options.help || options.version) {
         std::fputs(options.help ? vhost::help_text().c_str() : vhost::version_text().c_str(),
@@ -79,9 +81,13 @@ int main(int argc, char** argv) {
         if (!vhost::load_script(options.script, &script, &bad)) {
             std::fprintf(stderr, "veldrix: %s:%d: %s\n", options.script.c_str(), bad.line,
                          bad.message.c_str());
-            vhost::tell_page_ended(2);
-            return 2;
+            vhost::tell_page_ended(vhost::kExitUsage);
+            return vhost::kExitUsage;
         }
+    }
+    if (!options.column.empty()) {
+        const int number = vhost::column_number(options.column);
+        set_data_column(number, options.column.c_str(), options.delimiter);
     }
     machine::mouse_install(!options.no_mouse);
     // The host lives until the page is closed: the machine may call it up to
