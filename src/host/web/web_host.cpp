@@ -238,14 +238,23 @@ void WebHost::pump() {
     // came first; what came after waits behind them.
     while (!events_.empty()) {
         const InputEvent& e = events_.front();
-        const bool hold = (e.kind == EventKind::Down && machine::console_buffered() > 0) ||
+        const int buffered = machine::console_buffered();
+        const bool hold = (e.kind == EventKind::Down && buffered > 0) ||
                           (e.kind == EventKind::Up && machine::mouse_button_down() &&
                            !machine::mouse_press_seen());
+        // Only turns in which the system takes none of the keys count
+        // towards the end of a hold: a box that answers only to the mouse
+        // leaves typed keys where they are.
+        if (hold && buffered != held_buffered_) {
+            held_buffered_ = buffered;
+            held_queries_ = 0;
+        }
         if (hold && held_queries_ < kHoldQueries) {
             ++held_queries_;
             return;
         }
         held_queries_ = 0;
+        held_buffered_ = -1;
         switch (e.kind) {
             case EventKind::Key:
                 if (e.stroke.extended) {
@@ -341,8 +350,10 @@ void WebHost::offer_print() {
 
 DomKeyAction WebHost::key_down(const char* key, const char* code, int modifiers) {
     InputEvent e{EventKind::Key, {}, 0, 0};
+    // A replayed script takes no keys from the page; the browser keeps them.
+    if (replay_) return DomKeyAction::None;
     const DomKeyAction action = map_dom_key(key, code, modifiers, &e.stroke);
-    if (action == DomKeyAction::Console && !replay_) events_.push_back(e);
+    if (action == DomKeyAction::Console) events_.push_back(e);
     return action;
 }
 

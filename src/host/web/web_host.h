@@ -51,8 +51,9 @@ class WebHost : public machine::Host {
     static constexpr double kIdleSleepMs = 1000;
     static constexpr double kWaitSleepMs = 5;
     // A press waits for the keys typed before it to be read, and a release
-    // for its press to be seen, for at most this many input queries.
-    static constexpr int kHoldQueries = 2000;
+    // for its press to be seen, for at most this many turns in which the
+    // system takes no key.
+    static constexpr int kHoldQueries = 50;
 
     // headless: input only from the script, on the virtual clock.
     WebHost(std::vector<Command> script, bool headless);
@@ -104,6 +105,7 @@ class WebHost : public machine::Host {
 
     std::deque<InputEvent> events_;
     int held_queries_ = 0;
+    int held_buffered_ = -1;
     std::optional<std::string> pending_load_;
     bool in_host_command_ = false;
 
