@@ -117,7 +117,7 @@ decimal_digits step(decimal_digits d, int direction) {
         if (direction < 0 && s[i] != '0') {
             --s[i];
             if (i == 0 && s[0] == '0' && s.size() > 1) {
-                s.erase(0, 1);
+                s = s.substr(1);
                 s += '9';
                 --d.exponent;
             }
@@ -126,8 +126,10 @@ decimal_digits step(decimal_digits d, int direction) {
         s[i] = direction > 0 ? '0' : '9';
     }
     if (direction > 0) {
-        s.insert(s.begin(), '1');
         s.pop_back();
+        std::string grown(1, '1');
+        grown += s;
+        s = grown;
         ++d.exponent;
     }
     return d;
@@ -135,7 +137,10 @@ decimal_digits step(decimal_digits d, int direction) {
 
 std::string as_e(const decimal_digits& d) {
     std::string t(1, d.digits[0]);
-    if (d.digits.size() > 1) t += "." + d.digits.substr(1);
+    if (d.digits.size() > 1) {
+        t += '.';
+        t.append(d.digits, 1);
+    }
     char e[16];
     std::snprintf(e, sizeof e, "e%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
     return t + e;
@@ -143,12 +148,20 @@ std::string as_e(const decimal_digits& d) {
 
 std::string as_f(const decimal_digits& d) {
     const int n = static_cast<int>(d.digits.size());
-    if (d.exponent < 0)
-        return "0." + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
-    if (d.exponent + 1 >= n)
-        return d.digits + std::string(static_cast<size_t>(d.exponent + 1 - n), '0');
-    return d.digits.substr(0, static_cast<size_t>(d.exponent + 1)) + "." +
-           d.digits.substr(static_cast<size_t>(d.exponent + 1));
+    std::string t;
+    if (d.exponent < 0) {
+        t = "0.";
+        t.append(static_cast<size_t>(-d.exponent - 1), '0');
+        t += d.digits;
+    } else if (d.exponent + 1 >= n) {
+        t = d.digits;
+        t.append(static_cast<size_t>(d.exponent + 1 - n), '0');
+    } else {
+        t.assign(d.digits, 0, static_cast<size_t>(d.exponent + 1));
+        t += '.';
+        t.append(d.digits, static_cast<size_t>(d.exponent + 1), std::string::npos);
+    }
+    return t;
 }
 
 bool reads_back(const decimal_digits& d, double v) {
@@ -200,9 +213,10 @@ std::to_chars_result shortest_to_chars_printf(char* first, char* last, double va
             // digits, as printf's %.0f writes them: as short, and exact.
             char whole[400];
             std::snprintf(whole, sizeof whole, "%.0f", v);
-            f = whole;
+            f.assign(whole, std::strlen(whole));
         }
-        text = (std::signbit(value) ? "-" : "") + (f.size() <= e.size() ? f : e);
+        if (std::signbit(value)) text.push_back('-');
+        text.append(f.size() <= e.size() ? f : e);
     }
     if (static_cast<size_t>(last - first) < text.size()) {
         return {last, std::errc::value_too_large};
