@@ -11,15 +11,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "dist/estimate.h"
+#include "dist/fitstat.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 
@@ -239,7 +239,9 @@ int16_t fit_distribution(int16_t t) {
 
     bool fitted = false;
     if (freq_dist == nullptr || check_data(t, freq_dist)) {
-        if (estimate(t, freq_dist, &fit_table) && check_parameters(t, freq_dist, &fit_table) &&
+        const int16_t estimated = estimate(t, freq_dist, &fit_table);
+        show_fit_marks();
+        if (estimated && check_parameters(t, freq_dist, &fit_table) &&
             win_func(graph_window, t, &fit_table, CURVE_COLOUR)) {
             fitted = true;
         }

@@ -8,19 +8,23 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/program.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
-#include "gfx/window.h"
 #include "machine/memory.h"
-#include "ui/menu.h"
 
 namespace {
 
 constexpr int16_t KIND_CONTINUOUS = 2;
+
+// What the program shows of the fits, told when they are forgotten.
+void (*fits_shown)() = nullptr;
+
+void fits_forgotten() {
+    if (fits_shown != nullptr) fits_shown();
+}
 
 // Discrete data are counted in 16-bit integers; a value whose rounded
 // integer does not fit has no bin, and the build is refused rather than
@@ -80,7 +84,7 @@ void scaled_variance(const raw_node* first, double mean, size_t n, double* varia
 int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (bins != nullptr) pool_drop(&freq_bin_pool, bins);
     if (fd != nullptr) sys_release(fd, sizeof(struct freq_dist));
-    win_close(status);
+    close_status_box(status);
     return 0;
 }
 
@@ -91,8 +95,11 @@ void void_fits() {
         fit_table.mse[t] = -1.0;
         fit_table.fitted[t] = 0.0;
     }
-    uncheck_all(main_menubar, MENU_FIT);
-    forget_fit_results();
+    fits_forgotten();
+}
+
+void install_fits_forgotten(void (*shown)()) {
+    fits_shown = shown;
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
@@ -253,7 +260,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     fd->total = total;
     fd->bins = bins;
     *place = fd;
-    win_close(&status);
+    close_status_box(&status);
     return 255;
 }
 

@@ -4,33 +4,23 @@
 // Every estimator runs the same frame: it refuses when nothing is plotted,
 // reuses parameters that stand estimated for the current histogram, computes
 // and stores new ones, fits the magnitude unless the parameters fail the
-// type's validity test, and marks the type as fitted with a check mark on
-// its Fit-menu item.  Parameters that fail the validity test are left in the
-// table without a magnitude; the Fit command's limit checks then tell the
-// user what is wrong with them.
+// type's validity test, and marks the type as fitted in the table (the
+// program shows the mark on its Fit-menu item).  Parameters that fail the validity test are left in
+// the table without a magnitude; the Fit command's limit checks then tell the user what is wrong
+// with them.
 
 #include "dist/estimate.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate_frame.h"
 #include "dist/fval.h"
-#include "gfx/window.h"
-#include "ui/menu.h"
-
-const char* const dist_names[18] = {
-    "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
-    "F",           "Beta",       "Lognormal", "Exponential", "Double Exponential",
-    "Gumbel",      "Chi-square", "Logistic",  "t",           "Weibull",
-    "Binomial",    "Poisson",    "Geometric",
-};
 
 namespace {
 
@@ -72,26 +62,6 @@ bool too_many(int16_t type, const char* letter, double z) {
 }
 
 }  // namespace
-
-int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
-    if (fd == nullptr) {
-        error_box("Data must be plotted before it can be fit.");
-        return EST_FAILED;
-    }
-    if (table->fitted[type] == -1) return EST_DONE;
-    return EST_COMPUTE;
-}
-
-int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid) {
-    if (valid) {
-        double magnitude = 0.0;
-        if (!magcalc(fd->bins, type, table, &magnitude)) return 0;
-        table->mag[type] = magnitude;
-    }
-    table->fitted[type] = -1;
-    check_item(main_menubar, MENU_FIT, static_cast<int16_t>(type - 1));
-    return 255;
-}
 
 int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_RECTANGULAR);
@@ -234,7 +204,7 @@ int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
     table->p1[DT_LOGNORMAL] = m;
     table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
     int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);
-    win_close(&box);
+    close_status_box(&box);
     return result;
 }
 

@@ -23,9 +23,16 @@
 #include <initializer_list>
 #include <limits>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
+
+const char* const dist_names[18] = {
+    "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
+    "F",           "Beta",       "Lognormal", "Exponential", "Double Exponential",
+    "Gumbel",      "Chi-square", "Logistic",  "t",           "Weibull",
+    "Binomial",    "Poisson",    "Geometric",
+};
 
 namespace {
 

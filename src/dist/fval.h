@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dist/gamma_table.h"
+
 struct fit_table_rec;
 
 // dist_type codes in Fit-menu order.
@@ -28,7 +30,8 @@ enum dist_code : int16_t {
     DT_GEOMETRIC,
 };
 
-extern const double gamma_table[101];
+// Indexed by dist_type - 1; the same texts as the Fit menu.
+extern const char* const dist_names[18];
 
 // flag 0: scaled by the type's magnitude; any other value: bare.  255 when
 // the value is valid, 0 outside the domain (or for a bad type).

@@ -3,10 +3,11 @@
 // b = n / (n·S1/S2 − S3) with S1 = Σ x^b·ln x, S2 = Σ x^b, S3 = Σ ln x over
 // the positive observations, then the rate a = n / Σ x^b.
 //
-// The iteration is the one long computation of the program.  A progress box
-// shows every new b, and a "Cancel" button (or Escape) ends the iteration
-// after the pass in progress; the poll for it comes at every 101st value, a
-// counter carried from pass to pass.  Each pass costs one power per value.
+// The iteration is the one long computation of the program.  It reports
+// every new b, and asks whether to go on at every 101st value, a counter
+// carried from pass to pass, through the watch that the program installs
+// (the progress box with its Cancel button); a cancel ends the iteration
+// after the pass in progress.  Each pass costs one power per value.
 // The logarithms, which do not depend on b, are kept from the first pass
 // when there is memory for them; a pass then takes each x^b as
 // exp(b·ln x), and the machine's workers add up fixed pieces of the values
@@ -33,30 +34,26 @@
 // scale a^(-1/b), a number among the values, in p3, from which fval and
 // the results panel take the rate.
 
+#include "dist/weibull.h"
+
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
-#include "dist/estimate.h"
 #include "dist/estimate_frame.h"
 #include "dist/fval.h"
-#include "gfx/text.h"
-#include "gfx/window.h"
-#include "machine/console.h"
 #include "machine/cpu.h"
-#include "print/print.h"
-#include "ui/input.h"
 
 namespace {
 
 constexpr int POLL_SPACING = 100;  // the counter's value at which Cancel is polled
-constexpr uint8_t KEY_ESCAPE = 27;
-constexpr int ERASE_CELLS = 38;
+
+// The program's watch; null runs the iteration unwatched.
+const weib_watch* installed_watch = nullptr;
 
 // The spread of ln x over a Weibull sample of shape b is π / (b·√6): the
 // root finder's first shape, π/√6 over the spread of the data's logarithms.
@@ -98,10 +95,9 @@ size_t piece_count(long n) {
     return (static_cast<size_t>(n) + PIECE - 1) / PIECE;
 }
 
-// The progress box, the Cancel button and the poll counter.
+// The watch, the poll counter and whether the user has cancelled.
 struct weib_progress {
-    window* box;
-    window* button;
+    const weib_watch* watch;
     int counter;
     bool cancelled;
 };
@@ -156,18 +152,10 @@ void weib_release_values(weib_values* v) {
     v->piece_sums = nullptr;
 }
 
-// One look at Escape and at the Cancel button.  A cancel flashes the button
-// and closes it; the iteration stops after the pass in progress.
+// One question to the watch; after a cancel the iteration stops after the
+// pass in progress.
 void weib_poll(weib_progress* pr) {
-    int16_t button_down = poll_mouse();
-    uint8_t key = 0;
-    if (machine::console_key_waiting()) key = machine::console_read_key();
-    const screen_rect rect = window_rect(pr->button);
-    if (key == KEY_ESCAPE || (button_down && mouse_in_rect(&rect))) {
-        flash_button(pr->button);
-        win_close(&pr->button);
-        pr->cancelled = true;
-    }
+    if (pr->watch != nullptr && pr->watch->go_on() == 0) pr->cancelled = true;
 }
 
 // The counter runs over the values of the recomputing passes only; once
@@ -342,15 +330,8 @@ double weib_step(weib_values* v, double b, double s3, weib_progress* pr) {
     return m.e0 / m.e1;
 }
 
-void weib_show(window* box, double b) {
-    char erase[ERASE_CELLS + 1];
-    std::memcpy(erase, blank_cells, ERASE_CELLS);
-    erase[ERASE_CELLS] = '\0';
-    win_setcursor(box, 4, 3);
-    eputs_window(box, erase, 1, 0);
-    win_setcursor(box, 0, 3);
-    snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
-    eputs_window(box, msgbuf, 15, 0);
+void weib_show(const weib_progress* pr, double b) {
+    if (pr->watch != nullptr) pr->watch->show(b);
 }
 
 // Whether the iteration as written is settling: its b is a positive number
@@ -414,7 +395,7 @@ double weib_root(weib_values* v, weib_progress* pr) {
             next = b / 16.0;
         }
         last_step = std::fabs(next - b);
-        weib_show(pr->box, next);
+        weib_show(pr, next);
         const bool collapsed = bracketed && hi - lo <= 4.0 * DBL_EPSILON * hi;
         if (pr->cancelled || last_step <= text_to_double(weibull_limit_text) || next == b ||
             collapsed) {
@@ -448,11 +429,6 @@ void weib_rate(weib_values* v, double b, double* a, double* scale) {
 
 int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_values* values,
                      weib_progress* pr) {
-    snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
-             dist_names[DT_WEIBULL - 1]);
-    eputs_window(pr->box, msgbuf, 14, 255);
-    eputs_window(pr->button, "Cancel", 14, 0);
-
     weib_keep_values(values);
     double n = static_cast<double>(values->n);
 
@@ -468,7 +444,7 @@ int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_values* va
         const weib_moments m = weib_scaled(values, b, nullptr);
         b = m.e0 / m.e1;
     }
-    weib_show(pr->box, b);
+    weib_show(pr, b);
 
     // The limit is read anew for every iteration.  While the iteration
     // settles it runs as written; once it does not, the root finder ends
@@ -481,7 +457,7 @@ int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_values* va
         }
         b_prev = b;
         b = weib_step(values, b, s3, pr);
-        weib_show(pr->box, b);
+        weib_show(pr, b);
     }
 
     double a = 0.0;
@@ -510,15 +486,13 @@ int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table) {
         return 0;
     }
 
-    weib_progress pr = {nullptr, nullptr, 0, false};
-    pr.box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
-    if (pr.box != nullptr) pr.button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
-    if (pr.box == nullptr || pr.button == nullptr) {
-        win_close(&pr.box);
-        return 0;
-    }
+    weib_progress pr = {installed_watch, 0, false};
+    if (pr.watch != nullptr && pr.watch->open() == 0) return 0;
     int16_t result = weib_iterate(fd, table, &values, &pr);
-    win_close(&pr.button);
-    win_close(&pr.box);
+    if (pr.watch != nullptr) pr.watch->close();
     return result;
+}
+
+void install_weib_watch(const weib_watch* watch) {
+    installed_watch = watch;
 }

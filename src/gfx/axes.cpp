@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"

@@ -18,9 +18,6 @@
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/host.h"
-#include "machine/mouse.h"
-#include "machine/output_file.h"
-#include "machine/printer.h"
 
 namespace {
 

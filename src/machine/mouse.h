@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The host's side of the driver (the pointer's place, the button) is in
+// host.h, which the hosts meet the machine through.
+#include "machine/host.h"
+
 namespace machine {
 
 struct MouseRegisters {
@@ -27,20 +31,5 @@ struct MouseRegisters {
 //   4 set position: cx, dx (clamped to the screen)
 // Reading the buttons marks a pending press as seen (see host_click).
 void mouse_interrupt(MouseRegisters& regs);
-
-// --- host side ---------------------------------------------------------
-// Whether a driver answers (false for --no-mouse).  Also resets the driver.
-void mouse_install(bool present);
-bool mouse_installed();
-// The pointer is shown only when every hide has been matched by a show.
-bool pointer_visible();
-int hide_counter();  // 0 visible, negative hidden
-void mouse_host_move(int screen_x, int screen_y);
-void mouse_host_button(bool down);
-int mouse_x();
-int mouse_y();
-bool mouse_button_down();
-// True once function 3 has reported the button down since the last press.
-bool mouse_press_seen();
 
 }  // namespace machine

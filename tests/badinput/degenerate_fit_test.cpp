@@ -13,20 +13,18 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
 #include "badinput/fit_data.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
-
-using dist_test::BoxWatch;
 
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
 const char* const NO_MAGNITUDE = "Denominator = 0 in magcalc().";
@@ -37,16 +35,10 @@ const char* const NO_SHAPE =
 using badinput::data_file;
 using badinput::range_out;
 using badinput::remove_data_files;
-using badinput::select;
 using badinput::variance_out;
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 std::string panel_row(int row) {
     return vtest::window_text(param_window, row, 15);
 }
@@ -99,7 +91,9 @@ struct Degenerate {
     const char* variance_line = nullptr;
 };
 
-TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
+class DegenerateData : public vtest::Context {};
+
+TEST_F(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
     const std::vector<double> mean_one = {0, 1, 2};  // M = 1, V = 1
     const std::vector<double> two = {0, 1};          // M = 0.5, V = 0.5
     const std::vector<double> balanced = {-1, 1};    // M = 0, V = 2
@@ -329,7 +323,7 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
 
     for (const Degenerate& row : rows) {
         SCOPED_TRACE(row.what);
-        release_data();
+        vtest::release_data();
         const size_t before =
             row.escape_after < 0 ? row.messages.size() : static_cast<size_t>(row.escape_after);
         vtest::boot(answers(before, row.escape_after >= 0, row.messages.size() - before),
@@ -338,14 +332,14 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         set_field_text(bins_text, row.bins);
         if (row.weibull_b != nullptr) set_field_text(weibull_b_text, row.weibull_b);
         {
-            BoxWatch plot_watch;
-            select(1, row.discrete ? 1 : 0);
+            vtest::Watch plot_watch;
+            vtest::choose(row.discrete ? Analyze::Discrete : Analyze::Continuous);
             ASSERT_NE(freq_dist, nullptr);
             ASSERT_TRUE(plot_watch.messages().empty()) << plot_watch.messages()[0];
         }
         ASSERT_EQ(curve_pixels(), 0);
 
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(fit_command(row.type), 255);
         EXPECT_EQ(watch.messages(), row.messages);
         EXPECT_EQ(save_stack, graph_window) << "every box is closed again";
@@ -365,11 +359,11 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         std::snprintf(line, sizeof line, "variance = %-g", freq_dist->variance);
         EXPECT_EQ(panel_row(19), row.variance_line != nullptr ? row.variance_line : line);
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 
-TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
+TEST_F(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
     // A single observation, and many of one value: the histogram cannot be
     // built, and every Fit command says so.
     const std::vector<std::vector<double>> data = {{4}, std::vector<double>(50, 4)};
@@ -377,20 +371,20 @@ TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
         SCOPED_TRACE(values.size());
         for (int16_t type = DT_RECTANGULAR; type <= DT_GEOMETRIC; ++type) {
             SCOPED_TRACE(dist_names[type - 1]);
-            release_data();
+            vtest::release_data();
             // The boxes of the failed plot, then the one of the fit.
             vtest::boot(answers(values.size() == 1 ? 3 : 2, false, 0), /*mouse=*/false);
             vtest::start(data_file(values).c_str());
-            select(1, 0);
+            vtest::choose(Analyze::Continuous);
             ASSERT_EQ(freq_dist, nullptr);
-            BoxWatch watch;
+            vtest::Watch watch;
             EXPECT_EQ(fit_command(type), 255);
             EXPECT_EQ(watch.messages(), std::vector<std::string>{NOT_PLOTTED});
             for (int r = 0; r < 20; ++r) EXPECT_EQ(panel_row(r), "") << "row " << r;
             EXPECT_EQ(fit_table.mse[type], -1.0);
         }
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 

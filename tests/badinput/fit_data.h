@@ -1,4 +1,4 @@
-// Data files and Fit-menu selections for the tests that fit distributions
+// Data files for the tests that fit distributions
 // to bad data through the running program, and the texts of the messages
 // with which a fit is refused.
 #pragma once
@@ -42,13 +42,6 @@ inline std::string data_file(const std::vector<double>& values) {
 inline void remove_data_files() {
     std::error_code ec;
     std::filesystem::remove_all(data_dir(), ec);
-}
-
-inline void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
 }
 
 // "Can't fit <name> Dist: <why>".

@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
-#include "badinput/box_user.h"
 #include "badinput/fit_data.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -292,7 +292,9 @@ std::vector<Row> rows() {
     return r;
 }
 
-TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
+class HostileData : public vtest::Context {};
+
+TEST_F(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(row.cells.size(), 18u);
@@ -302,9 +304,10 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
             free_raw_list(&raw_list);
             free_freq_dist(&freq_dist);
             vtest::boot("", /*mouse=*/false);
-            badinput::BoxUser user;
+            vtest::Watch user(vtest::Watch::User::Enter);
+            user.read_cut_words();
             vtest::start(file.c_str());
-            badinput::select(1, 0);
+            vtest::choose(Analyze::Continuous);
             ASSERT_EQ(freq_dist == nullptr, row.mean_line == nullptr);
             user.clear();
             // The fit ends by itself: a poll that never stops would end the
@@ -313,13 +316,13 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
 
             std::vector<std::string> seen;
             std::vector<std::string> wanted;
-            for (const std::string& m : user.messages) seen.push_back(squeezed(m));
+            for (const std::string& m : user.messages()) seen.push_back(squeezed(m));
             for (const std::string& m : cell.messages) wanted.push_back(squeezed(m));
             EXPECT_EQ(seen, wanted);
 
             std::vector<std::string> panel;
             for (int r = 0; r < 20; ++r) {
-                const std::string text = badinput::trimmed(vtest::window_text(param_window, r, 15));
+                const std::string text = vtest::trimmed(vtest::window_text(param_window, r, 15));
                 EXPECT_EQ(lower(text).find("nan"), std::string::npos) << text;
                 EXPECT_EQ(lower(text).find("inf"), std::string::npos) << text;
                 if (r < 18 && !text.empty()) panel.push_back(text);
@@ -346,9 +349,8 @@ TEST(HostileData, EveryFitGivesTheRightNumberOrSaysWhatIsWrong) {
                 EXPECT_GT(std::strtod(mag.c_str() + 6, nullptr), 0.0) << mag;
                 EXPECT_GE(std::stod(err.substr(6)), 0.0);
             }
-            const std::string mean = badinput::trimmed(vtest::window_text(param_window, 18, 15));
-            const std::string variance =
-                badinput::trimmed(vtest::window_text(param_window, 19, 15));
+            const std::string mean = vtest::trimmed(vtest::window_text(param_window, 18, 15));
+            const std::string variance = vtest::trimmed(vtest::window_text(param_window, 19, 15));
             EXPECT_EQ(mean, row.mean_line != nullptr ? row.mean_line : "");
             EXPECT_EQ(variance, row.variance_line != nullptr ? row.variance_line : "");
         }

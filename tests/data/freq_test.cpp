@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "app/plot.h"
+#include "app/program.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/screen.h"
 #include "ui/menu.h"
 
@@ -40,27 +44,18 @@ raw_node* list_of(const std::vector<double>& values) {
     return head;
 }
 
-menu* fit_menu() {
-    for (menu* m = main_menubar != nullptr ? main_menubar->menus : nullptr; m != nullptr;
-         m = m->next) {
-        if (m->number == 2) return m;
-    }
-    return nullptr;
-}
-
-class Bins : public ::testing::Test {
+class Bins : public vtest::Context {
   protected:
     void SetUp() override {
-        vdata::start_with(&boxes);
+        start_answering();
         base = alloc_count;
     }
     void TearDown() override {
         free_freq_dist(&freq_dist);
         free_raw_list(&raw_list);
-        vdata::finish();
+        stop_answering();
     }
 
-    vdata::BoxReader boxes;
     int32_t base = 0;
 };
 
@@ -319,12 +314,12 @@ TEST_F(Bins, BuildsTheHistogram) {
     };
     for (const BinCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         struct freq_dist* fd = nullptr;
         int16_t numbins = c.asked;
         const int16_t result = makebins(data, &fd, &numbins, c.kind);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         EXPECT_EQ(numbins, c.used);
         // The status box is closed on every way out.
         ASSERT_NE(save_stack, nullptr);
@@ -369,10 +364,10 @@ TEST_F(Bins, RefusesACountBelowOne) {
     struct freq_dist* const earlier = fd;
     for (int16_t asked : {int16_t{0}, int16_t{-3}, int16_t{INT16_MIN}}) {
         SCOPED_TRACE(asked);
-        boxes.messages.clear();
+        boxes().clear();
         numbins = asked;
         EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
-        EXPECT_EQ(boxes.messages,
+        EXPECT_EQ(boxes().messages(),
                   std::vector<std::string>{"Number of bins must be greater than 0."});
         // Refused before anything was built: the place is left as it was.
         EXPECT_EQ(fd, earlier);
@@ -384,7 +379,7 @@ TEST_F(Bins, RefusesACountBelowOne) {
 }
 
 TEST_F(Bins, NewCountVoidsEveryFit) {
-    menu* fits = fit_menu();
+    menu* fits = vtest::menu_named(Fit::number);
     ASSERT_NE(fits, nullptr);
     ASSERT_STREQ(fits->title, "Fit");
     auto mark_fits = [fits] {
@@ -449,6 +444,8 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
         int16_t numbins = s.asked;
         free_freq_dist(&freq_dist);
         makebins(raw_list, &freq_dist, &numbins, s.kind);
+        // The marks follow the table as the program shows them after a build.
+        show_fit_marks();
         EXPECT_EQ(fits_void(), s.voids);
         EXPECT_EQ(fits_kept(), !s.voids);
         if (s.kind == DISCRETE) {
@@ -471,6 +468,7 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
     int16_t numbins = 6;
     free_freq_dist(&freq_dist);
     EXPECT_EQ(makebins(raw_list, &freq_dist, &numbins, CONTINUOUS), 255);
+    show_fit_marks();
     EXPECT_TRUE(fits_void());
     std::remove(path.c_str());
 }
@@ -568,7 +566,7 @@ TEST_F(Bins, MeanAndVariance) {
     };
     for (const stat_case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         double mean = 99;
         double variance = 99;
@@ -576,7 +574,7 @@ TEST_F(Bins, MeanAndVariance) {
         EXPECT_EQ(raw_variance(data, mean, &variance), c.variance_result);
         EXPECT_DOUBLE_EQ(mean, c.mean);
         EXPECT_DOUBLE_EQ(variance, c.variance);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&data);
     }
 }
@@ -659,7 +657,7 @@ TEST_F(Bins, FiguresOfValuesAtTheEndsOfTheDoubles) {
             }
         }
         EXPECT_NEAR(fd->log_variance, c.log_variance, 1e-12 * std::fabs(c.log_variance));
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(boxes().messages().empty());
         free_freq_dist(&fd);
         free_raw_list(&data);
     }
@@ -671,8 +669,9 @@ TEST_F(Bins, ASpanBeyondTheDoublesIsRefused) {
     int16_t numbins = 10;
     EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
     EXPECT_EQ(fd, nullptr);
-    EXPECT_EQ(boxes.messages, std::vector<std::string>{
-                                  "The data range from -1e+308 to 1e+308 is too wide to plot."});
+    EXPECT_EQ(
+        boxes().messages(),
+        std::vector<std::string>{"The data range from -1e+308 to 1e+308 is too wide to plot."});
     free_raw_list(&data);
     EXPECT_EQ(alloc_count, base);
 }

@@ -19,9 +19,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/state.h"
-#include "dist/box_watch.h"
+#include "core/state.h"
 #include "dist/fixtures.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
@@ -189,7 +189,9 @@ void expect_value(const char* form, double got, double expected, double rel_tol)
     EXPECT_NEAR(got, expected, tol) << form;
 }
 
-TEST(Fval, DensitiesBareAndScaled) {
+class Fval : public vtest::Context {};
+
+TEST_F(Fval, DensitiesBareAndScaled) {
     for (const DensityCase& c : DENSITY_CASES) {
         SCOPED_TRACE(c.what);
         fit_table_rec table{};
@@ -209,7 +211,7 @@ TEST(Fval, DensitiesBareAndScaled) {
     }
 }
 
-TEST(Fval, ReadsOnlyItsOwnTypesEntries) {
+TEST_F(Fval, ReadsOnlyItsOwnTypesEntries) {
     // Another type's parameters and magnitude must not leak into the value.
     fit_table_rec table{};
     for (int t = 0; t < 19; ++t) {
@@ -226,7 +228,7 @@ TEST(Fval, ReadsOnlyItsOwnTypesEntries) {
     EXPECT_NEAR(v, 2.0 * 0.3989422804014327, TIGHT);
 }
 
-TEST(Fval, BadTypeIsReported) {
+TEST_F(Fval, BadTypeIsReported) {
     struct Case {
         int16_t type;
         const char* message;
@@ -240,7 +242,7 @@ TEST(Fval, BadTypeIsReported) {
         SCOPED_TRACE(c.type);
         vtest::boot(dist_test::enters(1), /*mouse=*/false);
         vtest::start();
-        dist_test::BoxWatch watch;
+        vtest::Watch watch;
         fit_table_rec table{};
         double result = 42.0;
         EXPECT_EQ(fval(c.type, 1.0, &table, 255, &result), 0);
@@ -250,7 +252,7 @@ TEST(Fval, BadTypeIsReported) {
     }
 }
 
-TEST(Fval, TellsPointsOutsideTheDomainFromValuesBeyondTheRange) {
+TEST_F(Fval, TellsPointsOutsideTheDomainFromValuesBeyondTheRange) {
     // fval gives 0 for both; the magnitude tells the user which it met.
     struct Case {
         const char* what;
@@ -285,7 +287,9 @@ TEST(Fval, TellsPointsOutsideTheDomainFromValuesBeyondTheRange) {
     }
 }
 
-TEST(NumericHelpers, FactorialsAndCoefficients) {
+class NumericHelpers : public vtest::Context {};
+
+TEST_F(NumericHelpers, FactorialsAndCoefficients) {
     struct Case {
         const char* what;
         double got;
@@ -321,7 +325,7 @@ TEST(NumericHelpers, FactorialsAndCoefficients) {
     }
 }
 
-TEST(NumericHelpers, GammaFunctionFromTheTable) {
+TEST_F(NumericHelpers, GammaFunctionFromTheTable) {
     struct Case {
         const char* what;
         double x;
@@ -366,7 +370,7 @@ TEST(NumericHelpers, GammaFunctionFromTheTable) {
     for (double pole : {0.0, -1.0, -3.0, -170.0}) EXPECT_EQ(gamfunc(pole), INF) << pole;
 }
 
-TEST(NumericHelpers, GammaTableAgreesWithTheGammaFunction) {
+TEST_F(NumericHelpers, GammaTableAgreesWithTheGammaFunction) {
     // Every entry is Γ(1 + i/100) to five decimals (std::tgamma is an
     // independent implementation), and the last is Γ(2) = 1.
     for (int i = 0; i <= 100; ++i) {

@@ -12,19 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
-#include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-using dist_test::BoxWatch;
 using dist_test::hand_dist;
 using dist_test::HandList;
 
@@ -89,7 +88,9 @@ void start(const std::string& script, bool mouse) {
     vtest::start();
 }
 
-TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
+class Weibull : public vtest::Context {};
+
+TEST_F(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     // The root of 1/b + mean(ln x) − Σx^b·ln x / Σx^b = 0 for this sample,
     // found by SciPy's brentq (xtol 1e-15), and a = n / Σx^b there:
     // b = 1.7042224496330571, a = 0.1537897657563951.  The iteration stops
@@ -121,7 +122,7 @@ TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     }
 }
 
-TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
+TEST_F(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     start(KEEP_ALIVE, false);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -134,7 +135,7 @@ TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     EXPECT_NEAR(fit_table.p1[DT_WEIBULL], rate_for(values, b1), 1e-12);
 }
 
-TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
+TEST_F(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     // The poll comes at every 101st value of the recomputing passes, the
     // count carried from pass to pass; Escape seen there ends the iteration
     // once that pass is done, and its b is kept.
@@ -158,7 +159,7 @@ TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     }
 }
 
-TEST(Weibull, ClickOnCancel) {
+TEST_F(Weibull, ClickOnCancel) {
     // The progress box and the button as they stand at the first poll, and
     // the screen once the estimator is done.
     start(std::string("click 484 128\n") + KEEP_ALIVE, true);
@@ -166,7 +167,7 @@ TEST(Weibull, ClickOnCancel) {
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
     auto h = positive_bins();
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::string> rows;
     // The click turns the inside of the oval white for a moment.
     bool flashed = false;
@@ -175,8 +176,8 @@ TEST(Weibull, ClickOnCancel) {
         if (vtest::rect_is_colour(474, 125, 494, 131, 15)) flashed = true;
         if (!rows.empty() || vtest::text_at(460, 125, 6, 14) != "Cancel") return;
         // Row 3 up to the button, which stands over the box's right end.
-        rows = {dist_test::box_row(0, 14), dist_test::box_row(1, 14),
-                dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
+        rows = {vtest::box_row(0, 14), vtest::box_row(1, 14),
+                vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
     });
     std::vector<uint8_t> before = vtest::screen_snapshot();
     EXPECT_EQ(weibcalc(&h->fd, &fit_table), 255);
@@ -198,7 +199,7 @@ TEST(Weibull, ClickOnCancel) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
+TEST_F(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     start(std::string("key x\nkey Enter\nclick 300 300\nclick 460 160\n") + KEEP_ALIVE, true);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -207,7 +208,7 @@ TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     EXPECT_NEAR(fit_table.p2[DT_WEIBULL], 1.7042224496330571, 1e-6);
 }
 
-TEST(Weibull, NoShapeWithoutTwoDifferentPositiveValues) {
+TEST_F(Weibull, NoShapeWithoutTwoDifferentPositiveValues) {
     // With one positive value, or several equal ones, the likelihood grows
     // without bound with b; without any there is nothing to fit.  The
     // estimator says so before any iteration and leaves the screen as it
@@ -219,7 +220,7 @@ TEST(Weibull, NoShapeWithoutTwoDifferentPositiveValues) {
         HandList list(values);
         auto h = hand_dist(-1, 2, {{-3, 1}, {-1, 1}, {0, 1}});
         std::vector<uint8_t> before = vtest::screen_snapshot();
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(weibcalc(&h->fd, &fit_table), 0);
         EXPECT_EQ(fit_table.fitted[DT_WEIBULL], 0);
         EXPECT_EQ(watch.messages(),
@@ -265,10 +266,10 @@ WeibullFit fit_values(const std::vector<double>& values, const char* b0, const c
     struct freq_dist* fd = nullptr;
     int16_t bins = 20;
     EXPECT_EQ(makebins(raw_list, &fd, &bins, 2), 255);
-    BoxWatch watch;
+    vtest::Watch watch;
     WeibullFit fit = {0, 0.0, 0.0, ""};
     watch.on_look([&] {
-        std::string row = dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
+        std::string row = vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
         if (row.rfind("b = ", 0) == 0) fit.shown = row;
     });
     machine::mem_fail_after(fail_after);
@@ -282,7 +283,7 @@ WeibullFit fit_values(const std::vector<double>& values, const char* b0, const c
     return fit;
 }
 
-TEST(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
+TEST_F(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
     // The root b of 1/b + mean(ln x) - Σ x^b·ln x / Σ x^b = 0 and ln a,
     // a = n / Σ x^b, worked by bisection in Python's decimal arithmetic
     // with 60 digits on the values as doubles (SciPy 1.10.1's weibull_min.fit(floc=0) agrees to its
@@ -372,7 +373,7 @@ TEST(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
     }
 }
 
-TEST(Weibull, EscapeEndsTheRootFinderToo) {
+TEST_F(Weibull, EscapeEndsTheRootFinderToo) {
     // On heavy tails the iteration as written gives way to the root finder
     // after a few passes; its passes show their b and poll as the
     // iteration's do, and Escape ends it after the pass in progress with
@@ -386,10 +387,10 @@ TEST(Weibull, EscapeEndsTheRootFinderToo) {
         start("wait " + std::to_string(wait_ms) + "\nkey Esc\n" + KEEP_ALIVE, false);
         HandList list(values);
         auto h = positive_bins();
-        BoxWatch watch;
+        vtest::Watch watch;
         std::vector<std::string> shown;
         watch.on_look([&] {
-            std::string row = dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
+            std::string row = vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
             if (row.rfind("b = ", 0) == 0 && (shown.empty() || shown.back() != row)) {
                 shown.push_back(row);
             }
@@ -409,7 +410,7 @@ TEST(Weibull, EscapeEndsTheRootFinderToo) {
     }
 }
 
-TEST(Weibull, ShortOfMemoryInTheRootFinder) {
+TEST_F(Weibull, ShortOfMemoryInTheRootFinder) {
     // Heavy tails take the estimate to the root finder and its sums over
     // ln(x / top), kept when there is memory.  Allocation k fails, for
     // k = 0, 1, ...: every estimate that is made is the same to the last
@@ -430,7 +431,7 @@ TEST(Weibull, ShortOfMemoryInTheRootFinder) {
     EXPECT_GE(made, 8);
 }
 
-TEST(Weibull, ShortOfMemory) {
+TEST_F(Weibull, ShortOfMemory) {
     // Allocation k fails, for k = 0, 1, ...: while the box or the button
     // cannot be opened the estimator gives up with the screen untouched;
     // past them, without room to keep the values, the passes read the list

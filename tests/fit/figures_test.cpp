@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/context.h"
+
 namespace {
 
 const std::vector<double> CONT = {0.42, 0.95, 1.3, 1.71, 2.05, 2.4, 2.77, 3.1,  3.3, 3.62,
@@ -48,7 +50,9 @@ void expect_close(double got, double want, double tolerance, const char* what) {
     EXPECT_NEAR(got, want, tolerance * std::max(1.0, std::fabs(want))) << what;
 }
 
-TEST(Figures, MatchSciPyForEveryDistribution) {
+class Figures : public vtest::Context {};
+
+TEST_F(Figures, MatchSciPyForEveryDistribution) {
     const FigureCase cases[] = {
         {1, 0.0, 12.0, 0.0, CONT, -49.69813299576001, 103.39626599152002, 105.387730538628,
          0.2666666666666667, 0, 0},  // Rectangular: scipy logpdf, scipy.stats.kstest
@@ -111,7 +115,7 @@ TEST(Figures, MatchSciPyForEveryDistribution) {
     }
 }
 
-TEST(Figures, IncompleteGammaAndBetaMatchSciPy) {
+TEST_F(Figures, IncompleteGammaAndBetaMatchSciPy) {
     struct GammaCase {
         double a, x, p;
     };
@@ -144,7 +148,7 @@ TEST(Figures, IncompleteGammaAndBetaMatchSciPy) {
     EXPECT_TRUE(std::isnan(vfit::beta_i(1.5, 2, 3)));
 }
 
-TEST(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
+TEST_F(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     struct Case {
         int type;
         double p1, p2, x, want;
@@ -164,7 +168,7 @@ TEST(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     }
 }
 
-TEST(Figures, AreLeftOutWhereTheyAreNotDefined) {
+TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     // A value outside the support gives no log-likelihood, but the KS
     // statistic stands; parameters that define no distribution give none.
     const std::vector<double> with_negative = {-1.0, 0.5, 1.5, 2.5, 4.0};

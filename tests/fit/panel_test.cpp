@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "app/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
-#include "badinput/box_user.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "gfx/window.h"
 #include "host/common/screen_png.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/run_binary.h"
 #include "support/screen.h"
@@ -104,9 +104,7 @@ std::string panel_figure(const std::string& text) {
     return g_text(std::stod(text));
 }
 
-std::string trimmed(const std::string& s) {
-    return badinput::trimmed(s);
-}
+using vtest::trimmed;
 
 // What the program showed for one Fit item: the panel's lines above the
 // sample figures, and the message boxes.
@@ -130,15 +128,6 @@ void hear(const char* message) {
     if (g_heard != nullptr) g_heard->push_back(message);
 }
 
-void choose(int16_t menu, int16_t item) {
-    int16_t quit = 0;
-    do_command(&menu, &item, &quit);
-}
-
-constexpr int16_t ITEM_CONTINUOUS = 0;
-constexpr int16_t ITEM_DISCRETE = 1;
-constexpr int16_t ITEM_COMPARE = 2;
-
 // The headless program: the file read at start-up, the histogram plotted,
 // every Fit item chosen in turn, then Compare; then plotted again and the
 // best fitted, as the picture of veldrix-fit shows it.
@@ -147,7 +136,8 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
     ScreenRun run;
     vtest::boot("", false);
     vtest::start(path.c_str());
-    badinput::BoxUser user;
+    vtest::Watch user(vtest::Watch::User::Enter);
+    user.read_cut_words();
     // veldrix-fit's user presses Cancel when the Weibull iteration has not
     // settled after 1000 passes, which poll once for every 101 positive
     // values (once a pass when there are fewer); this one does the same.
@@ -157,7 +147,7 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
     }
     const long cancel_at = 1000 * std::max(1L, positive / 101);
     long queries = 0;
-    user.on_query = [&] {
+    user.on_query([&] {
         const window* top = save_stack;
         while (top != nullptr && top->next != nullptr) top = top->next;
         const bool cancel_button_up = top != nullptr && top->max_col == 5 && top->max_row == 0;
@@ -165,8 +155,8 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
             machine::console_push_key(27);
             run.weibull_cancelled = true;
         }
-    };
-    user.on_box = [&](const window* top) {
+    });
+    user.on_box([&](const window* top) {
         if (top->max_row != 20) return;  // the Compare window has 21 rows
         for (int row = 3; row <= 20; ++row) {
             const std::string white = trimmed(vtest::window_text(top, row, 15));
@@ -174,28 +164,28 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
             if (!white.empty()) run.compare_white.push_back(white);
             if (!grey.empty()) run.compare_grey.push_back(grey);
         }
-    };
+    });
     if (bins != nullptr) set_field_text(bins_text, bins);
-    choose(MENU_ANALYZE, discrete ? ITEM_DISCRETE : ITEM_CONTINUOUS);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     for (int16_t item = 0; item < NUM_DIST_TYPES; ++item) {
         user.clear();
         Shown shown;
         g_heard = &shown.messages;
         set_box_listener(hear);
-        choose(MENU_FIT, item);
+        vtest::choose(Fit::number, item);
         set_box_listener(nullptr);
         g_heard = nullptr;
         for (int row = 0; row < 18; ++row) {
             const std::string text = trimmed(vtest::window_text(param_window, row, 15));
             if (!text.empty()) shown.panel.push_back(text);
         }
-        EXPECT_EQ(shown.messages.size(), user.messages.size());
+        EXPECT_EQ(shown.messages.size(), user.messages().size());
         run.fits.push_back(shown);
     }
-    choose(MENU_ANALYZE, ITEM_COMPARE);
-    choose(MENU_ANALYZE, discrete ? ITEM_DISCRETE : ITEM_CONTINUOUS);
+    vtest::choose(Analyze::Compare);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     for (int16_t item = 0; item < NUM_DIST_TYPES; ++item) {
-        if (best == dist_names[item]) choose(MENU_FIT, item);
+        if (best == dist_names[item]) vtest::choose(Fit::number, item);
     }
     run.best_screen = vtest::screen_snapshot();
     return run;
@@ -223,7 +213,9 @@ std::string heavy_tailed() {
     return text;
 }
 
-TEST(Panel, TheReportShowsTheNumbersOfTheScreen) {
+class Panel : public vtest::Context {};
+
+TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
     const DataCase cases[] = {
         {"lifetimes", source_file("samples/lifetimes.txt"), false, nullptr},
         {"lifetimes in 12 bins", source_file("samples/lifetimes.txt"), false, "12"},

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "gfx/null_window_check.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-TEST(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
+class NiceScale : public vtest::Context {};
+
+TEST_F(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
     struct Case {
         double low, high;
         double first, major, minor;
@@ -46,7 +48,7 @@ TEST(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
     }
 }
 
-TEST(NiceScale, RangesWithoutRepresentableTicksGiveNone) {
+TEST_F(NiceScale, RangesWithoutRepresentableTicksGiveNone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -107,7 +109,9 @@ void start_scaled(double x_min, double y_min, double x_max, double y_max) {
     ASSERT_EQ(scale_grafwin(graph_window, x_min, y_min, x_max, y_max), 255);
 }
 
-TEST(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
+class WinDscales : public vtest::Context {};
+
+TEST_F(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
     start_scaled(0, 0, 10, 10);
     ASSERT_EQ(win_dscales(graph_window, CYAN, 1), 255);
     // 2 % of the y range is 5 rows: glyph tops 8 + 5 + 3 rows above the
@@ -129,7 +133,7 @@ TEST(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
     EXPECT_EQ(vtest::count_colour(left_px(), top, right_px(), top + 7, CYAN), in_cells);
 }
 
-TEST(WinDscales, YLabelsAreKeptInsideByTheirLength) {
+TEST_F(WinDscales, YLabelsAreKeptInsideByTheirLength) {
     struct Case {
         const char* what;
         double y_min, y_max;
@@ -162,7 +166,7 @@ TEST(WinDscales, YLabelsAreKeptInsideByTheirLength) {
     }
 }
 
-TEST(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
+TEST_F(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
     start_scaled(-22.4, 0, 134.2, 10);
     ASSERT_EQ(win_dscales(graph_window, LIGHT_BLUE, 1), 255);
     const int bottom = bottom_px();
@@ -182,7 +186,7 @@ TEST(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
     EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom - 9, LIGHT_BLUE), 0);
 }
 
-TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
+TEST_F(WinDscales, RangesAtTheEndsOfTheDoubles) {
     struct Case {
         const char* what;
         double x_min, x_max;
@@ -207,7 +211,7 @@ TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
     }
 }
 
-TEST(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
+TEST_F(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
     // "%g" gives every tick of these ranges the same six digits ("1e+07",
     // "1"); the labels take as many more as make each differ from the one
     // before it, and no more: the ticks are a unit apart from 10000000, and
@@ -259,7 +263,7 @@ TEST(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
     }
 }
 
-TEST(WinDscales, UnscaledWindowDrawsNothing) {
+TEST_F(WinDscales, UnscaledWindowDrawsNothing) {
     vtest::boot("", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(win_dscales(graph_window, CYAN, 1), 0);
@@ -267,7 +271,9 @@ TEST(WinDscales, UnscaledWindowDrawsNothing) {
     EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom_px(), CYAN), 0);
 }
 
-TEST(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
+class WinAxes : public vtest::Context {};
+
+TEST_F(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
     struct Case {
         double x_min, x_max, y_min, y_max;
         bool vertical, horizontal;
@@ -297,7 +303,9 @@ TEST(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
     }
 }
 
-TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
+class AxesNullWindow : public vtest::Context {};
+
+TEST_F(AxesNullWindow, EachOperationNamesItselfAndFails) {
     struct Case {
         const char* message;
         int16_t (*call)();
@@ -306,7 +314,7 @@ TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
         {"No window ptr in win_axes()", [] { return win_axes(nullptr, 6); }},
         {"No window ptr in win_dscales()", [] { return win_dscales(nullptr, 3, 1); }},
     };
-    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
+    for (const Case& c : cases) vtest::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

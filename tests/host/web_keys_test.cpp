@@ -2,6 +2,7 @@
 // the console the same PC keys as the window host's SDL events do (its key
 // events and its text input taken together).
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>

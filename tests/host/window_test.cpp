@@ -2,6 +2,7 @@
 // the pointer over it, keys and mouse events, the host's own keys, the end
 // of the program when the window closes.  Skipped where there is no display.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kW = machine::kScreenWidth;
 constexpr int kH = machine::kScreenHeight;
 
-class WindowHostTest : public ::testing::Test {
+class WindowHostTest : public vtest::Context {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

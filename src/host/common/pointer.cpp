@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 

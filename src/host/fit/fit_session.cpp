@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/columns.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "host/common/screen_png.h"

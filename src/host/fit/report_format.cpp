@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/numconv.h"
+#include "core/numconv.h"
 
 namespace vfit {
 

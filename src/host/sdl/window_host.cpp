@@ -1,5 +1,6 @@
 #include "host/sdl/window_host.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,10 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "machine/clock.h"
-#include "machine/console.h"
-#include "machine/mouse.h"
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 

@@ -1,4 +1,4 @@
-#include "host/web/web_host.h"
+#include "web_host.h"
 
 #include <emscripten.h>
 
@@ -6,15 +6,10 @@
 #include <cstring>
 
 #include "app/program.h"
-#include "app/state.h"
 #include "decode.h"
 #include "host/common/pointer.h"
 #include "host/common/screen_png.h"
-#include "machine/clock.h"
-#include "machine/console.h"
-#include "machine/mouse.h"
-#include "machine/printer.h"
-#include "machine/vga.h"
+#include "machine/host.h"
 
 // The page's side of the host.  Each call looks for the page's handlers
 // (Module.veldrixPage, see page.js), so that the program also runs where

@@ -1,15 +1,14 @@
 // The magnitude of a fit (the least-squares factor that scales the density
 // to the bin counts) and its mean squared error against the bins.
-#include "data/fitstat.h"
+#include "dist/fitstat.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
-#include "dist/estimate.h"
 #include "dist/fval.h"
 
 namespace {

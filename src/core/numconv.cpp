@@ -1,4 +1,4 @@
-#include "app/numconv.h"
+#include "core/numconv.h"
 
 #include <cctype>
 #include <cfloat>

@@ -1,7 +1,7 @@
 // The data plot, the fitted curve and the titles, checked on the headless
 // screen of the running program's layout.
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/files.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -47,36 +49,20 @@ int sy(const window* w, double y) {
            static_cast<int>(std::trunc((flipped - w->wy_min) / w->y_per_px + 0.5));
 }
 
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
-
 // The message on the first row of the error box, which stands open at
 // (112, 100) while it waits.
 std::string error_message() {
-    return trimmed(vtest::text_at(116, 105, 50, YELLOW));
-}
-
-// The data lists take their records from pools of blocks.  A new boot
-// reclaims every block of the machine but not the pools' own lists of them,
-// so the lists of one run are released before the next boot and at the end
-// of each test.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
+    return vtest::box_row(0, YELLOW);
 }
 
 void boot_fresh(const std::string& script, bool mouse) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, mouse);
 }
 
 class Plot : public testing::Test {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 using PlotData = Plot;
 using WinFunc = Plot;
@@ -267,7 +253,8 @@ TEST_F(PlotData, DataWiderThanTheDoublesAreRefused) {
         start_with(c.data, "20");
         EXPECT_EQ(vtest::status_of([] { plot_data(PLOT_CONTINUOUS); }), 255);
         // The message wraps onto the box's second row.
-        EXPECT_EQ(error_message() + " " + trimmed(vtest::text_at(116, 113, 50, YELLOW)), c.message);
+        EXPECT_EQ(error_message() + " " + vtest::trimmed(vtest::text_at(116, 113, 50, YELLOW)),
+                  c.message);
 
         start_with(c.data, "20", "key Enter\n");
         EXPECT_EQ(plot_data(PLOT_CONTINUOUS), 0);
@@ -580,11 +567,11 @@ TEST_F(PlotTitles, TitlesAndLabelsInTheirWindows) {
     set_field_text(x_label, "millimetres");
     set_field_text(y_label, "ABCDEFGHIJ");
     ASSERT_EQ(plot_titles(), 255);
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 0, YELLOW)), "Rainfall");
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 1, YELLOW)), "June 1987");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 0, YELLOW)), "Rainfall");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 1, YELLOW)), "June 1987");
     // Centred in 43 columns: (43 - 8) / 2 = 17 blanks before the title.
     EXPECT_EQ(vtest::window_text(title_window, 0, YELLOW), std::string(17, ' ') + "Rainfall");
-    EXPECT_EQ(trimmed(vtest::window_text(xlabel_window, 0, YELLOW)), "millimetres");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(xlabel_window, 0, YELLOW)), "millimetres");
     // Ten characters fill rows 15 to 24 of the 40.
     for (int row = 0; row < 40; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row);
@@ -606,9 +593,9 @@ TEST_F(PlotTitles, LongTextsWrapOrAreCutAtTheWindowEnd) {
     set_field_text(x_label, "");
     eputs_window(xlabel_window, "old label", YELLOW, 0);
     ASSERT_EQ(plot_titles(), 255);
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 0, YELLOW)),
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 0, YELLOW)),
               "Monthly rainfall at the observatory on the");
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 1, YELLOW)), "hill xx");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 1, YELLOW)), "hill xx");
     EXPECT_EQ(vtest::window_text(xlabel_window, 0, YELLOW), "");
     // A label over 40 characters starts on row 0 and its last 5 are lost.
     for (int row = 0; row < 40; ++row) {

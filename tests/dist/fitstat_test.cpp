@@ -1,6 +1,6 @@
 // The magnitude and the mean squared error of a fit against hand-made bins,
 // evaluated with the real distribution functions.
-#include "data/fitstat.h"
+#include "dist/fitstat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "dist/fval.h"
+#include "support/context.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ freq_bin* first_of(std::vector<freq_bin>& bins) {
     return bins.empty() ? nullptr : bins.data();
 }
 
-class FitFigures : public ::testing::Test {
+class FitFigures : public vtest::Context {
   protected:
     void SetUp() override {
-        vdata::start_with(&boxes);
+        start_answering();
         table = {};
     }
-    void TearDown() override { vdata::finish(); }
+    void TearDown() override { stop_answering(); }
 
     void set(int16_t type, double p1, double p2, double p3 = 0) {
         table.p1[type] = p1;
@@ -49,7 +50,6 @@ class FitFigures : public ::testing::Test {
         table.p3[type] = p3;
     }
 
-    vdata::BoxReader boxes;
     fit_table_rec table{};
 };
 
@@ -208,7 +208,7 @@ TEST_F(FitFigures, MagnitudeAndError) {
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         table = {};
         set(c.type, c.p1, c.p2, c.p3);
         std::vector<freq_bin> bins = bins_of(c.bins);
@@ -225,7 +225,7 @@ TEST_F(FitFigures, MagnitudeAndError) {
         } else {
             EXPECT_NEAR(err, c.mse, 1e-12 * (1 + c.mse));
         }
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(FitFigures, ErrorAgainstTheBins) {
     std::vector<freq_bin> flat = bins_of({{1, 2}, {2, 2}, {3, 2}});
     table.mag[DT_RECTANGULAR] = 8;
     EXPECT_EQ(mse(first_of(flat), DT_RECTANGULAR, &table), 0.0);
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
 }
 
 TEST_F(FitFigures, InfiniteDensityAtOneBinIsLeftOut) {
@@ -264,7 +264,7 @@ TEST_F(FitFigures, InfiniteDensityAtOneBinIsLeftOut) {
     const double err_with = mse(first_of(with_zero), DT_GAMMA, &table);
     EXPECT_TRUE(std::isfinite(err_with));
     EXPECT_EQ(err_with, mse(first_of(without), DT_GAMMA, &table));
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
 }
 
 }  // namespace

@@ -16,9 +16,8 @@
 #include "host/common/ending.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script.h"
-#include "host/web/web_host.h"
 #include "machine/host.h"
-#include "machine/mouse.h"
+#include "web_host.h"
 
 extern "C" {
 

@@ -5,22 +5,25 @@
 //                 the mean and variance lines of the parameter panel
 //   win_func      the curve of a fitted distribution over a window's range
 //   plot_titles   title, subtitle and the two axis labels
+//   show_fit_marks  the Fit menu's marks of the types fitted for the
+//                 histogram plotted
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "dist/fval.h"
 #include "gfx/axes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -219,4 +222,14 @@ int16_t plot_titles() {
         eputs_window(ylabel_window, one, TITLE_COLOUR, CENTRE);
     }
     return 255;
+}
+
+void show_fit_marks() {
+    uncheck_all(main_menubar, Fit::number);
+    // Item i of the Fit menu is the distribution of code i + 1.
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
+        if (fit_table.fitted[t] == -1) {
+            check_item(main_menubar, Fit::number, static_cast<int16_t>(t - 1));
+        }
+    }
 }
