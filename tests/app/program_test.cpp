@@ -202,75 +202,53 @@ TEST_F(Dispatcher, QuitSetsTheFlag) {
     EXPECT_EQ(vtest::choose(File::Quit), 255);
 }
 
-// A host that loads a file for the user, as the browser page does for a
-// file dropped on it: it asks at every wait, and the file is read only once
-// the main loop waits with no menu down, as File Name... would read it.
-class LoadingHost : public machine::Host {
-  public:
-    explicit LoadingHost(machine::Host* inner) : inner_(inner) {}
-    void input_query() override { inner_->input_query(); }
-    void idle() override {
-        const bool menu_down = which_open(main_menubar) != -1;
-        if (main_loop_waiting() != 0 && menu_down) ++menu_down_waits;
-        // The load's own box waits as a command's would, outside the loop.
-        if (loading) {
-            ++waits_in_load;
-            if (main_loop_waiting() != 0) ++wrong_waits;
-        }
-        if (menu_down) armed = true;
-        if (armed && loads == 0 && !loading) {
-            loading = true;
-            const int16_t loaded = load_at_main_loop(name.c_str());
-            loading = false;
-            if (loaded != 0) {
-                ++loads;
-                if (menu_down) ++wrong_loads;
-            } else if (std::string(file_name) == name) {
-                ++wrong_loads;  // the name changed without the load
-            }
-        }
-        inner_->idle();
-    }
-    void delay_unit() override { inner_->delay_unit(); }
-    uint64_t time_of_day_ms() override { return inner_->time_of_day_ms(); }
-    void bell() override { inner_->bell(); }
-    void shutdown() override { inner_->shutdown(); }
+class MainLoop : public vtest::Context {};
 
-    std::string name;
+// A host that loads a file for the user, as the browser page does for a
+// file dropped on it, asks at every wait; the file is read only once the
+// main loop waits with no menu down, as File Name... would read it, and the
+// box of its bad line waits as a command's box would, outside the loop.
+TEST_F(MainLoop, AHostLoadsAFileOnlyWhileTheLoopWaitsWithNoMenuDown) {
+    const fs::path data = temp_file("drop.txt", "4\n2\nnot a number\n9\n");
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(data.parent_path());
+    // The Analyze menu drops and stays down for a while, then closes; the
+    // box is acknowledged with a click inside it.
+    vtest::boot("move 80 13\nwait 200\nmove 400 200\nwait 100\nclick 320 115\nwait 100\n", true);
+    vtest::Watch watch;
     bool armed = false;
     bool loading = false;
     int loads = 0;
     int menu_down_waits = 0;
     int waits_in_load = 0;
-    int wrong_loads = 0;
-    int wrong_waits = 0;
-
-  private:
-    machine::Host* inner_;
-};
-
-TEST(MainLoop, AHostLoadsAFileOnlyWhileTheLoopWaitsWithNoMenuDown) {
-    const fs::path data = temp_file("drop.txt", "4\n2\nnot a number\n9\n");
-    const fs::path old_dir = fs::current_path();
-    fs::current_path(data.parent_path());
-    // The Analyze menu drops and stays down for a while, then closes; the
-    // file read at the next wait has a bad line, whose box is acknowledged.
-    vtest::boot(
-        "move 80 13\nwait 200\nmove 400 200\nwait 100\nclick 320 115\n"
-        "wait 100\n",
-        true);
-    LoadingHost loader(&vtest::host());
-    loader.name = "drop.txt";
-    machine::install_host(&loader);
+    int wrong = 0;
+    watch.on_wait([&] {
+        const bool menu_down = which_open(main_menubar) != -1;
+        if (main_loop_waiting() != 0 && menu_down) ++menu_down_waits;
+        if (loading) {
+            ++waits_in_load;
+            if (main_loop_waiting() != 0) ++wrong;
+            return;
+        }
+        if (menu_down) armed = true;
+        if (!armed || loads > 0) return;
+        loading = true;
+        const int16_t loaded = load_at_main_loop("drop.txt");
+        loading = false;
+        if (loaded != 0) {
+            ++loads;
+            if (menu_down) ++wrong;
+        } else if (std::string(file_name) == "drop.txt") {
+            ++wrong;  // the name changed without the load
+        }
+    });
     const int status = vtest::run_program();
-    machine::install_host(&vtest::host());
     fs::current_path(old_dir);
     EXPECT_EQ(status, 255);
-    EXPECT_GT(loader.menu_down_waits, 10);
-    EXPECT_EQ(loader.wrong_loads, 0);
-    EXPECT_GT(loader.waits_in_load, 10);
-    EXPECT_EQ(loader.wrong_waits, 0);
-    EXPECT_EQ(loader.loads, 1);
+    EXPECT_GT(menu_down_waits, 10);
+    EXPECT_GT(waits_in_load, 10);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(loads, 1);
     ASSERT_EQ(raw_count(raw_list), 3);
     EXPECT_EQ(raw_list->value, 2.0);
     EXPECT_EQ(info_file_field(), "drop.txt");
