@@ -39,15 +39,7 @@ constexpr int16_t DLG_CONSTANTS = 7;
 
 void file_name_command() {
     do_dialog(DLG_FILE_NAME);
-    info_field(INFO_FILE_ROW, file_name);
-    // A file that was read replaced the data: the graph is empty until the
-    // next plot.  One that could not be read changed nothing, and the
-    // Current File line names the data that are still loaded.
-    if (read_data_file() != 0) {
-        win_clear(param_window, 0);
-        win_clear(graph_window, 0);
-    }
-    info_field(INFO_FILE_ROW, current_file);
+    load_named_file();
 }
 
 void toggle_scale_marks() {
@@ -156,6 +148,18 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
 }
 
 }  // namespace
+
+void load_named_file() {
+    info_field(INFO_FILE_ROW, file_name);
+    // A file that was read replaced the data: the graph is empty until the
+    // next plot.  One that could not be read changed nothing, and the
+    // Current File line names the data that are still loaded.
+    if (read_data_file() != 0) {
+        win_clear(param_window, 0);
+        win_clear(graph_window, 0);
+    }
+    info_field(INFO_FILE_ROW, current_file);
+}
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag) {
     const int16_t menu_no = *menu_number;

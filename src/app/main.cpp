@@ -140,6 +140,21 @@ void main_loop() {
     }
 }
 
+int16_t main_loop_waiting() {
+    return in_main_loop_wait != 0 ? 255 : 0;
+}
+
+int16_t load_at_main_loop(const char* name) {
+    if (in_main_loop_wait == 0 || which_open(main_menubar) != -1) return 0;
+    set_field_text(file_name, name);
+    // The load runs as a command would: its boxes wait outside the main
+    // loop's wait.
+    in_main_loop_wait = 0;
+    load_named_file();
+    in_main_loop_wait = 1;
+    return 255;
+}
+
 void veldrix_main(int argc, char** argv) {
     if (start_up(argc, argv) == 0) quit_program();
     main_loop();

@@ -70,6 +70,22 @@ void info_field(uint16_t row, const char* text);
 // and the Current Fit field (when the screen is laid out).
 void forget_fit_results();
 
+// What File > File Name... does once its dialog has left the name in
+// file_name: shows the name in the information panel and reads the file;
+// when it was read, clears the results panel and the graph.  The panel
+// then names the file whose data are loaded.
+void load_named_file();
+
+// 255 while the main loop waits for its next event (a menu may be down),
+// not while a command runs, in a dialog or a box; else 0.
+int16_t main_loop_waiting();
+// For a host that loads files for the user (a browser page, for a file
+// dropped on it): when the main loop waits with no menu down, puts the name
+// into file_name, runs load_named_file there and returns 255; else does
+// nothing and returns 0.  Called from the host's idle, inside the main
+// loop's wait.
+int16_t load_at_main_loop(const char* name);
+
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on
 // the command line.  255 when the program can run; 0 when it must end.

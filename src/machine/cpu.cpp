@@ -57,16 +57,18 @@ class WorkerPool {
         std::unique_lock<std::mutex> lock(mutex_);
         // A worker started now waits for the generation after this one's
         // predecessor, which is this job.  A thread that cannot be started
-        // (no memory for its stack) leaves the work to the others.
+        // (no memory for its stack, or a system without threads) leaves the
+        // work to the others, and no more are asked for.
         try {
-            while (threads_.size() < helpers) {
+            while (threads_.size() < helpers && !no_more_threads_) {
                 const auto index = static_cast<unsigned>(threads_.size());
                 const uint64_t seen = generation_;
                 threads_.emplace_back([this, index, seen] { serve(index, seen); });
             }
         } catch (const std::exception&) {
-            helpers = static_cast<unsigned>(threads_.size());
+            no_more_threads_ = true;
         }
+        helpers = std::min(helpers, static_cast<unsigned>(threads_.size()));
         job_ = {&work, count, chunk, (count + chunk - 1) / chunk, helpers};
         const Job job = job_;
         next_.store(0);
@@ -152,6 +154,7 @@ class WorkerPool {
     unsigned active_ = 0;
     uint64_t generation_ = 0;
     bool stopping_ = false;
+    bool no_more_threads_ = false;
 };
 
 }  // namespace
