@@ -85,13 +85,6 @@ void reset_peak() {
     std::fclose(f);
 }
 
-void void_fits() {
-    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
-        fit_table.fitted[t] = 0;
-        fit_table.mse[t] = -1;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

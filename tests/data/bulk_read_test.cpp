@@ -161,7 +161,7 @@ TEST_F(BulkRead, LinesLongerThanAnyRead) {
     // at once, between ordinary lines: each is read whole, as one line.
     DataFile f;
     f.value_line("", "3", "\n");
-    f.value_line("  ", "-7.5", " " + std::string(size_t{20} << 20, 'z') + "\n");
+    f.value_line("  ", "-7.5", ' ' + std::string(size_t{20} << 20, 'z') + "\n");
     f.bad("\n");
     f.value_line("", "2", "\r\n");
     f.bad(std::string(size_t{40} << 20, '\t') + "\n");

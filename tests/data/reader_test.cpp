@@ -118,10 +118,10 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
 
 TEST_F(Reader, LongLinesAreReadWhole) {
     // A line of 300 characters whose tail holds another number.
-    std::string wide = "7" + std::string(254, ' ') + "99";
+    std::string wide = '7' + std::string(254, ' ') + "99";
     wide += std::string(300 - wide.size(), ' ');
     // A line of three megabytes, longer than any block read at once.
-    const std::string huge = "6" + std::string(3 << 20, 'x');
+    const std::string huge = '6' + std::string(3 << 20, 'x');
     // A CR LF whose CR is the last byte of the first megabyte, which is as
     // much as the reader takes from the stream at once, and whose LF is the
     // first byte of the next.
@@ -438,7 +438,7 @@ TEST(ReadDecimal, AgreesWithTheCLibrary) {
             if (k == point && shape(gen) != 0) t += ".";
             t += static_cast<char>('0' + digit(gen));
         }
-        if (shape(gen) == 0) t += "e" + std::to_string(exponent(gen));
+        if (shape(gen) == 0) t += 'e' + std::to_string(exponent(gen));
         texts.push_back(t);
     }
     int mismatches = 0;

@@ -204,7 +204,7 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
         script += "key Esc\n";
         start(script, /*mouse=*/false);
         for (int k = 0; k < NUM_FIELD_TEXTS; ++k) {
-            set_field_text(field_text[k], ("t" + std::to_string(k)).c_str());
+            set_field_text(field_text[k], ('t' + std::to_string(k)).c_str());
         }
         const std::vector<uint8_t> before = vtest::screen_snapshot();
 
@@ -231,7 +231,7 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
                     vtest::rect_border_colour(f.x, f.y, f.x + 8 * f.width + 8, f.y + 16, 7));
                 EXPECT_EQ(vtest::colour_at(f.x + 8 * f.width + 6, f.y + 2), 0);
                 const field_view v = view_field(f);
-                EXPECT_EQ(v.text, "t" + std::to_string(f.buffer));
+                EXPECT_EQ(v.text, 't' + std::to_string(f.buffer));
                 // The first field is current, its cursor at column 0.
                 EXPECT_EQ(v.mark, i == 0 ? 0 : -1);
             }

@@ -49,7 +49,9 @@ bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error
 // OUT.png for page 1; the page number goes before the extension after that.
 std::string page_path(const std::string& out, size_t index) {
     if (index == 0) return out;
-    const std::string suffix = "-" + std::to_string(index + 1);
+    // A character, not a one-letter string, before the number: GCC 12 warns
+    // falsely of overlapping copies (-Wrestrict) for the latter at -O3.
+    const std::string suffix = '-' + std::to_string(index + 1);
     const size_t slash = out.find_last_of('/');
     const size_t dot = out.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
