@@ -142,5 +142,15 @@ int16_t state_report(char* buffer, size_t size) {
                   "raw_values %ld\nplotted %d\n",
                   in_main_loop_wait != 0 ? 1 : 0, chain, base_is_graph ? 1 : 0, raw_count(raw_list),
                   freq_dist != nullptr ? 1 : 0);
+    // Every fit the program completed, with all the digits of its figures.
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
+        if (fit_table.mse[t] == -1.0) continue;
+        const size_t used = std::strlen(buffer);
+        std::snprintf(buffer + used, size - used,
+                      "fit%d_mag %.17g\nfit%d_p1 %.17g\nfit%d_p2 %.17g\nfit%d_p3 %.17g\n"
+                      "fit%d_mse %.17g\n",
+                      t, fit_table.mag[t], t, fit_table.p1[t], t, fit_table.p2[t], t,
+                      fit_table.p3[t], t, fit_table.mse[t]);
+    }
     return 255;
 }

@@ -27,7 +27,7 @@ machine::Host* installed_host = nullptr;
 std::string state_report_path;
 
 void write_state_report() {
-    char report[512];
+    char report[8192];
     if (state_report(report, sizeof report) == 0) return;
     std::FILE* f = std::fopen(state_report_path.c_str(), "w");
     if (f == nullptr) {

@@ -25,7 +25,11 @@ struct MouseRegisters {
 //   2 hide: the hide counter goes down by one
 //   3 read: bx = button mask (bit 0 left), cx, dx = position
 //   4 set position: cx, dx (clamped to the screen)
-// Reading the buttons marks a pending press as seen (see host_click).
+// Reading the buttons takes the next change of the button that the host
+// reported, with the position where it happened, so that a press and a
+// release between two reads are both seen; with none queued it reports the
+// button as it stands and the pointer where it is.  A read that reports the
+// button down marks the press as seen (see mouse_press_seen).
 void mouse_interrupt(MouseRegisters& regs);
 
 // --- host side ---------------------------------------------------------
@@ -36,9 +40,14 @@ bool mouse_installed();
 bool pointer_visible();
 int hide_counter();  // 0 visible, negative hidden
 void mouse_host_move(int screen_x, int screen_y);
+// A press (true) or a release at the pointer's present position; queued
+// until a read of the buttons takes it.
 void mouse_host_button(bool down);
+// Where the pointer is now (the host draws it there).
 int mouse_x();
 int mouse_y();
+// The button as the host last set it, whether or not the system has read
+// that yet.
 bool mouse_button_down();
 // True once function 3 has reported the button down since the last press.
 bool mouse_press_seen();
