@@ -85,6 +85,7 @@ void ack_wait(window* w) {
 }
 
 int16_t error_box(const char* message) {
+    machine::message_box_text(message);
     // A message of one or two rows leaves the third to the prompt.  A
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows

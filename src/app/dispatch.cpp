@@ -40,12 +40,29 @@ constexpr int16_t DLG_LABELS = 2;
 constexpr int16_t DLG_PRINTER = 3;
 constexpr int16_t DLG_CONSTANTS = 7;
 
-void file_name_command() {
-    do_dialog(DLG_FILE_NAME);
+// Reads the file named in file_name, as File Name... does once its dialog
+// is done.
+void load_file_name() {
     info_field(INFO_FILE_ROW, file_name);
     read_data_file();
     win_clear(param_window, 0);
     win_clear(graph_window, 0);
+}
+
+void file_name_command() {
+    do_dialog(DLG_FILE_NAME);
+    load_file_name();
+}
+
+// Takes the highlights away and closes the open menu: the pointer position
+// goes to (0, 0) and the menu tracking runs once there.
+void leave_menus(int16_t menu_no, int16_t item) {
+    pointer_x = 0;
+    pointer_y = 0;
+    menu_keys(main_menubar, 255);
+    int16_t scratch_menu = menu_no;
+    int16_t scratch_item = item;
+    track_menus(&scratch_menu, &scratch_item);
 }
 
 void toggle_scale_marks() {
@@ -149,14 +166,18 @@ int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_fla
     const int16_t menu_no = *menu_number;
     const int16_t item = *item_number;
     if (item != -1) invert_menu_entry(main_menubar, menu_no, item, 255);
-    pointer_x = 0;
-    pointer_y = 0;
-    menu_keys(main_menubar, 255);
-    int16_t scratch_menu = menu_no;
-    int16_t scratch_item = item;
-    track_menus(&scratch_menu, &scratch_item);
+    leave_menus(menu_no, item);
     if (menu_no != -1 && item != -1) run_command(menu_no, item, quit_flag);
     *menu_number = -1;
     *item_number = -1;
+    return 255;
+}
+
+int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_number) {
+    leave_menus(*menu_number, *item_number);
+    *menu_number = -1;
+    *item_number = -1;
+    set_field_text(file_name, name);
+    load_file_name();
     return 255;
 }

@@ -15,6 +15,8 @@
 #include "data/rawlist.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "machine/files.h"
+#include "machine/host.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/menu.h"
@@ -101,6 +103,7 @@ void info_field(uint16_t row, const char* text) {
     char shown[VISIBLE_CELLS + 1];
     std::snprintf(shown, sizeof shown, "%.*s", VISIBLE_CELLS, text);
     put_text(info_window, INFO_FIELD_COL, row, shown, 15);
+    if (row == INFO_FILE_ROW) machine::document_name(text);
 }
 
 void main_loop() {
@@ -108,10 +111,17 @@ void main_loop() {
     int16_t sel_item = -1;
     int16_t quit_flag = 0;
     uint8_t key = 0;
+    char dropped[FIELD_TEXT_SIZE];
     while (quit_flag == 0) {
         in_main_loop_wait = 1;
         int16_t event = get_event(&key);
         in_main_loop_wait = 0;
+        // A file dropped onto the window while the program was busy waits
+        // here until the main loop is back.
+        if (machine::take_dropped_file(dropped, sizeof dropped)) {
+            open_dropped_file(dropped, &sel_menu, &sel_item);
+            continue;
+        }
         switch (event) {
             case EV_TRACK:
                 if (mouse_present == 0) menu_keys(main_menubar, key);

@@ -11,6 +11,10 @@
 [[noreturn]] void veldrix_main(int argc, char** argv);
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
+// A file dropped onto the window: closes an open menu as a selection does,
+// puts the name into the File Name field and reads the file as File Name...
+// does once its dialog is done.
+int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_number);
 int16_t fit_command(int16_t type);
 int16_t compare_report();
 

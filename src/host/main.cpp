@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "host/common/cli.h"
+#include "host/common/desktop.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
@@ -75,6 +77,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!options.shots.empty()) {
+        // The folder the user named for the screenshots is made when it is
+        // not there; a script's shots with relative names go into it.
+        std::error_code ec;
+        std::filesystem::create_directories(options.shots, ec);
+        if (!std::filesystem::is_directory(options.shots, ec)) {
+            std::fprintf(stderr, "veldrix: cannot make the folder %s for the screenshots\n",
+                         options.shots.c_str());
+            return 2;
+        }
+        for (vhost::Command& command : script) {
+            if (command.kind == vhost::CommandKind::Shot) {
+                command.file = vhost::path_in_folder(options.shots, command.file);
+            }
+        }
+    }
+
     if (!options.printer.empty()) machine::printer_set_path(options.printer);
     if (!options.state_report.empty()) {
         // Every way out of the program ends in exit(), so the report is
@@ -86,9 +105,15 @@ int main(int argc, char** argv) {
     machine::mouse_install(!options.no_mouse);
 
     if (options.headless) {
-        installed_host = new vhost::HeadlessHost(std::move(script));
+        auto* headless = new vhost::HeadlessHost(std::move(script));
+        headless->report_boxes(true);
+        installed_host = headless;
     } else {
-        std::unique_ptr<vhost::WindowHost> window = vhost::WindowHost::create(&error);
+        vhost::WindowOptions window_options;
+        window_options.smooth = options.smooth;
+        window_options.shot_folder = options.shots;
+        std::unique_ptr<vhost::WindowHost> window =
+            vhost::WindowHost::create(&error, window_options);
         if (!window) {
             std::fprintf(stderr,
                          "veldrix: cannot open a window (%s).\n"

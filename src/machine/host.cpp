@@ -68,6 +68,14 @@ void idle() {
     host().idle();
 }
 
+void document_name(const char* name) {
+    host().document_name(name != nullptr ? name : "");
+}
+
+void message_box_text(const char* text) {
+    host().message_box(text != nullptr ? text : "");
+}
+
 void terminate(int status) {
     printer_close();
     host().shutdown();

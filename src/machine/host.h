@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace machine {
 
@@ -26,6 +27,12 @@ class Host {
     virtual void bell() = 0;
     // Called once when the program ends, before the process exits.
     virtual void shutdown() = 0;
+    // The file whose data the system now works on, as its information
+    // panel names it (empty: none).  The window host shows it in its title.
+    virtual void document_name(const std::string& name) { (void)name; }
+    // The text of a message box the system opens.  A headless run has no
+    // one to read the box, so it writes the text to standard error.
+    virtual void message_box(const std::string& text) { (void)text; }
 };
 
 // Installs the host the machine talks to (null: back to the built-in one).
@@ -40,6 +47,11 @@ Host& host();
 // The system tells the machine that it is waiting for the user; the host
 // then sleeps (window) or counts an input query (headless).
 void idle();
+
+// The system names the file it works on, and the text of each message box
+// it opens; both are passed to the host.
+void document_name(const char* name);
+void message_box_text(const char* text);
 
 // Ends the program: flushes and closes the printer, shuts the host down, and
 // exits the process with the status.  Tests may replace the final exit with

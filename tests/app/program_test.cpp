@@ -1,5 +1,7 @@
 // Start-up, the main loop and the command dispatcher, on the headless machine.
 
+#include "app/program.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "app/state.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "machine/files.h"
 #include "machine/vga.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu.h"
+#include "ui/menu_spy.h"
 
 namespace {
 
@@ -154,7 +157,7 @@ TEST(Dispatcher, ManualScaleTwiceKeepsItsMarkAndRunsTheDialogEachTime) {
     }
     EXPECT_EQ(machine::console_buffered(), 0) << "each run of the dialog took its Escape";
     vtest::feed("key Enter\n");
-    select(1, 3);                // back to Auto Scale
+    select(1, 3);  // back to Auto Scale
     EXPECT_EQ(auto_scale, 255);
     EXPECT_EQ(checked(1, 3), 255);
     EXPECT_EQ(checked(1, 4), 0);
@@ -195,6 +198,29 @@ TEST(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
     EXPECT_EQ(raw_list->value, -1.0);
     EXPECT_EQ(info_file_field(), "three.txt");
     EXPECT_EQ(last_numbins, 0);
+}
+
+TEST(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
+    const std::string data = temp_file("dropped.txt", "4\n-2\n9\n1\n");
+    // Dropped while a menu is open, the pointer then moving away.
+    vtest::boot("idle\nmove 80 13\nidle\nidle\nmove 400 200\nidle\n", true);
+    vtest::start();
+    bool dropped = false;
+    {
+        vtest::ScreenSpy spy;
+        spy.on_idle([&] {
+            if (dropped || which_open(main_menubar) == -1) return;
+            machine::file_dropped(data);
+            dropped = true;
+        });
+        EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
+    }
+    EXPECT_TRUE(dropped) << "the menu was open when the file came";
+    EXPECT_EQ(std::string(file_name), data);
+    ASSERT_EQ(raw_count(raw_list), 4);
+    EXPECT_EQ(raw_list->value, -2.0);
+    EXPECT_EQ(info_file_field(), data.substr(0, 18));
+    EXPECT_EQ(which_open(main_menubar), -1);
 }
 
 TEST(Dispatcher, AboutBoxComesAndGoes) {

@@ -58,6 +58,10 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options,
             ok = flag(&parsed.headless);
         } else if (name == "--no-mouse") {
             ok = flag(&parsed.no_mouse);
+        } else if (name == "--smooth") {
+            ok = flag(&parsed.smooth);
+        } else if (name == "--shots") {
+            ok = take_value(&parsed.shots);
         } else if (name == "--help" || name == "-h") {
             ok = flag(&parsed.help);
         } else if (name == "--version") {
@@ -87,6 +91,10 @@ std::string help_text() {
            "  --script FILE     take input events from FILE (also with a window)\n"
            "  --no-mouse        run as a PC without a mouse driver: menus from the keyboard\n"
            "  --printer PATH    write the printer stream to PATH (default veldrix.prn)\n"
+           "  --shots DIR       write screenshots (F12, a script's shot) into DIR,\n"
+           "                    which is made when it does not exist\n"
+           "  --smooth          scale the window's picture smoothly to fill the window\n"
+           "                    (default: by whole numbers, with bars around it)\n"
            "  --state-report PATH\n"
            "                    when the program ends, write a few facts of its state\n"
            "                    to PATH (for checking scripted sessions)\n"
@@ -94,8 +102,10 @@ std::string help_text() {
            "  --version         show the version and exit\n"
            "\n"
            "In the window, Alt+Enter toggles full screen and F12 writes the screen as\n"
-           "veldrix-shot-N.png into the working directory.  Closing the window ends\n"
-           "the program.  The exit status is 255 on every way out.\n"
+           "veldrix-shot-N.png into the pictures folder (XDG_PICTURES_DIR; the working\n"
+           "directory when there is none).  A data file dropped onto the window is\n"
+           "read as File Name... reads it.  Closing the window ends the program.\n"
+           "The exit status is 255 on every way out of a session.\n"
            "\n"
            "Script commands, one a line ('#' starts a comment):\n"
            "  key K...   type TEXT   move X Y   press   release   click X Y\n"

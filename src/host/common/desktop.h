@@ -1,0 +1,26 @@
+// What a desktop program finds in the user's session: the folder for
+// pictures, and file names short enough for the system's file name field.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vhost {
+
+// The user's pictures folder as the XDG user directories name it
+// (XDG_PICTURES_DIR in $XDG_CONFIG_HOME/user-dirs.dirs, ~/.config when that
+// is not set), when it names one that exists; empty otherwise (the caller
+// then uses the working directory).  A folder set to the home folder itself
+// means "none", as it does for the XDG tools.
+std::string pictures_folder();
+
+// The name under which the system can open path with a name field of
+// `limit` characters: the path itself when it fits, else the same file
+// relative to the working directory when that fits, else the path as it is
+// (too long: the system shows what it cannot find).
+std::string fitting_file_name(const std::string& path, size_t limit);
+
+// FILE inside folder, unless folder is empty or FILE is absolute.
+std::string path_in_folder(const std::string& folder, const std::string& file);
+
+}  // namespace vhost
