@@ -27,11 +27,12 @@ step() {
   local log="$steps_logs/$name.log"
   local started=$SECONDS
   printf '%s ... ' "$label"
-  if "$@" >"$log" 2>&1 </dev/null; then
+  local status=0
+  "$@" >"$log" 2>&1 </dev/null || status=$?
+  if [ "$status" -eq 0 ]; then
     printf 'ok (%ds)\n' $((SECONDS - started))
     return 0
   fi
-  local status=$?
   printf 'FAILED (status %d)\n' "$status"
   local lines
   lines=$(wc -l <"$log")
