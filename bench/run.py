@@ -91,6 +91,13 @@ def reference(path):
     out["fit15"], (c, scale) = timed(weibull, values)
     out["weibull_b"] = c
 
+    # The figures veldrix-fit adds for one distribution: the log-likelihood
+    # and the Kolmogorov-Smirnov statistic of the Normal.
+    def figures(v):
+        m, s = v.mean(), v.std(ddof=1)
+        return stats.norm.logpdf(v, m, s).sum(), stats.kstest(v, "norm", (m, s)).statistic
+    out["figures_normal"], _ = timed(figures, values)
+
     def plot(v):
         counts2, _ = np.histogram(v, bins=20)
         px = np.trunc((mids - mids[0]) / (mids[-1] - mids[0]) * 355 + 0.5).astype(np.int32)
@@ -129,6 +136,14 @@ def session(veldrix, script, path, directory):
             peak_kb = int(f.read().split()[-1])
         os.remove(peak_file)
     return seconds, peak_kb
+
+
+def fit_report(veldrix_fit, path):
+    """veldrix-fit's whole run on the file: all eighteen fits, JSON report."""
+    t0 = time.perf_counter()
+    subprocess.run([veldrix_fit, "--format", "json", path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - t0
 
 
 def row(label, ours, theirs):
@@ -244,6 +259,7 @@ def main():
     exponents = [int(s) for s in args.sizes.split(",")]
     bench = os.path.abspath(os.path.join(args.build, "bench", "veldrix-bench"))
     veldrix = os.path.abspath(os.path.join(args.build, "veldrix"))
+    veldrix_fit = os.path.abspath(os.path.join(args.build, "veldrix-fit"))
 
     results = {}
     for e in exponents:
@@ -256,6 +272,7 @@ def main():
             with open(script, "w") as f:
                 f.write(SESSION)
             ours["session"], ours["session_peak_kb"] = session(veldrix, script, path, args.data)
+            ours["fit_report"] = fit_report(veldrix_fit, path)
             results[(e, kind)] = (ours, theirs)
 
     print("Veldrix against NumPy %s / SciPy %s, seconds (ratio = theirs / ours)"
@@ -279,6 +296,10 @@ def main():
         print(row("plot (histogram and axes)", ours["plot"], t.get("plot")))
         print(row("print dump (LaserJet)", ours["print"], t.get("print")))
         print(row("scripted headless session", ours["session"], None))
+        print(row("veldrix-fit, all 18 fits and figures", ours["fit_report"], None))
+        if theirs:
+            print("%-34s %12s %12.4f" % ("  SciPy: log-lik and KS, Normal only", "",
+                                           theirs["figures_normal"]))
         print("%-34s %12.1f" % ("resident bytes per loaded value", ours["rss_per_value"]))
         print("%-34s %12.1f" % ("  at most, while loading", ours["peak_per_value"]))
         print("%-34s %12.1f" % ("session's peak resident MB", ours["session_peak_kb"] / 1024))
@@ -287,7 +308,7 @@ def main():
     growth_keys = (("read", "read and order"), ("makebins", "histogram"),
                    ("fit3", "fit Normal"), ("fit8", "fit Lognormal"),
                    ("fit15", "fit Weibull"), ("plot", "plot"), ("print", "print"),
-                   ("session", "session"))
+                   ("session", "session"), ("fit_report", "veldrix-fit report"))
     for first, last in ((lo, hi), (hi - 1, hi)):
         if first >= last or (first, "shuffled") not in results or (last, "shuffled") not in results:
             continue

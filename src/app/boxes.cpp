@@ -34,6 +34,8 @@ constexpr int16_t kPromptColour = 15;
 constexpr int16_t kCreditColour = 12;
 constexpr int16_t kCentred = 255;
 
+box_listener g_listener = nullptr;
+
 // The About box credits the project itself.
 constexpr const char* kAuthor = "the Veldrix project";
 constexpr const char* kCredits[4] = {
@@ -84,8 +86,12 @@ void ack_wait(window* w) {
     }
 }
 
+void set_box_listener(box_listener listener) {
+    g_listener = listener;
+}
+
 int16_t error_box(const char* message) {
-    machine::message_box_text(message);
+    if (g_listener != nullptr) g_listener(message);
     // A message of one or two rows leaves the third to the prompt.  A
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows

@@ -9,6 +9,11 @@ struct window;
 // Shows the message and waits for the acknowledgement; 255, or 0 when the
 // box could not be opened.
 int16_t error_box(const char* message);
+// Someone who hears every message error_box shows, as it is shown and
+// before the box waits (the command-line report writes them out); null,
+// the start-up setting, for nobody.
+using box_listener = void (*)(const char* message);
+void set_box_listener(box_listener listener);
 // Opens a one-line notice and returns it; the caller closes it with
 // win_close.  Null when it could not be opened.
 window* status_box(const char* message);

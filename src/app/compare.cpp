@@ -18,9 +18,9 @@ constexpr double NO_MSE = -1.0;
 constexpr int16_t BEST_COLOUR = 15;
 constexpr int16_t OTHER_COLOUR = 7;
 
-// The type with the smallest mse; of equal ones the earliest in the Fit
-// menu.  0 when nothing is fitted.
-int16_t best_fit() {
+}  // namespace
+
+int16_t compare_best() {
     int16_t best = 0;
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         double m = fit_table.mse[t];
@@ -30,12 +30,10 @@ int16_t best_fit() {
     return best;
 }
 
-}  // namespace
-
 int16_t compare_report() {
     window* w = win_open(WS_TEXT, lx(192), ly(104), 0, 0, 15, 9, 32, 21, 255);
     if (w == nullptr) return 0;
-    int16_t best = best_fit();
+    int16_t best = compare_best();
     eputs_window(w, "Mean Squared Error for Distributions", 14, 255);
     win_setcursor(w, 0, 3);
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {

@@ -44,9 +44,14 @@ constexpr int16_t DLG_CONSTANTS = 7;
 // is done.
 void load_file_name() {
     info_field(INFO_FILE_ROW, file_name);
-    read_data_file();
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
+    // A file that was read replaced the data: the graph is empty until the
+    // next plot.  One that could not be read changed nothing, and the
+    // Current File line names the data that are still loaded.
+    if (read_data_file() != 0) {
+        win_clear(param_window, 0);
+        win_clear(graph_window, 0);
+    }
+    info_field(INFO_FILE_ROW, current_file);
 }
 
 void file_name_command() {

@@ -194,22 +194,28 @@ double panel_source_value(int16_t t, int16_t source, const fit_table_rec* table)
     }
 }
 
-// Writes the parameter lines and the magnitude line; returns the row of
-// the mse line.
-uint16_t write_parameters(int16_t t, const fit_table_rec* table) {
-    const panel_layout* layout = &PANELS[t];
-    for (const panel_entry& line : layout->lines) {
-        if (line.letter == nullptr) continue;
-        panel_value(line.row, line.letter, panel_source_value(t, line.source, table));
-    }
-    panel_value(layout->mag_row, "mag", table->mag[t]);
-    return layout->mse_row;
-}
-
 }  // namespace
 
-int16_t fit_command(int16_t t) {
-    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 255;
+void forget_fit_results() {
+    if (param_window != nullptr) win_clear(param_window, 0);
+    if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
+}
+
+int16_t fit_panel(int16_t t, const fit_table_rec* table, panel_item* lines, uint16_t* mse_row) {
+    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
+    const panel_layout* layout = &PANELS[t];
+    int16_t count = 0;
+    for (const panel_entry& line : layout->lines) {
+        if (line.letter == nullptr) continue;
+        lines[count++] = {line.row, line.letter, panel_source_value(t, line.source, table)};
+    }
+    lines[count++] = {layout->mag_row, "mag", table->mag[t]};
+    *mse_row = layout->mse_row;
+    return count;
+}
+
+int16_t fit_distribution(int16_t t) {
+    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
     info_field(INFO_FIT_ROW, dist_names[t - 1]);
     win_clear(param_window, 0);
 
@@ -221,7 +227,11 @@ int16_t fit_command(int16_t t) {
         }
     }
     if (fitted) {
-        uint16_t mse_row = write_parameters(t, &fit_table);
+        panel_item lines[MAX_PANEL_LINES];
+        uint16_t mse_row = 0;
+        const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
+        for (int16_t i = 0; i < count; ++i)
+            panel_value(lines[i].row, lines[i].letter, lines[i].value);
         fit_table.mse[t] = mse(freq_dist->bins, t, &fit_table);
         panel_value(mse_row, "mse", fit_table.mse[t]);
     }
@@ -229,5 +239,10 @@ int16_t fit_command(int16_t t) {
         panel_value(18, "mean", freq_dist->mean);
         panel_value(19, "variance", freq_dist->variance);
     }
+    return fitted ? 255 : 0;
+}
+
+int16_t fit_command(int16_t t) {
+    fit_distribution(t);
     return 255;
 }

@@ -54,6 +54,7 @@ int16_t init_program() {
     mem_used_at_start = mem_total - mem_free;
 
     set_field_text(file_name, "");
+    set_field_text(current_file, "");
     std::snprintf(bins_text, FIELD_TEXT_SIZE, "%d", 20);
     set_field_text(weibull_b_text, "1.0");
     set_field_text(weibull_limit_text, "0.000001");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/boxes.h"
 #include "app/program.h"
 #include "app/state.h"
 #include "data/rawlist.h"
@@ -67,7 +68,14 @@ int16_t start_up(int argc, char** argv) {
     if (main_menubar == nullptr) return 0;
     dialog_list = make_dialogs();
     if (dialog_list == nullptr) return 0;
-    if (argc > 1) set_field_text(file_name, argv[1]);
+    // A name is taken whole or not at all: a name cut to what fits would
+    // open some other file.
+    const bool named = argc > 1;
+    const bool name_fits = named && std::strlen(argv[1]) <= FILE_NAME_LEN;
+    if (name_fits) {
+        set_field_text(file_name, argv[1]);
+        set_field_text(current_file, file_name);
+    }
 
     if (open_fixed(kInfo) == nullptr) return 0;
     eputs_window(info_window, "Please wait...", 11, 255);
@@ -84,24 +92,28 @@ int16_t start_up(int argc, char** argv) {
 
     if (draw_menubar(main_menubar) == 0) return 0;
     mouse_show();
-    if (argc > 1) read_data_file();
+    if (name_fits) {
+        read_data_file();
+    } else if (named) {
+        error_boxf("File name is longer than %zu characters.", FILE_NAME_LEN);
+    }
     return 255;
 }
 
 void info_field(uint16_t row, const char* text) {
     // The field runs from column 14 to the panel's last column, 18 cells.
-    // A longer text (a file name from the command line holds up to 80
-    // characters) would wrap onto the rows below and write over their
-    // labels, so the field shows as much of it as fits.
-    constexpr int VISIBLE_CELLS = 18;
-    constexpr int ERASED_CELLS = 20;
+    // A longer text (a file name holds a whole path) would wrap onto the
+    // rows below and write over their labels, so the field shows its last
+    // 18 characters: the end of a path names the file.
+    constexpr size_t VISIBLE_CELLS = 18;
+    constexpr size_t ERASED_CELLS = 20;
     char cells[ERASED_CELLS + 1];
     std::memcpy(cells, blank_cells, ERASED_CELLS);
     cells[ERASED_CELLS] = '\0';
     win_setcursor(info_window, INFO_FIELD_COL, row);
     eputs_window(info_window, cells, 0, 0);
-    char shown[VISIBLE_CELLS + 1];
-    std::snprintf(shown, sizeof shown, "%.*s", VISIBLE_CELLS, text);
+    const size_t length = std::strlen(text);
+    const char* shown = length > VISIBLE_CELLS ? text + (length - VISIBLE_CELLS) : text;
     put_text(info_window, INFO_FIELD_COL, row, shown, 15);
     if (row == INFO_FILE_ROW) machine::document_name(text);
 }
@@ -111,7 +123,7 @@ void main_loop() {
     int16_t sel_item = -1;
     int16_t quit_flag = 0;
     uint8_t key = 0;
-    char dropped[FIELD_TEXT_SIZE];
+    char dropped[FILE_NAME_SIZE];
     while (quit_flag == 0) {
         in_main_loop_wait = 1;
         int16_t event = get_event(&key);

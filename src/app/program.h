@@ -18,14 +18,41 @@ int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_
 int16_t fit_command(int16_t type);
 int16_t compare_report();
 
+// What fit_command does, with its outcome: 255 when the curve was drawn and
+// the results panel written, 0 when the fit was refused or failed (after
+// its message).
+int16_t fit_distribution(int16_t type);
+
+struct fit_table_rec;
+// One line of the results panel: its row, its letter ("mag" for the
+// magnitude) and its value, written "%s = %-g".
+struct panel_item {
+    uint16_t row;
+    const char* letter;
+    double value;
+};
+constexpr int MAX_PANEL_LINES = 4;
+// The lines the results panel shows for a type after a fit, parameters first
+// and the magnitude last, from the fit_table; returns how many (0 for a bad
+// type) and leaves the row of the "mse = %-g" line in *mse_row.
+int16_t fit_panel(int16_t type, const fit_table_rec* table, panel_item* lines, uint16_t* mse_row);
+
+// The type that Compare highlights: the smallest mse of those computed, of
+// equal ones the earliest in the Fit menu; 0 when none is computed.
+int16_t compare_best();
+
 // The two fields of the information panel, from column 14: the file name
 // on row 1 and the name of the distribution last fitted on row 3.
 constexpr uint16_t INFO_FIELD_COL = 14;
 constexpr uint16_t INFO_FILE_ROW = 1;
 constexpr uint16_t INFO_FIT_ROW = 3;
 // Erases a field (the first 20 cells of blank_cells in colour 0) and writes
-// as much of the text as the field shows, in colour 15.
+// as much of the text as the field shows, in colour 15: a longer text shows
+// its end.
 void info_field(uint16_t row, const char* text);
+// Takes the results of the fits off the screen: clears the results panel
+// and the Current Fit field (when the screen is laid out).
+void forget_fit_results();
 
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on

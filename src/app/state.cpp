@@ -9,6 +9,7 @@
 
 #include "app/numconv.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "machine/clock.h"
 #include "machine/console.h"
 #include "machine/memory.h"
@@ -21,7 +22,9 @@ uint32_t rand_state = 0;
 
 // Field texts as they stand before any dialog has edited them.
 void set_default_field_texts() {
-    std::memset(field_text, 0, sizeof field_text);
+    std::memset(file_name_store, 0, sizeof file_name_store);
+    std::memset(short_text_store, 0, sizeof short_text_store);
+    std::memset(current_file, 0, sizeof current_file);
     std::strcpy(bins_text, "20");
     std::strcpy(seed_text, "0");
     std::strcpy(weibull_b_text, "1.0");
@@ -83,9 +86,32 @@ int16_t custom_count = 0;
 
 // ---- texts ---------------------------------------------------------------------
 // In the order of field_index; the defaults are set again by init_program.
-char field_text[NUM_FIELD_TEXTS][FIELD_TEXT_SIZE] = {
+char file_name_store[FILE_NAME_SIZE] = {};
+char short_text_store[NUM_FIELD_TEXTS][FIELD_TEXT_SIZE] = {
     "", "", "", "", "", "20", "", "", "", "", "", "", "", "", "", "", "0", "1.0", "0.000001",
 };
+char* const field_text[NUM_FIELD_TEXTS] = {
+    file_name_store,
+    short_text_store[FT_SCALE_MIN_X],
+    short_text_store[FT_SCALE_MAX_X],
+    short_text_store[FT_SCALE_MIN_Y],
+    short_text_store[FT_SCALE_MAX_Y],
+    short_text_store[FT_BINS],
+    short_text_store[FT_GRAPH_TITLE],
+    short_text_store[FT_GRAPH_SUBTITLE],
+    short_text_store[FT_X_LABEL],
+    short_text_store[FT_Y_LABEL],
+    short_text_store[FT_PRINTER],
+    short_text_store[FT_RANGE_MIN],
+    short_text_store[FT_RANGE_MAX],
+    short_text_store[FT_MEDIAN],
+    short_text_store[FT_LOWER_POINT],
+    short_text_store[FT_UPPER_POINT],
+    short_text_store[FT_SEED],
+    short_text_store[FT_WEIBULL_B],
+    short_text_store[FT_WEIBULL_LIMIT],
+};
+char current_file[FILE_NAME_SIZE] = {};
 char msgbuf[MSGBUF_SIZE] = {};
 
 // ---- memory account -------------------------------------------------------------
@@ -94,11 +120,16 @@ int32_t mem_free = 0;
 int32_t mem_used_at_start = 0;
 int32_t alloc_count = 0;
 
+size_t field_text_limit(const char* field) {
+    return field == file_name || field == current_file ? FILE_NAME_LEN : FIELD_TEXT_LEN;
+}
+
 void set_field_text(char* field, const char* text) {
     if (field == nullptr) return;
     if (text == nullptr) text = "";
+    const size_t limit = field_text_limit(field);
     size_t n = std::strlen(text);
-    if (n > FIELD_TEXT_LEN) n = FIELD_TEXT_LEN;
+    if (n > limit) n = limit;
     std::memmove(field, text, n);
     field[n] = '\0';
 }
@@ -201,6 +232,7 @@ void reset_state() {
     raw_node_pool = {nullptr, nullptr};
     freq_bin_pool = {nullptr, nullptr};
     last_numbins = 0;
+    set_data_column(0, nullptr, 0);
     set_empty_fit_table();
     auto_scale = 255;
     random_seed = 0;

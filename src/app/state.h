@@ -8,11 +8,13 @@
 //   data and fits         raw_list, freq_dist, last_numbins, fit_table,
 //                         auto_scale, random_seed, printer_type,
 //                         custom_points
-//   texts                 field_text[19] and its named entries, msgbuf
+//   texts                 field_text[19] and its named entries, current_file,
+//                         msgbuf
 //   memory account        mem_total, mem_free, mem_used_at_start,
 //                         alloc_count
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,6 +83,14 @@ extern int16_t custom_count;
 // ---- texts ---------------------------------------------------------------------
 constexpr int FIELD_TEXT_SIZE = 81;  // 80 characters and the terminator
 constexpr int FIELD_TEXT_LEN = 80;
+// The file name holds a whole path, as long as the host's system accepts
+// one; every other field text holds 80 characters.
+#ifdef PATH_MAX
+constexpr size_t FILE_NAME_SIZE = PATH_MAX;  // the terminator included
+#else
+constexpr size_t FILE_NAME_SIZE = 4096;
+#endif
+constexpr size_t FILE_NAME_LEN = FILE_NAME_SIZE - 1;
 constexpr int NUM_FIELD_TEXTS = 19;
 enum field_index {
     FT_FILE_NAME,
@@ -103,32 +113,47 @@ enum field_index {
     FT_WEIBULL_B,
     FT_WEIBULL_LIMIT,
 };
-extern char field_text[NUM_FIELD_TEXTS][FIELD_TEXT_SIZE];
-inline char* const file_name = field_text[FT_FILE_NAME];
-inline char* const scale_min_x = field_text[FT_SCALE_MIN_X];
-inline char* const scale_max_x = field_text[FT_SCALE_MAX_X];
-inline char* const scale_min_y = field_text[FT_SCALE_MIN_Y];
-inline char* const scale_max_y = field_text[FT_SCALE_MAX_Y];
-inline char* const bins_text = field_text[FT_BINS];
-inline char* const graph_title = field_text[FT_GRAPH_TITLE];
-inline char* const graph_subtitle = field_text[FT_GRAPH_SUBTITLE];
-inline char* const x_label = field_text[FT_X_LABEL];
-inline char* const y_label = field_text[FT_Y_LABEL];
-inline char* const printer_text = field_text[FT_PRINTER];
-inline char* const range_min_text = field_text[FT_RANGE_MIN];
-inline char* const range_max_text = field_text[FT_RANGE_MAX];
-inline char* const median_text = field_text[FT_MEDIAN];
-inline char* const lower_point_text = field_text[FT_LOWER_POINT];
-inline char* const upper_point_text = field_text[FT_UPPER_POINT];
-inline char* const seed_text = field_text[FT_SEED];
-inline char* const weibull_b_text = field_text[FT_WEIBULL_B];
-inline char* const weibull_limit_text = field_text[FT_WEIBULL_LIMIT];
+// The storage of the texts: the file name's of its own, the others one row
+// each by their index (the row of FT_FILE_NAME is not used).
+extern char file_name_store[FILE_NAME_SIZE];
+extern char short_text_store[NUM_FIELD_TEXTS][FIELD_TEXT_SIZE];
+// The 19 field texts in their fixed order, as the dialogs hand them out.
+extern char* const field_text[NUM_FIELD_TEXTS];
+inline char* const file_name = file_name_store;
+inline char* const scale_min_x = short_text_store[FT_SCALE_MIN_X];
+inline char* const scale_max_x = short_text_store[FT_SCALE_MAX_X];
+inline char* const scale_min_y = short_text_store[FT_SCALE_MIN_Y];
+inline char* const scale_max_y = short_text_store[FT_SCALE_MAX_Y];
+inline char* const bins_text = short_text_store[FT_BINS];
+inline char* const graph_title = short_text_store[FT_GRAPH_TITLE];
+inline char* const graph_subtitle = short_text_store[FT_GRAPH_SUBTITLE];
+inline char* const x_label = short_text_store[FT_X_LABEL];
+inline char* const y_label = short_text_store[FT_Y_LABEL];
+inline char* const printer_text = short_text_store[FT_PRINTER];
+inline char* const range_min_text = short_text_store[FT_RANGE_MIN];
+inline char* const range_max_text = short_text_store[FT_RANGE_MAX];
+inline char* const median_text = short_text_store[FT_MEDIAN];
+inline char* const lower_point_text = short_text_store[FT_LOWER_POINT];
+inline char* const upper_point_text = short_text_store[FT_UPPER_POINT];
+inline char* const seed_text = short_text_store[FT_SEED];
+inline char* const weibull_b_text = short_text_store[FT_WEIBULL_B];
+inline char* const weibull_limit_text = short_text_store[FT_WEIBULL_LIMIT];
 
-// Copies at most FIELD_TEXT_LEN characters of text into a field text.
+// The longest text a field text holds: FILE_NAME_LEN for the file name
+// (and for current_file below), FIELD_TEXT_LEN for the others.
+size_t field_text_limit(const char* field);
+// Copies as much of text into a field text as it holds (field_text_limit).
 void set_field_text(char* field, const char* text);
 
+// The name the Current File line shows: the file named on the command line,
+// then the file last read; empty once Estimate... has replaced the data.
+// file_name itself is what the user typed last, and stays so when that file
+// could not be opened, while the data of the file before stay loaded.
+extern char current_file[FILE_NAME_SIZE];
+
 // The shared message buffer; it holds the longest message formatted into it
-// (the reader's status line with an 80-character file name) with room over.
+// (the reader's status line, which quotes at most 300 characters of a file
+// name) with room over.
 constexpr size_t MSGBUF_SIZE = 512;
 extern char msgbuf[MSGBUF_SIZE];
 

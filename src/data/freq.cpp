@@ -10,6 +10,7 @@
 
 #include "app/boxes.h"
 #include "app/numconv.h"
+#include "app/program.h"
 #include "app/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
@@ -52,15 +53,19 @@ void void_fits() {
         fit_table.fitted[t] = 0.0;
     }
     uncheck_all(main_menubar, MENU_FIT);
+    forget_fit_results();
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
+    // The fits of another bin count go before the status box is opened:
+    // their results leave the panel, which the box partly covers and would
+    // put back as it was when it closes.
+    if (*numbins != last_numbins) void_fits();
     window* status = status_box("Frequency distribution being built...");
     if (status == nullptr) {
         bell(3);
         return 0;
     }
-    if (*numbins != last_numbins) void_fits();
     last_numbins = *numbins;
     if (*numbins < 1) {
         error_box("Number of bins must be greater than 0.");

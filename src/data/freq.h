@@ -26,9 +26,10 @@ struct freq_dist {
     freq_bin* bins;
 };
 
-// Forgets every fit: no type stands fitted or has an mse, and no Fit-menu
-// item is checked.  A new bin count does this, since the magnitudes and
-// errors were taken against bins that no longer exist, and so does a new
+// Forgets every fit: no type stands fitted or has an mse, no Fit-menu item
+// is checked, and the results panel and the Current Fit field are cleared.
+// A new bin count does this, since the magnitudes and errors were taken
+// against bins that no longer exist, and so do a new data file and a new
 // sample built by Estimate....
 void void_fits();
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind);

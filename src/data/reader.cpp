@@ -25,6 +25,8 @@
 #include "app/boxes.h"
 #include "app/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
+#include "data/freq.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/cpu.h"
@@ -33,8 +35,14 @@
 namespace {
 
 // Bytes read from the stream in one round.  A line longer than the buffer
-// makes it grow, so that every line is read whole.
+// keeps only its first LINE_KEEP bytes there; the rest of it is read and
+// dropped, so that no line, however long, costs more memory than this.
 constexpr size_t READ_BLOCK = size_t{8} << 20;
+// The part of a line that is looked at: the first token must end (its
+// separator or the line end included) within it, or the line is a bad
+// line.  Far more than the longest number a double holds written out in
+// full (about 1100 characters), so no value is ever lost to it.
+constexpr size_t LINE_KEEP = 4096;
 // Bytes of text one worker converts at a time.  The cut between pieces
 // depends only on the text, never on the number of workers, so every run
 // does the same work in the same pieces.
@@ -53,12 +61,76 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The leading decimal number of [text, end), as read_decimal reads it, and
+// in *stop the position after it.
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop);
+
 bool is_hex_digit(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// A line ends at a line feed, a carriage return, or the two together.
+bool is_line_end(char c) {
+    return c == '\n' || c == '\r';
+}
+
 bool is_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t' || is_line_end(c);
+}
+
+// The first line end of [p, end), or end.
+const char* find_line_end(const char* p, const char* end) {
+    while (p < end && !is_line_end(*p)) ++p;
+    return p;
+}
+
+// Where the line after the line end at e starts: a carriage return and a
+// line feed after it are one line end.
+const char* next_line_start(const char* e, const char* end) {
+    if (e >= end) return end;
+    if (*e == '\r' && e + 1 < end && e[1] == '\n') return e + 2;
+    return e + 1;
+}
+
+// The observation of the line [line, end), its line end left out: the
+// leading decimal number of its first token.  0 for a bad line: no token; a
+// token that does not end within the line's first LINE_KEEP bytes; a number
+// followed directly by a comma or a semicolon and a digit ("25,01",
+// "1,25.01": a decimal comma or a list, which would otherwise read as 25 or
+// 1); no number at the token's start.
+int16_t line_value(const char* line, const char* end, double* value) {
+    const char* p = line;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const char* const token = p;
+    while (p < end && *p != ' ' && *p != '\t') ++p;
+    if (p == token || static_cast<size_t>(p - line) >= LINE_KEEP) return 0;
+    const char* stop = nullptr;
+    if (decimal_number(token, p, value, &stop) == 0) return 0;
+    if (p - stop >= 2 && (*stop == ',' || *stop == ';') && is_digit(stop[1])) return 0;
+    return 255;
+}
+
+// A line longer than the full buffer, which holds its start: the first
+// LINE_KEEP bytes stay, the rest goes up to the line end (which stays, with
+// what follows it), or, when the buffer holds none, up to the line end that
+// later reads bring (skipping is set).
+void cut_long_line(data_reader* in) {
+    char* const kept_end = in->buf + LINE_KEEP;
+    char* const stop = in->buf + in->len;
+    const char* e = find_line_end(kept_end, stop);
+    in->taken += static_cast<uint64_t>(e - kept_end);
+    if (e < stop) {
+        std::memmove(kept_end, e, static_cast<size_t>(stop - e));
+        in->len = LINE_KEEP + static_cast<size_t>(stop - e);
+    } else {
+        in->len = LINE_KEEP;
+        in->skipping = 255;
+    }
+}
+
+// True when the next read_more will cut the line that fills the buffer.
+bool will_cut(const data_reader* in) {
+    return in->len - in->pos == in->size && in->size >= READ_BLOCK;
 }
 
 // Doubles the reader's buffer, keeping what it holds; 0 (no_memory set)
@@ -81,23 +153,45 @@ int16_t grow_buffer(data_reader* in) {
     return 255;
 }
 
-// Moves the bytes not yet handed out to the front of the buffer, grows it
-// when it is full, and reads more of the stream after them.  0 when the
-// buffer could not grow.
+// Moves the bytes not yet handed out to the front of the buffer, makes room
+// when it is full (a small buffer grows, a full-sized one cuts the one long
+// line it holds), and reads more of the stream after them; the rest of a
+// cut line is read and dropped up to its line end.  0 when the buffer could
+// not grow.
 int16_t read_more(data_reader* in) {
     if (in->pos > 0) {
         std::memmove(in->buf, in->buf + in->pos, in->len - in->pos);
         in->len -= in->pos;
         in->pos = 0;
     }
-    if (in->len == in->size && grow_buffer(in) == 0) return 0;
-    const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
-    if (got == 0) {
-        in->at_end = 255;
-    } else {
-        in->len += got;
+    if (in->len == in->size) {
+        if (in->size < READ_BLOCK) {
+            if (grow_buffer(in) == 0) return 0;
+        } else {
+            cut_long_line(in);
+        }
     }
-    return 255;
+    for (;;) {
+        const size_t got = machine::file_read(in->stream, in->buf + in->len, in->size - in->len);
+        if (got == 0) {
+            in->at_end = 255;
+            return 255;
+        }
+        if (in->skipping == 0) {
+            in->len += got;
+            return 255;
+        }
+        char* const from = in->buf + in->len;
+        const char* e = find_line_end(from, from + got);
+        const auto dropped = static_cast<size_t>(e - from);
+        in->taken += dropped;
+        if (dropped < got) {
+            std::memmove(from, e, got - dropped);
+            in->len += got - dropped;
+            in->skipping = 0;
+            return 255;
+        }
+    }
 }
 
 // Finds the next line of the stream; 255 with [*line, *line_end) set, 0 at
@@ -105,17 +199,18 @@ int16_t read_more(data_reader* in) {
 int16_t next_line(data_reader* in, const char** line, const char** line_end) {
     size_t scan = in->pos;
     for (;;) {
-        const void* lf = std::memchr(in->buf + scan, '\n', in->len - scan);
-        if (lf != nullptr) {
-            const char* end = static_cast<const char*>(lf);
-            const char* start = in->buf + in->pos;
-            in->pos = static_cast<size_t>(end - in->buf) + 1;
-            in->taken += static_cast<uint64_t>(in->pos - static_cast<size_t>(start - in->buf));
-            // Text mode: a carriage return before the line feed is part of
-            // the line end.  A carriage return anywhere else is kept.
-            if (end > start && end[-1] == '\r') --end;
+        const char* const start = in->buf + in->pos;
+        const char* const stop = in->buf + in->len;
+        const char* const e = find_line_end(in->buf + scan, stop);
+        // A carriage return that ends what was read may have its line feed
+        // in the next read.
+        const bool cr_at_end = e + 1 == stop && *e == '\r' && in->at_end == 0;
+        if (e < stop && !cr_at_end) {
+            const char* const next = next_line_start(e, stop);
+            in->pos = static_cast<size_t>(next - in->buf);
+            in->taken += static_cast<uint64_t>(next - start);
             *line = start;
-            *line_end = end;
+            *line_end = e;
             return 255;
         }
         if (in->at_end != 0) {
@@ -127,8 +222,13 @@ int16_t next_line(data_reader* in, const char** line, const char** line_end) {
             in->pos = in->len;
             return 255;
         }
-        scan = in->len - in->pos;
+        // From here on, offsets count from the line's start, which
+        // read_more moves to the front; a cut line goes on after its kept
+        // part.
+        const bool cut = will_cut(in);
+        scan = static_cast<size_t>(e - start);
         if (read_more(in) == 0) return 0;
+        if (cut) scan = LINE_KEEP;
     }
 }
 
@@ -155,33 +255,44 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     const size_t count = static_cast<size_t>(point - start) + fraction;
     constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
     if (count == 0 || count > 19 || digits > EXACT_LIMIT || fraction > 22) return nullptr;
-    if (p < end && *p != '\n' && *p != ' ' && *p != '\t' && *p != '\r') return nullptr;
+    if (p < end && !is_separator(*p)) return nullptr;
     const auto m = static_cast<double>(digits);
     const double v = fraction == 0 ? m : m / POWERS_OF_TEN[fraction];
     *value = negative ? -v : v;
     return p;
 }
 
-// Reads the line that starts at p: it ends at the next line feed, or at
+// scan_line for a spreadsheet file: the line's field of the chosen column
+// takes the place of the line, with the same rule.
+const char* scan_column(const char* p, const char* end, double* value, int16_t* got) {
+    const char* line_end = find_line_end(p, end);
+    const char* field = nullptr;
+    const char* field_end = nullptr;
+    *got = 0;
+    if (column_field(p, line_end, &field, &field_end) != 0) *got = line_value(field, field_end, value);
+    return next_line_start(line_end, end);
+}
+
+// Reads the line that starts at p: it ends at the next line end, or at
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
-// when the line's first token begins with a decimal number, else 0.  This
-// is read_data_value's rule for a line: leading blanks and tabs are
-// skipped, and the number read from the start of the token cannot run past
-// the token, since no character of a number is a blank, a tab or a line
-// end (a carriage return just before the line feed included).
+// when the line holds an observation (line_value's rule), else 0.  Most
+// lines are a short number and a line feed, which quick_decimal takes.
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    if (data_column_on() != 0) return scan_column(p, end, value, got);
+    const char* const line = p;
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     const char* after = quick_decimal(p, end, value);
-    if (after != nullptr) {
+    const char* line_end = nullptr;
+    if (after != nullptr && static_cast<size_t>(after - line) < LINE_KEEP) {
         *got = 255;
         if (after < end && *after == '\n') return after + 1;
-        p = after;
+        line_end = find_line_end(after, end);
     } else {
-        *got = read_decimal(p, end, value) != 0 ? 255 : 0;
+        line_end = find_line_end(p, end);
+        *got = line_value(line, line_end, value);
     }
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    return lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
+    return next_line_start(line_end, end);
 }
 
 // ---- sort keys --------------------------------------------------------------
@@ -437,8 +548,8 @@ int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, 
             // The piece ends after the first line end from PIECE_BYTES on;
             // the round's last byte is a line end unless the stream ended.
             const size_t from = at + PIECE_BYTES - 1;
-            const void* lf = std::memchr(text + from, '\n', cut - from);
-            if (lf != nullptr) stop = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
+            const char* e = find_line_end(text + from, text + cut);
+            if (e < text + cut) stop = static_cast<size_t>(next_line_start(e, text + cut) - text);
         }
         r->pieces[count] = text_piece{at, stop, slot, 0, 0, 0, EMPTY_SUMMARY};
         slot += slots_for(stop - at);
@@ -495,16 +606,33 @@ int16_t read_rounds(data_reader* in, value_store* s) {
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
     int16_t ok = 255;
+    bool first_round = true;
     for (;;) {
         if (in->at_end == 0 && read_more(in) == 0) {
             ok = 0;
             break;
         }
+        if (first_round && data_column_on() != 0) {
+            // A spreadsheet file: its first lines tell the delimiter, and a
+            // header line is passed over without a message.
+            int16_t header = 0;
+            if (column_prepare(in->buf + in->pos, in->buf + in->len, &header) == 0) break;
+            const char* text = nullptr;
+            const char* text_end = nullptr;
+            if (header != 0 && next_line(in, &text, &text_end) != 0) ++line;
+            if (in->no_memory != 0) {
+                ok = 0;
+                break;
+            }
+        }
+        first_round = false;
         size_t cut = in->len;
         if (in->at_end == 0) {
             // The round ends after the last line end read so far; the rest
-            // waits for the bytes that complete its line.
-            while (cut > in->pos && in->buf[cut - 1] != '\n') --cut;
+            // waits for the bytes that complete its line.  A carriage return
+            // at the very end waits too: its line feed may come next.
+            if (cut > in->pos && in->buf[cut - 1] == '\r') --cut;
+            while (cut > in->pos && !is_line_end(in->buf[cut - 1])) --cut;
         }
         if (cut > in->pos && take_lines(in, cut, &r, s, &line) == 0) {
             ok = 0;
@@ -776,7 +904,9 @@ int16_t build_sorted(value_store* s, raw_node** head) {
 
 }  // namespace
 
-int16_t read_decimal(const char* text, const char* end, double* value) {
+namespace {
+
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop) {
     const char* p = text;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -833,6 +963,7 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     // data files hold nothing else; the rest goes to the full conversion.
     constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
     const long power = scale + exponent;
+    *stop = p;
     if (kept <= 19 && digits <= EXACT_LIMIT && power >= -22 && power <= 22) {
         const auto m = static_cast<double>(digits);
         const double v = power >= 0 ? m * POWERS_OF_TEN[power] : m / POWERS_OF_TEN[-power];
@@ -864,6 +995,13 @@ int16_t read_decimal(const char* text, const char* end, double* value) {
     }
     *value = negative ? -v : v;
     return 255;
+}
+
+}  // namespace
+
+int16_t read_decimal(const char* text, const char* end, double* value) {
+    const char* stop = nullptr;
+    return decimal_number(text, end, value, &stop);
 }
 
 const char* next_token(const char** cursor, const char* end) {
@@ -901,18 +1039,27 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text = nullptr;
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
-    const char* token = text;
-    const char* after = next_token(&token, text_end);
+    if (data_column_on() != 0 && column_field(text, text_end, &text, &text_end) == 0) {
+        report_bad_line(line);
+        return 0;
+    }
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.
-    if (after == nullptr || read_decimal(token, after, value) == 0) {
+    if (line_value(text, text_end, value) == 0) {
         report_bad_line(line);
         return 0;
     }
     return 255;
 }
 
-int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+namespace {
+
+// What reading a stream came to.
+enum parse_outcome : int16_t { PARSE_VALUES, PARSE_NO_VALUES, PARSE_NO_MEMORY };
+
+// parse_data_stream, telling a stream without a value from memory that ran
+// out; the head is null in both of those cases.
+parse_outcome parse_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     data_reader in{};
     value_store store{nullptr, nullptr, 0, EMPTY_SUMMARY};
@@ -923,36 +1070,80 @@ int16_t parse_data_stream(machine::File* stream, raw_node** head) {
     if (out_of_memory) {
         release_store(&store);
         bell();
-        return 0;
+        return PARSE_NO_MEMORY;
     }
     if (store.summary.count == 0) {
         release_store(&store);
         error_box("No valid data found in input file.");
-        return 0;
+        return PARSE_NO_VALUES;
     }
     const int16_t built = build_sorted(&store, head);
     release_store(&store);
-    return built;
+    return built != 0 ? PARSE_VALUES : PARSE_NO_MEMORY;
 }
 
-void read_data_file() {
+// The file name as the messages quote it: whole when any of them holds it,
+// else "..." and the name's last characters, so that a path of thousands of
+// characters still leaves the message whole.
+constexpr size_t QUOTED_NAME_LEN = 300;
+constexpr size_t QUOTED_TAIL_LEN = QUOTED_NAME_LEN - 3;
+
+void quote_name(const char* name, char (&quoted)[QUOTED_NAME_LEN + 1]) {
+    const size_t length = std::strlen(name);
+    if (length <= QUOTED_NAME_LEN) {
+        std::memcpy(quoted, name, length + 1);
+    } else {
+        std::memcpy(quoted, "...", 3);
+        std::memcpy(quoted + 3, name + (length - QUOTED_TAIL_LEN), QUOTED_TAIL_LEN + 1);
+    }
+}
+
+}  // namespace
+
+int16_t parse_data_stream(machine::File* stream, raw_node** head) {
+    return parse_stream(stream, head) == PARSE_VALUES ? 255 : 0;
+}
+
+int16_t read_data_file() {
+    char name[QUOTED_NAME_LEN + 1];
+    quote_name(file_name, name);
     if (!machine::file_exists(file_name)) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "File %s not found.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
     machine::File* f = machine::file_open_read(file_name);
     if (f == nullptr) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", file_name);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Can't open file %s.", name);
         error_box(msgbuf);
-        return;
+        return 0;
     }
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.",
-                  file_name);
-    window* status = status_box(msgbuf);
-    free_raw_list(&raw_list);
-    parse_data_stream(f, &raw_list);
-    last_numbins = 0;
-    if (status != nullptr) win_close(&status);
+    const int16_t read = read_data_stream(f, name);
     machine::file_close(f);
+    return read;
+}
+
+int16_t read_data_stream(machine::File* f, const char* name) {
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Please wait...  Input file %s is being read in.", name);
+    window* status = status_box(msgbuf);
+    // The file goes into a list of its own, which replaces the data only
+    // once it is complete: a file too large for the memory left leaves the
+    // data, the histogram and the fits that were there.
+    raw_node* fresh = nullptr;
+    const parse_outcome outcome = parse_stream(f, &fresh);
+    if (status != nullptr) win_close(&status);
+    if (outcome == PARSE_NO_MEMORY) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
+        error_box(msgbuf);
+        return 0;
+    }
+    // A file that was read is a fresh start, also when it held no value:
+    // the histogram and every fit belonged to the data it replaces.
+    free_raw_list(&raw_list);
+    raw_list = fresh;
+    last_numbins = 0;
+    free_freq_dist(&freq_dist);
+    void_fits();
+    set_field_text(current_file, file_name);
+    return 255;
 }

@@ -8,14 +8,17 @@
 // plotted as a four-bin histogram, after which it is data like any file.
 //
 //   estimate_custom      the command, in the order the user meets it
+//   room for estimates   what leaves the draws room, what a field can take
 //   ask_range ...        the three dialogs with their validation loops
 //   generate_points      the 250 draws per interval into custom_points
 //   build_list           the new raw_list from the accepted points
 
 #include "dist/custom.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/boxes.h"
 #include "app/numconv.h"
@@ -60,6 +63,94 @@ void mark_estimate(double value) {
     win_line(g, value, g->wy_min, value, g->wy_min + 0.03 * height, kTickColour);
 }
 
+// ---- room for the estimates ----------------------------------------------------
+
+// A draw is kept only strictly inside its interval, so each of the four
+// intervals must hold a double between its ends: an indicator point stands
+// at least two doubles from both ends of its half of the range, and the
+// median, to leave room for such a point on each side, four doubles from
+// both ends of the range.  Closer estimates would have every draw dropped.
+constexpr int kPointRoom = 2;
+
+// The double `steps` doubles above x (below for a negative count).
+double doubles_from(double x, int steps) {
+    const double toward = steps > 0 ? HUGE_VAL : -HUGE_VAL;
+    for (int i = 0; i < std::abs(steps); ++i) x = std::nextafter(x, toward);
+    return x;
+}
+
+// The longest text the field takes; a field missing from the set (which
+// then cannot be shown either) is taken as one of 80 characters.
+size_t field_chars(int16_t dialog_id, int16_t field) {
+    const size_t chars = dialog_text_limit(dialog_id, field);
+    return chars != 0 ? chars : static_cast<size_t>(FIELD_TEXT_LEN);
+}
+
+// The next value after *digits digits that can be typed into a field of
+// `chars` characters and lies in [a, b]: the middle of [a, b] written with
+// ever more significant digits.  255 with the value stored and *digits
+// moved on; 0 when no further text of up to 17 digits lies inside.
+int16_t typeable_in(double a, double b, size_t chars, int* digits, double* value) {
+    if (!(a <= b)) return 0;
+    const double middle = a / 2 + b / 2;
+    while (*digits < 17) {
+        ++*digits;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", *digits, middle);
+        if (std::strlen(text) > chars) continue;
+        const double v = text_to_double(text);
+        if (a <= v && v <= b) {
+            *value = v;
+            return 255;
+        }
+    }
+    return 0;
+}
+
+// Whether an indicator point that leaves the draws room on both of its
+// sides can be typed into its field between lo and hi.
+bool point_fits(double lo, double hi, size_t chars) {
+    int digits = 0;
+    double v = 0.0;
+    return typeable_in(doubles_from(lo, kPointRoom), doubles_from(hi, -kPointRoom), chars, &digits,
+                       &v) != 0;
+}
+
+bool lower_point_fits(const estimates* e, double median) {
+    return point_fits(e->min, median, field_chars(kDlgPoints, 0));
+}
+
+bool upper_point_fits(const estimates* e, double median) {
+    return point_fits(median, e->max, field_chars(kDlgPoints, 1));
+}
+
+// Whether the median dialog can be answered at all: some median that can
+// be typed into its field leaves room for both indicator points.
+bool median_fits(const estimates* e) {
+    const double a = doubles_from(e->min, 2 * kPointRoom);
+    const double b = doubles_from(e->max, -2 * kPointRoom);
+    const size_t chars = field_chars(kDlgMedian, 0);
+    int digits = 0;
+    double v = 0.0;
+    while (typeable_in(a, b, chars, &digits, &v) != 0) {
+        if (lower_point_fits(e, v) && upper_point_fits(e, v)) return true;
+    }
+    return false;
+}
+
+// A number in the messages about room: the shortest text that reads back
+// as the same double, so that neighbouring doubles are told apart.
+struct number_text {
+    char text[32];
+};
+
+number_text exact(double v) {
+    number_text t{};
+    const std::to_chars_result r = std::to_chars(t.text, t.text + sizeof t.text - 1, v);
+    *r.ptr = '\0';
+    return t;
+}
+
 // Each dialog is run again until its values hold.  A dialog that cannot be
 // shown at all (no memory for its windows) would make the loop ask forever
 // without the user ever seeing a question, so the command gives up instead.
@@ -77,9 +168,33 @@ int16_t ask_median(estimates* e) {
     for (;;) {
         if (do_dialog(kDlgMedian) == nullptr) return 0;
         e->median = text_to_double(median_text);
-        if (e->min < e->median && e->median < e->max) return 255;
-        error_boxf("Median = %g must be within interval [%g, %g]", e->median, e->min, e->max);
+        if (!(e->min < e->median && e->median < e->max)) {
+            error_boxf("Median = %g must be within interval [%g, %g]", e->median, e->min, e->max);
+            continue;
+        }
+        const bool lower_room = lower_point_fits(e, e->median);
+        if (lower_room && upper_point_fits(e, e->median)) return 255;
+        error_boxf(
+            "Median = %s leaves no room for an indicator point and points drawn between it "
+            "and %s.",
+            exact(e->median).text, exact(lower_room ? e->max : e->min).text);
     }
+}
+
+// 255 when the point leaves the draws room on both of its sides; else 0
+// after the message naming the end it stands too close to.
+int16_t check_point_room(double point, double lo, double hi) {
+    double end = 0.0;
+    if (!(doubles_from(lo, kPointRoom) <= point)) {
+        end = lo;
+    } else if (!(point <= doubles_from(hi, -kPointRoom))) {
+        end = hi;
+    } else {
+        return 255;
+    }
+    error_boxf("Indicator point %s leaves no room for points drawn between it and %s.",
+               exact(point).text, exact(end).text);
+    return 0;
 }
 
 int16_t ask_points(estimates* e) {
@@ -97,7 +212,9 @@ int16_t ask_points(estimates* e) {
             error_boxf("Indicator point %g must be within interval [%g, %g]", e->upper, e->median,
                        e->max);
         }
-        if (lower_ok && upper_ok) return 255;
+        const bool lower_room = lower_ok && check_point_room(e->lower, e->min, e->median) != 0;
+        const bool upper_room = upper_ok && check_point_room(e->upper, e->median, e->max) != 0;
+        if (lower_room && upper_room) return 255;
     }
 }
 
@@ -140,7 +257,7 @@ void generate_points(const estimates* e) {
 
 // Links the accepted points, in the order they were drawn, into a new list
 // by the ordering rule of the data file reader.  When a node cannot be had,
-// the nodes made so far are released again: the data are then empty.
+// the nodes made so far are released again.
 int16_t build_list(raw_node** head) {
     *head = nullptr;
     raw_node* cursor = nullptr;
@@ -158,22 +275,24 @@ int16_t build_list(raw_node** head) {
     return 255;
 }
 
-}  // namespace
-
-int16_t estimate_custom() {
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
-    info_field(INFO_FILE_ROW, "");
-    info_field(INFO_FIT_ROW, "");
-    // Every fit made so far belongs to data that are about to go.
-    void_fits();
-
+// The command after its first steps: the estimates, the points and the new
+// data with their plot.  255 when they are plotted; 0 when it ended early,
+// with the data as they were unless the plot itself failed.
+int16_t make_custom() {
     estimates e = {};
-    if (ask_range(&e) == 0) return 0;
-    if (scale_for_range(&e) == 0) return 0;
-    win_dscales(graph_window, kScaleColour, kXScale);
-    mark_estimate(e.min);
-    mark_estimate(e.max);
+    for (;;) {
+        if (ask_range(&e) == 0) return 0;
+        if (scale_for_range(&e) == 0) return 0;
+        win_dscales(graph_window, kScaleColour, kXScale);
+        mark_estimate(e.min);
+        mark_estimate(e.max);
+        if (median_fits(&e)) break;
+        // The median dialog would refuse every entry: the range has to
+        // change, and its marks go with it.
+        error_boxf("Range [%s, %s] is too narrow for the median and the indicator points.",
+                   exact(e.min).text, exact(e.max).text);
+        win_clear(graph_window, 0);
+    }
 
     if (ask_median(&e) == 0) return 0;
     mark_estimate(e.median);
@@ -188,18 +307,43 @@ int16_t estimate_custom() {
         return 0;
     }
     generate_points(&e);
-
-    free_raw_list(&raw_list);
+    if (custom_count == 0) {
+        win_close(&status);
+        error_box("No generated point lies inside its interval; the data are kept.");
+        return 0;
+    }
+    // The new list is built before the old one goes, so that a command that
+    // cannot finish leaves the data it found.
     raw_node* head = nullptr;
     if (build_list(&head) == 0) {
         win_close(&status);
         return 0;
     }
+    free_raw_list(&raw_list);
     raw_list = head;
+    set_field_text(current_file, "");
     win_close(&status);
 
     std::snprintf(msgbuf, MSGBUF_SIZE, "%d", kCustomBins);
     set_field_text(bins_text, msgbuf);
     win_clear(graph_window, 0);
     return plot_data(PLOT_CONTINUOUS) != 0 ? 255 : 0;
+}
+
+}  // namespace
+
+int16_t estimate_custom() {
+    win_clear(param_window, 0);
+    win_clear(graph_window, 0);
+    info_field(INFO_FILE_ROW, "");
+    info_field(INFO_FIT_ROW, "");
+    // Every fit made so far belongs to data that are about to go, and the
+    // histogram has left the screen: neither Fit nor Compare may use them.
+    free_freq_dist(&freq_dist);
+    void_fits();
+    const int16_t result = make_custom();
+    // A command that ended before the data were replaced leaves them with
+    // the name of their file.
+    info_field(INFO_FILE_ROW, current_file);
+    return result;
 }

@@ -4,19 +4,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "app/boxes.h"
 #include "app/program.h"
+#include "data/columns.h"
 #include "host/common/cli.h"
 #include "host/common/desktop.h"
+#include "host/common/ending.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
+#include "machine/output_file.h"
 #include "machine/printer.h"
 
 namespace {
@@ -31,24 +38,32 @@ std::string state_report_path;
 void write_state_report() {
     char report[8192];
     if (state_report(report, sizeof report) == 0) return;
-    std::FILE* f = std::fopen(state_report_path.c_str(), "w");
-    if (f == nullptr) {
-        std::fprintf(stderr, "veldrix: cannot write the state report %s\n",
-                     state_report_path.c_str());
-        return;
+    std::string reason;
+    if (!machine::write_file(state_report_path, report, std::strlen(report), &reason)) {
+        std::fprintf(stderr, "veldrix: cannot write the state report %s: %s\n",
+                     state_report_path.c_str(), reason.c_str());
+        vhost::note_failed_output();
     }
-    std::fputs(report, f);
-    std::fclose(f);
+}
+
+// Every way out of the system ends in machine::terminate, which takes this
+// step last: the report is written whether Quit was chosen, the window
+// closed, the script used up or a signal came.
+int last_step(int status) {
+    if (!state_report_path.empty()) write_state_report();
+    return vhost::final_status(status);
+}
+
+void report_box(const char* message) {
+    std::fprintf(stderr, "veldrix: %s\n", message);
 }
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "veldrix: %s\nTry 'veldrix --help'.\n", message.c_str());
-    return 2;
+    return vhost::kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     vhost::Options options;
     std::string error;
@@ -73,7 +88,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "veldrix: %s:%d: %s\n", options.script.c_str(), bad.line,
                              bad.message.c_str());
             }
-            return 2;
+            return vhost::kExitUsage;
         }
     }
 
@@ -95,19 +110,20 @@ int main(int argc, char** argv) {
     }
 
     if (!options.printer.empty()) machine::printer_set_path(options.printer);
-    if (!options.state_report.empty()) {
-        // Every way out of the program ends in exit(), so the report is
-        // written whether Quit was chosen, the window closed or the script
-        // used up.
-        state_report_path = options.state_report;
-        std::atexit(write_state_report);
-    }
+    state_report_path = options.state_report;
+    machine::set_exit_step(last_step);
+    vhost::install_signal_handlers();
     machine::mouse_install(!options.no_mouse);
+    if (!options.column.empty()) {
+        const int number = vhost::column_number(options.column);
+        set_data_column(number, options.column.c_str(), options.delimiter);
+    }
 
     if (options.headless) {
-        auto* headless = new vhost::HeadlessHost(std::move(script));
-        headless->report_boxes(true);
-        installed_host = headless;
+        // No one reads the boxes of a batch run: their messages go to
+        // standard error too, so that it says why a file was refused.
+        set_box_listener(report_box);
+        installed_host = new vhost::HeadlessHost(std::move(script));
     } else {
         vhost::WindowOptions window_options;
         window_options.smooth = options.smooth;
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
                          "veldrix: cannot open a window (%s).\n"
                          "Use --headless --script FILE to run without one.\n",
                          error.c_str());
-            return 1;
+            return vhost::kExitFailed;
         }
         if (!options.script.empty()) window->set_script(std::move(script));
         installed_host = window.release();
@@ -133,4 +149,24 @@ int main(int argc, char** argv) {
     if (options.has_data_file) system_argv.push_back(options.data_file.data());
     system_argv.push_back(nullptr);
     veldrix_main(static_cast<int>(system_argv.size()) - 1, system_argv.data());
+}
+
+// Ends a run that met a failure it cannot go on from, once the machine
+// runs: the printer and the report are seen to as at every end.
+int give_up(const char* why) {
+    std::fprintf(stderr, "veldrix: %s\n", why);
+    if (installed_host != nullptr) machine::terminate(vhost::kExitFailed);
+    return vhost::kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return give_up("out of memory");
+    } catch (const std::exception& e) {
+        return give_up(e.what());
+    }
 }

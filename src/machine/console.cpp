@@ -37,13 +37,13 @@ uint8_t alt_letter_scan_code(char letter) {
 }
 
 bool console_key_waiting() {
-    host().input_query();
+    input_query();
     return !g_keys.empty();
 }
 
 uint8_t console_read_key() {
     // A read with nothing buffered is the system waiting for the user.
-    while (g_keys.empty()) host().idle();
+    while (g_keys.empty()) idle();
     const uint8_t byte = g_keys.front();
     g_keys.pop_front();
     return byte;

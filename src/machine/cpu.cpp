@@ -4,7 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -20,9 +22,11 @@ namespace {
 // leak checker of the sanitizer build looks at the threads.
 class WorkerPool {
   public:
-    static WorkerPool& get() {
+    // The pool, or null when not even it could be made (memory ran out):
+    // the work is then done on the calling thread alone.
+    static WorkerPool* get() {
         static WorkerPool* pool = create();
-        return *pool;
+        return pool;
     }
 
     void run(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
@@ -51,13 +55,19 @@ class WorkerPool {
 
     static WorkerPool* create() {
         // Never destroyed: only its threads are stopped at exit.
-        auto* pool = new WorkerPool(cpu_workers() - 1);
-        std::atexit([] { get().stop(); });
+        auto* pool = new (std::nothrow) WorkerPool(cpu_workers() - 1);
+        if (pool != nullptr) std::atexit([] { get()->stop(); });
         return pool;
     }
 
+    // As many workers as the system gives, up to n: a thread that cannot be
+    // started (no memory for its stack) leaves the work to the others.
     explicit WorkerPool(unsigned n) {
-        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+        try {
+            threads_.reserve(n);
+            for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (const std::exception&) {
+        }
     }
 
     void stop() {
@@ -122,13 +132,14 @@ unsigned cpu_workers() {
 void parallel_for(size_t count, size_t chunk, const std::function<void(size_t, size_t)>& work) {
     if (count == 0) return;
     if (chunk == 0) chunk = 1;
-    if (count <= chunk || cpu_workers() <= 1) {
+    WorkerPool* pool = count <= chunk || cpu_workers() <= 1 ? nullptr : WorkerPool::get();
+    if (pool == nullptr) {
         for (size_t begin = 0; begin < count; begin += chunk) {
             work(begin, std::min(count, begin + chunk));
         }
         return;
     }
-    WorkerPool::get().run(count, chunk, work);
+    pool->run(count, chunk, work);
 }
 
 }  // namespace machine

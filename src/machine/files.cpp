@@ -21,6 +21,34 @@ struct File {
     bool error = false;
 };
 
+namespace {
+
+// A stream over an open descriptor, which it then owns; null (the
+// descriptor closed) when it cannot be made.
+File* file_of_descriptor(int fd) {
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    File* file = new (std::nothrow) File;
+    if (file == nullptr) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    file->stream = stream;
+    return file;
+}
+
+// A data file is a file or a pipe.  A directory holds no lines, and a
+// device (a terminal, a disk, the endless zero device) is no file of
+// observations: one that never ends would be read until the memory runs out.
+bool readable_kind(mode_t mode) {
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}
+
+}  // namespace
+
 bool file_exists(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
     struct stat info {};
@@ -30,7 +58,7 @@ bool file_exists(const char* name) {
 File* file_open_read(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
     struct stat info {};
-    if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+    if (::stat(name, &info) != 0 || !readable_kind(info.st_mode)) return nullptr;
     // A named pipe that no program writes would hold a plain open for ever,
     // and with it the whole program, its window included.  The open does
     // not wait; such a pipe then reads as empty, and one that is written
@@ -42,25 +70,31 @@ File* file_open_read(const char* name) {
         ::close(fd);
         return nullptr;
     }
-    std::FILE* stream = ::fdopen(fd, "rb");
-    if (stream == nullptr) {
+    // Look again at what was actually opened: the name may have changed
+    // hands in between.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !readable_kind(opened.st_mode)) {
         ::close(fd);
         return nullptr;
     }
-    // Opening a directory can succeed on some systems; look again at what
-    // was actually opened.
+    File* file = file_of_descriptor(fd);
+    if (file != nullptr && S_ISREG(opened.st_mode))
+        file->size = static_cast<int64_t>(opened.st_size);
+    return file;
+}
+
+File* file_open_standard_input() {
+    const int fd = ::dup(STDIN_FILENO);
+    if (fd < 0) return nullptr;
+    File* file = file_of_descriptor(fd);
+    if (file == nullptr) return nullptr;
     struct stat opened {};
-    if (::fstat(fileno(stream), &opened) != 0 || S_ISDIR(opened.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
+    // A file redirected to the input may have been read from already; what
+    // is left of it is what the reader will see.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= opened.st_size) file->size = static_cast<int64_t>(opened.st_size - at);
     }
-    File* file = new (std::nothrow) File;
-    if (file == nullptr) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    file->stream = stream;
-    if (S_ISREG(opened.st_mode)) file->size = static_cast<int64_t>(opened.st_size);
     return file;
 }
 

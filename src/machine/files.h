@@ -13,9 +13,12 @@ struct File;
 
 // True when a file (or anything else) of that name exists.
 bool file_exists(const char* name);
-// Opens a regular file for reading; null when it cannot be opened (no such
-// file, a directory, no permission).
+// Opens a regular file or a named pipe for reading; null when it cannot be
+// opened (no such file, a directory, a device, no permission).
 File* file_open_read(const char* name);
+// The process's standard input as a stream (its size known when it is a
+// regular file); null when it cannot be had.
+File* file_open_standard_input();
 // A stream over bytes in memory (the caller keeps them alive); for tests and
 // the fuzzer.
 File* file_open_memory(const void* data, size_t length);

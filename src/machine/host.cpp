@@ -3,6 +3,8 @@
 
 #include "machine/host.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 
 #include "machine/clock.h"
@@ -53,6 +55,8 @@ class NullHost final : public Host {
 NullHost g_null_host;
 Host* g_host = nullptr;
 void (*g_terminate_hook)(int) = nullptr;
+int (*g_exit_step)(int) = nullptr;
+volatile std::sig_atomic_t g_quit_requested = 0;
 
 }  // namespace
 
@@ -64,7 +68,13 @@ Host& host() {
     return g_host != nullptr ? *g_host : g_null_host;
 }
 
+void input_query() {
+    if (quit_requested()) terminate(255);
+    host().input_query();
+}
+
 void idle() {
+    if (quit_requested()) terminate(255);
     host().idle();
 }
 
@@ -72,13 +82,11 @@ void document_name(const char* name) {
     host().document_name(name != nullptr ? name : "");
 }
 
-void message_box_text(const char* text) {
-    host().message_box(text != nullptr ? text : "");
-}
-
 void terminate(int status) {
+    g_quit_requested = 0;
     printer_close();
     host().shutdown();
+    if (g_exit_step != nullptr) status = g_exit_step(status);
     if (g_terminate_hook != nullptr) g_terminate_hook(status);
     // A hook must not return; if one does, the program still ends here.
     std::exit(status);
@@ -86,6 +94,18 @@ void terminate(int status) {
 
 void set_terminate_hook(void (*hook)(int status)) {
     g_terminate_hook = hook;
+}
+
+void set_exit_step(int (*step)(int status)) {
+    g_exit_step = step;
+}
+
+void request_quit() {
+    g_quit_requested = 1;
+}
+
+bool quit_requested() {
+    return g_quit_requested != 0;
 }
 
 void null_host_reset() {

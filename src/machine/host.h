@@ -30,9 +30,6 @@ class Host {
     // The file whose data the system now works on, as its information
     // panel names it (empty: none).  The window host shows it in its title.
     virtual void document_name(const std::string& name) { (void)name; }
-    // The text of a message box the system opens.  A headless run has no
-    // one to read the box, so it writes the text to standard error.
-    virtual void message_box(const std::string& text) { (void)text; }
 };
 
 // Installs the host the machine talks to (null: back to the built-in one).
@@ -44,19 +41,35 @@ class Host {
 void install_host(Host* host);
 Host& host();
 
+// The system asks for input (a key test, a key read, a mouse poll): the
+// host pumps its events or plays its script.
+void input_query();
 // The system tells the machine that it is waiting for the user; the host
-// then sleeps (window) or counts an input query (headless).
+// then sleeps (window) or counts an input query (headless).  Both end the
+// program first when a quit was requested (request_quit).
 void idle();
 
-// The system names the file it works on, and the text of each message box
-// it opens; both are passed to the host.
+// The system names the file it works on; the host is told (the window
+// shows it in its title).
 void document_name(const char* name);
-void message_box_text(const char* text);
 
-// Ends the program: flushes and closes the printer, shuts the host down, and
-// exits the process with the status.  Tests may replace the final exit with
-// a hook that throws (see set_terminate_hook).
+// Ends the program: closes the printer (a page not yet finished is
+// dropped), shuts the host down, takes the exit step and exits the process
+// with the status.  Tests may replace the final exit with a hook that
+// throws (see set_terminate_hook).
 [[noreturn]] void terminate(int status);
+
+// The program's last step before it exits (the veldrix program writes its
+// state report there): given the exit status, returns the status to exit
+// with.  Null: none.
+void set_exit_step(int (*step)(int status));
+
+// Asks the program to end as Quit ends it.  Safe in a signal handler: it
+// only sets a flag, which the machine looks at whenever the system asks for
+// input or waits for the user (the points where a Quit could have been
+// chosen); there it ends the program with terminate(255).
+void request_quit();
+bool quit_requested();
 
 struct Terminated {
     int status;

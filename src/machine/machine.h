@@ -8,6 +8,7 @@
 #include "machine/host.h"
 #include "machine/memory.h"
 #include "machine/mouse.h"
+#include "machine/output_file.h"
 #include "machine/printer.h"
 #include "machine/vga.h"
 

@@ -3,6 +3,7 @@
 #include "machine/memory.h"
 
 #include <cstdlib>
+#include <new>
 #include <unordered_set>
 
 namespace machine {
@@ -55,7 +56,15 @@ void* mem_alloc(size_t bytes) {
     // A request of 0 bytes still gets a block of its own, as a DOS
     // allocation of 0 paragraphs did.
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block != nullptr) live_blocks().insert(disguised(block));
+    if (block == nullptr) return nullptr;
+    try {
+        live_blocks().insert(disguised(block));
+    } catch (const std::bad_alloc&) {
+        // No room to keep the block's name: it is refused like any other
+        // request that memory cannot meet.
+        std::free(block);
+        return nullptr;
+    }
     return block;
 }
 

@@ -85,7 +85,7 @@ void mouse_interrupt(MouseRegisters& regs) {
         case 3: {
             // A poll is an input query: the host may move the pointer or
             // change the button before the driver answers.
-            host().input_query();
+            input_query();
             int x = g_mouse.x;
             int y = g_mouse.y;
             if (!g_mouse.changes.empty()) {

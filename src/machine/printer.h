@@ -1,9 +1,14 @@
 // The printer port: a byte stream without newline translation.
 //
 // The stream goes to a file (default "veldrix.prn" in the working directory,
-// set by the host from --printer), opened on first use, flushed when the
-// system flushes and at exit.  A failure to open or write is kept until it
-// is read with printer_take_error(), so the system can report it.
+// set by the host from --printer), opened on first use.  The system flushes
+// it at the end of every page: a printer file that is a regular file
+// changes only then, taking the whole page at once, so a page that fails or
+// is cut short by the end of the program never replaces what the file held.
+// A printer device, a pipe or a terminal is written in place, and is
+// flushed at the end of each page and at exit.  A device that takes no data
+// fails after a few seconds.  A failure to open or write is kept until it is
+// read with printer_take_error(), so the system can report it.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +25,11 @@ bool printer_ready();
 // Each returns false when the byte(s) could not be written.
 bool printer_put(uint8_t byte);
 bool printer_write(const void* data, size_t length);
+// Ends a page: passes the stream on to the device, or puts the page into
+// the printer file.
 bool printer_flush();
-// Closes the stream (flushing it).  Called at exit.
+// Closes the stream: a device is flushed, an unfinished page of a printer
+// file is dropped.  Called at exit.
 void printer_close();
 
 // The last failure as a short text (empty when none), then clears it.

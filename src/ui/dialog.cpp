@@ -225,6 +225,16 @@ bool build_lines(dialog* d, size_t* text, size_t* pos) {
     return true;
 }
 
+// The longest text typed into a field.  A field shows width - 1 characters
+// and the cursor after them, and takes that many; the file name's field
+// takes a whole path, for which no field would be wide enough, and scrolls.
+size_t field_limit(const char* buffer, int16_t width) {
+    const size_t holds = field_text_limit(buffer);
+    if (buffer == file_name) return holds;
+    const size_t shown = width > 1 ? static_cast<size_t>(width - 1) : 0;
+    return shown < holds ? shown : holds;
+}
+
 // Builds the fields of one dialog, each taking the next field text.  False
 // when a record could not be obtained.
 bool build_fields(dialog* d, size_t* value, int* buffer) {
@@ -239,6 +249,7 @@ bool build_fields(dialog* d, size_t* value, int* buffer) {
         field->origin[1] = ly(kDialogFields[*value + 2]);
         field->width = kDialogFields[*value + 3];
         field->buffer = field_text[*buffer];
+        field->limit = field_limit(field->buffer, field->width);
         field->window = nullptr;
         field->next = nullptr;
         ++*buffer;
@@ -333,37 +344,76 @@ uint16_t cursor_col(window* w) {
     return col;
 }
 
-// Rewrites the text from the cursor to its end in the colour and puts the
-// cursor back where it was.
-void write_tail(window* w, const char* buffer, uint16_t col, uint16_t row, int16_t colour) {
-    win_setcursor(w, col, row);
-    eputs_window(w, buffer + col, colour, 0);
-    win_setcursor(w, col, row);
+// Field windows are at most a screen row wide.
+constexpr size_t kMaxFieldCells = 80;
+
+size_t field_cells(const dialog_field* f) {
+    const size_t w = f->width > 0 ? static_cast<size_t>(f->width) : 0;
+    return w < kMaxFieldCells ? w : kMaxFieldCells;
 }
 
-// Removes the character at column col and redraws the changed tail.
-void remove_at(dialog_field* f, uint16_t col) {
+// Erases the field's cells from column col to its last one and writes the
+// part of the text that they show, as many characters as there are cells;
+// the cursor stays where it was.
+void redraw_from(dialog_field* f, size_t col) {
+    window* w = f->window;
+    const size_t cells = field_cells(f);
+    if (col >= cells) return;
     uint16_t cur_col = 0;
     uint16_t row = 0;
-    win_getcursor(f->window, &cur_col, &row);
-    write_tail(f->window, f->buffer, col, row, kFieldBackground);
+    win_getcursor(w, &cur_col, &row);
+    const size_t room = cells - col;
+    char shown[kMaxFieldCells + 1];
+    std::memcpy(shown, blank_cells, room);
+    shown[room] = '\0';
+    win_setcursor(w, static_cast<uint16_t>(col), 0);
+    eputs_window(w, shown, kFieldBackground, 0);
     const size_t len = std::strlen(f->buffer);
-    std::memmove(f->buffer + col, f->buffer + col + 1, len - col);
-    write_tail(f->window, f->buffer, col, row, kFieldTextColour);
+    const size_t from = f->shown_from + col;
+    if (from < len) {
+        const size_t n = len - from < room ? len - from : room;
+        std::memcpy(shown, f->buffer + from, n);
+        shown[n] = '\0';
+        win_setcursor(w, static_cast<uint16_t>(col), 0);
+        eputs_window(w, shown, kFieldTextColour, 0);
+    }
+    win_setcursor(w, cur_col, row);
 }
 
-// Inserts a character at the cursor, redraws the tail and moves the cursor
-// one column right.
-void insert_at_cursor(dialog_field* f, char c) {
-    uint16_t col = 0;
-    uint16_t row = 0;
-    win_getcursor(f->window, &col, &row);
-    write_tail(f->window, f->buffer, col, row, kFieldBackground);
+// Puts the cursor on the text's character pos (pos = length: after the
+// last), scrolling the text when pos lies outside the cells shown, so that
+// the cursor is always in the field.
+void move_cursor(dialog_field* f, size_t pos) {
+    const size_t cells = field_cells(f);
+    const size_t last_col = cells > 0 ? cells - 1 : 0;
+    size_t from = f->shown_from;
+    if (pos < from) {
+        from = pos;
+    } else if (pos - from > last_col) {
+        from = pos - last_col;
+    }
+    if (from != f->shown_from) {
+        f->shown_from = from;
+        redraw_from(f, 0);
+    }
+    win_setcursor(f->window, static_cast<uint16_t>(pos - from), 0);
+}
+
+// Removes the character at pos and redraws the changed tail.
+void remove_at(dialog_field* f, size_t pos) {
     const size_t len = std::strlen(f->buffer);
-    std::memmove(f->buffer + col + 1, f->buffer + col, len - col + 1);
-    f->buffer[col] = c;
-    write_tail(f->window, f->buffer, col, row, kFieldTextColour);
-    win_setcursor(f->window, static_cast<uint16_t>(col + 1), row);
+    std::memmove(f->buffer + pos, f->buffer + pos + 1, len - pos);
+    redraw_from(f, pos - f->shown_from);
+}
+
+// Inserts a character at pos, where the cursor is, redraws the tail and
+// moves the cursor one character right.
+void insert_at(dialog_field* f, size_t pos, char c) {
+    const size_t len = std::strlen(f->buffer);
+    std::memmove(f->buffer + pos + 1, f->buffer + pos, len - pos + 1);
+    f->buffer[pos] = c;
+    redraw_from(f, pos - f->shown_from);
+    move_cursor(f, pos + 1);
 }
 
 dialog_field* previous_field(const editor& ed) {
@@ -377,7 +427,7 @@ dialog_field* previous_field(const editor& ed) {
 void act(editor& ed, int code) {
     dialog_field* f = ed.current;
     const size_t len = std::strlen(f->buffer);
-    const uint16_t col = cursor_col(f->window);
+    const size_t pos = f->shown_from + cursor_col(f->window);
     switch (code) {
         case kCodeUp: {
             dialog_field* before = previous_field(ed);
@@ -391,32 +441,32 @@ void act(editor& ed, int code) {
             ed.current = f->next != nullptr ? f->next : ed.first;
             break;
         case kCodeLeft:
-            if (col == 0) {
+            if (pos == 0) {
                 bell();
             } else {
-                win_setcursor(f->window, static_cast<uint16_t>(col - 1), 0);
+                move_cursor(f, pos - 1);
             }
             break;
         case kCodeRight:
-            if (col >= len) {
+            if (pos >= len) {
                 bell();
             } else {
-                win_setcursor(f->window, static_cast<uint16_t>(col + 1), 0);
+                move_cursor(f, pos + 1);
             }
             break;
         case kCodeDelete:
-            if (col >= len) {
+            if (pos >= len) {
                 bell();
             } else {
-                remove_at(f, col);
+                remove_at(f, pos);
             }
             break;
         case kCodeBackspace:
-            if (col == 0) {
+            if (pos == 0) {
                 bell();
             } else {
-                win_setcursor(f->window, static_cast<uint16_t>(col - 1), 0);
-                remove_at(f, static_cast<uint16_t>(col - 1));
+                move_cursor(f, pos - 1);
+                remove_at(f, pos - 1);
             }
             break;
         case kCodeEscape:
@@ -424,9 +474,8 @@ void act(editor& ed, int code) {
             break;
         default:
             if (code >= 32 && code <= 126) {
-                const size_t limit = f->width > 1 ? static_cast<size_t>(f->width - 1) : 0;
-                if (len < limit && len < static_cast<size_t>(FIELD_TEXT_LEN) && col <= len) {
-                    insert_at_cursor(f, static_cast<char>(code));
+                if (len < f->limit && pos <= len) {
+                    insert_at(f, pos, static_cast<char>(code));
                 } else {
                     bell();
                 }
@@ -530,12 +579,23 @@ dialog* do_dialog(int16_t id) {
             close_dialog(d, &w);
             return nullptr;
         }
-        eputs_window(f->window, f->buffer, kFieldTextColour, 0);
+        f->shown_from = 0;
         win_setcursor(f->window, 0, 0);
+        redraw_from(f, 0);
     }
     dedit(d->fields, w);
     close_dialog(d, &w);
     return d;
+}
+
+size_t dialog_text_limit(int16_t id, int16_t number) {
+    for (const dialog* d = dialog_list; d != nullptr; d = d->next) {
+        if (d->id != id) continue;
+        for (const dialog_field* f = d->fields; f != nullptr; f = f->next) {
+            if (f->number == number) return f->limit;
+        }
+    }
+    return 0;
 }
 
 int16_t dedit(dialog_field* first, window* dialog_window) {

@@ -106,6 +106,17 @@ bool LiveRun::shot(const std::string& name, std::vector<uint8_t>* indices) const
     return w == 640 && h == 350;
 }
 
+std::string choose(int title_x, int item) {
+    const int y = 22 + 9 * item;
+    return "move " + std::to_string(title_x) + " 13\nmove " + std::to_string(title_x) + " " +
+           std::to_string(y) + "\nclick " + std::to_string(title_x) + " " + std::to_string(y) +
+           "\n";
+}
+
+std::string printer_type(const char* name) {
+    return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
+}
+
 std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour) {
     std::string text;
     for (int k = 0; k < n; ++k) {

@@ -53,6 +53,19 @@ class LiveRun {
     bool timed_out_ = false;
 };
 
+// Menus by the mouse in a script: a title of the menu bar (its x), then one
+// of its items (counted from 0).
+std::string choose(int title_x, int item);
+constexpr int kFile = 20;
+constexpr int kAnalyze = 80;
+constexpr int kFit = 140;
+constexpr int kUtilities = 320;
+constexpr int kPrintItem = 2;
+constexpr int kQuitItem = 3;
+constexpr int kWeibullItem = 14;
+// Utilities > Printer type... with the name.
+std::string printer_type(const char* name);
+
 // Reads n 8 x 8 cells of a screenshot from the cell whose top-left pixel is
 // (x, y), in the given colour, through the program's font; trailing blanks
 // are dropped and a cell that matches no glyph reads '?'.

@@ -2,8 +2,9 @@
 // desktop treats it: the window closed while a dialog, a menu, a message
 // box, the Weibull iteration or a print is in progress; resized to odd
 // sizes and minimised while it works; printing to a disk that fills up.
-// Nothing may hang, the exit status is 255 on every way out, and what was
-// sent to the printer before the end is in the printer file.
+// Nothing may hang, the exit status is 255 on every way out, what was sent
+// to a printer device before the end reached it, and a printer file only
+// ever holds whole pages.
 //
 // A script brings the program to the state wanted and then holds it there
 // with a long wait; the test sees the state reached by the screenshot the
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,23 +46,12 @@ constexpr int kExitLimitS = 60;
 // Holds the program where the script has brought it.
 const char* const kHold = "wait 600000\n";
 
-// Menus by the mouse: a title of the menu bar, then one of its items.
-std::string choose(int title_x, int item) {
-    const int y = 22 + 9 * item;
-    return "move " + std::to_string(title_x) + " 13\nmove " + std::to_string(title_x) + " " +
-           std::to_string(y) + "\nclick " + std::to_string(title_x) + " " + std::to_string(y) +
-           "\n";
-}
-constexpr int kFile = 20;
-constexpr int kAnalyze = 80;
-constexpr int kFit = 140;
-constexpr int kUtilities = 320;
-constexpr int kWeibullItem = 14;
-
-// Utilities > Printer type... with the name.
-std::string printer_type(const char* name) {
-    return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
-}
+using abuse::choose;
+using abuse::kAnalyze;
+using abuse::kFile;
+using abuse::kFit;
+using abuse::kWeibullItem;
+using abuse::printer_type;
 
 const char* const kWindowSanitizerOptions =
     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1";
@@ -180,6 +172,37 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         EXPECT_TRUE(peer.close(w));
         EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
         EXPECT_FALSE(run.timed_out()) << "the program hung";
+    }
+}
+
+TEST_F(WindowAbuse, ASignalEndsTheProgramAsQuitDoes) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::string script;
+        const char* main_loop;  // as the state report gives it
+    };
+    const Case cases[] = {
+        {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold),
+         "main_loop 1\n"},
+        {"SIGINT in a dialog", SIGINT,
+         "idle\n" + choose(kFile, 0) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
+        {"SIGHUP in a message box", SIGHUP,
+         "idle\n" + choose(kFile, 0) +
+             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         "main_loop 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveRun run(window_run(c.script, {"--state-report", "state.txt"}));
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(run.wait_for_file("ready.png", kStateLimitS)) << run.err();
+        ASSERT_NE(window_of(run), 0u) << "the program's window";
+        kill(run.pid(), c.signal);
+        EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program hung";
+        const std::string state = run.file("state.txt");
+        EXPECT_NE(state.find(c.main_loop), std::string::npos) << state;
     }
 }
 
@@ -310,11 +333,10 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(abuse::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
     EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
 
-    // What fitted on the disk is in the file, from the page's beginning.
-    const std::string stream = run.file("disk/page.prn");
-    ASSERT_GE(stream.size(), 3u);
-    EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x33\x18", 3));
-    EXPECT_LE(stream.size(), 8192u);
+    // The page that did not fit left nothing: no half page in the printer
+    // file's place, no temporary file on the disk.
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(disk, ec)) << "the disk holds nothing";
 }
 
 // A click from another program: xdotool sends the press and the release at

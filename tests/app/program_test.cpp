@@ -81,8 +81,8 @@ TEST(StartUp, ArgumentsAndTheFileNameField) {
     };
     const Case cases[] = {
         {"no argument", {}, "", "", 0},
-        {"a data file", {data}, "", data.substr(0, 80), 5},
-        {"100 characters", {long_name}, "key Enter\n", long_name.substr(0, 80), 0},
+        {"a data file", {data}, "", data, 5},
+        {"100 characters", {long_name}, "key Enter\n", long_name, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +90,9 @@ TEST(StartUp, ArgumentsAndTheFileNameField) {
         vtest::start(c.args.empty() ? nullptr : c.args[0].c_str());
         EXPECT_EQ(std::string(file_name), c.expected_name);
         EXPECT_EQ(raw_count(raw_list), c.expected_values);
-        EXPECT_EQ(info_file_field(), c.expected_name.substr(0, 18));
+        // The field shows the end of a name longer than its 18 cells.
+        const size_t n = c.expected_name.size();
+        EXPECT_EQ(info_file_field(), c.expected_name.substr(n > 18 ? n - 18 : 0));
         EXPECT_EQ(save_stack, graph_window) << "the graph window is the base of the chain";
         EXPECT_EQ(freq_dist, nullptr) << "nothing is plotted at start-up";
         EXPECT_EQ(machine::console_buffered(), 0);
@@ -219,7 +221,7 @@ TEST(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
     EXPECT_EQ(std::string(file_name), data);
     ASSERT_EQ(raw_count(raw_list), 4);
     EXPECT_EQ(raw_list->value, -2.0);
-    EXPECT_EQ(info_file_field(), data.substr(0, 18));
+    EXPECT_EQ(info_file_field(), data.substr(data.size() - 18)) << "the name by its end";
     EXPECT_EQ(which_open(main_menubar), -1);
 }
 

@@ -270,27 +270,35 @@ TEST(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
     EXPECT_EQ(alloc_count, 0) << "releasing nothing accounts nothing";
 }
 
-TEST(FieldText, KeepsAtMostEightyCharacters) {
+TEST(FieldText, KeepsAsMuchAsTheFieldHolds) {
+    // Every text holds 80 characters but the file name, which holds a whole
+    // path as long as the system takes one.
     struct Case {
+        char* field;
+        char* neighbour;
         std::string text;
         std::string expected;
     };
     const std::string eighty(80, 'x');
+    const std::string path(FILE_NAME_LEN, 'p');
     const Case cases[] = {
-        {"", ""},
-        {"data.txt", "data.txt"},
-        {eighty, eighty},
-        {eighty + "yz", eighty},
-        {std::string(100, 'q'), std::string(80, 'q')},
+        {graph_title, graph_subtitle, "", ""},
+        {graph_title, graph_subtitle, "data.txt", "data.txt"},
+        {graph_title, graph_subtitle, eighty, eighty},
+        {graph_title, graph_subtitle, eighty + "yz", eighty},
+        {graph_title, graph_subtitle, std::string(100, 'q'), std::string(80, 'q')},
+        {file_name, scale_min_x, std::string(100, 'q'), std::string(100, 'q')},
+        {file_name, scale_min_x, path, path},
+        {file_name, scale_min_x, path + "yz", path},
     };
-    set_field_text(scale_min_x, "keep");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::memset(file_name, '#', FIELD_TEXT_SIZE);
-        set_field_text(file_name, c.text.c_str());
-        EXPECT_EQ(std::string(file_name), c.expected);
+        SCOPED_TRACE(std::to_string(c.text.size()) + " characters");
+        set_field_text(c.neighbour, "keep");
+        std::memset(c.field, '#', c.field == file_name ? FILE_NAME_SIZE : FIELD_TEXT_SIZE);
+        set_field_text(c.field, c.text.c_str());
+        EXPECT_EQ(std::string(c.field), c.expected);
         // The neighbouring field is untouched by a long text.
-        EXPECT_STREQ(scale_min_x, "keep");
+        EXPECT_STREQ(c.neighbour, "keep");
     }
     // A field may be set from a later part of itself.
     set_field_text(file_name, "abcdef");

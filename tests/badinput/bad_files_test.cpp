@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -169,7 +170,7 @@ TEST(BadFiles, EveryKindOfBadFile) {
     std::string noise(1, '\0');
     while (noise.size() < 65536) {
         const char c = static_cast<char>(gen() & 0xFF);
-        if (c != '\n') noise += c;
+        if (c != '\n' && c != '\r') noise += c;
     }
     const std::vector<double> million(1000000, 5.0);
 
@@ -194,10 +195,16 @@ TEST(BadFiles, EveryKindOfBadFile) {
          {},
          {NO_DATA_TO_PLOT}},
         {"a line of five megabytes",
-         file("7" + std::string(5 << 20, 'x') + "\n8\n"),
+         file("7 " + std::string(5 << 20, 'x') + "\n8\n"),
          {},
          true,
          {7, 8},
+         {}},
+        {"a token of five megabytes is no observation",
+         file("7" + std::string(5 << 20, 'x') + "\n8\n2\n"),
+         {bad_line(1)},
+         true,
+         {2, 8},
          {}},
         {"four million digits are beyond the range of a double",
          file(std::string(4 << 20, '9') + "\n2\n3\n"),
@@ -205,22 +212,22 @@ TEST(BadFiles, EveryKindOfBadFile) {
          true,
          {2, 3},
          {}},
-        {"three million zeros after the point are a 0",
-         file("0." + std::string(3 << 20, '0') + "1\n4\n"),
+        {"three million zeros after the point are no observation",
+         file("0." + std::string(3 << 20, '0') + "1\n4\n5\n"),
+         {bad_line(1)},
+         true,
+         {4, 5},
+         {}},
+        {"a thousand zeros after the point are a 0",
+         file("0." + std::string(1000, '0') + "1\n4\n"),
          {},
          true,
          {0, 4},
          {}},
         {"CR LF line ends", file("1\r\n2\r\n\r\n3\r\n"), {bad_line(3)}, true, {1, 2, 3}, {}},
-        // A lone CR ends no line: the file is one line, and its first token
-        // (up to the end of the file) begins with the number 1.
-        {"CR-only line ends", file("1\r2\r3\r"), {}, true, {1}, {TOO_FEW, ran_out("1.000000")}},
-        {"CR-only line ends after a word",
-         file("value\r1\r2\r"),
-         {bad_line(1), NO_VALID},
-         true,
-         {},
-         {NO_DATA_TO_PLOT}},
+        // A lone CR ends a line, as the files of some systems end them.
+        {"CR-only line ends", file("1\r2\r3\r"), {}, true, {1, 2, 3}, {}},
+        {"CR-only line ends after a word", file("value\r1\r2\r"), {bad_line(1)}, true, {1, 2}, {}},
         {"a header line", file("value\n1\n2\n"), {bad_line(1)}, true, {1, 2}, {}},
         {"a header whose first word is a number",
          file("12 samples\n1\n2\n"),
@@ -241,7 +248,15 @@ TEST(BadFiles, EveryKindOfBadFile) {
          {0, 1e308},
          {}},
         {"minus zero", file("-0\n1\n"), {}, true, {-0.0, 1}, {}},
-        {"thousands separators", file("1,000\n2,500.5\n1 234\n"), {}, true, {1, 1, 2}, {}},
+        // A comma or semicolon and digits after a number: a thousands
+        // separator, a decimal comma or a list, never read as the number
+        // before it.
+        {"thousands separators and decimal commas",
+         file("1,000\n2,500.5\n1 234\n25,01\n3;4\n7,\n"),
+         {bad_line(1), bad_line(2), bad_line(4), bad_line(5)},
+         true,
+         {1, 7},
+         {}},
         {"a million identical values",
          file(repeated("5\n", million.size())),
          {},
@@ -252,6 +267,19 @@ TEST(BadFiles, EveryKindOfBadFile) {
          [](const Workdir& dir, std::string*) {
              fs::create_directory(dir.path() / "folder");
              return (dir.path() / "folder").string();
+         },
+         {"Can't open file @."},
+         false,
+         {},
+         {}},
+        {"a device that never ends",
+         [](const Workdir& dir, std::string* skip) {
+             const std::string name = (dir.path() / "zero").string();
+             if (::mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+                 *skip = "no device node can be made here";
+                 return std::string();
+             }
+             return name;
          },
          {"Can't open file @."},
          false,
@@ -375,12 +403,12 @@ TEST(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
     vtest::start(name.c_str());
     EXPECT_EQ(user.messages, std::vector<std::string>{"File " + name + " not found."});
 
-    // The field shows the name's first 18 characters, up to the panel's
+    // The field shows the name's last 18 characters, up to the panel's
     // edge; the empty row below and "Current Fit:" are left as they were.
     const int left = vtest::cell_x(info_window, 0);
     const int right = vtest::cell_x(info_window, 31) + 7;
     EXPECT_EQ(vtest::text_at(vtest::cell_x(info_window, 14), vtest::cell_y(info_window, 1), 18, 15),
-              name.substr(0, 18));
+              name.substr(name.size() - 18));
     EXPECT_TRUE(vtest::rect_is_colour(left, vtest::cell_y(info_window, 2), right,
                                       vtest::cell_y(info_window, 2) + 7, 0));
     EXPECT_EQ(vtest::text_at(left, vtest::cell_y(info_window, 3), 12, 11), "Current Fit:");

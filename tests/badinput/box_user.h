@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,14 @@ class BoxUser final : public machine::Host {
     BoxUser(const BoxUser&) = delete;
     BoxUser& operator=(const BoxUser&) = delete;
 
-    void input_query() override {}
+    void input_query() override {
+        if (on_query) on_query();
+    }
     void idle() override {
         if (machine::console_buffered() != 0) return;
         const window* top = save_stack;
         while (top != nullptr && top->next != nullptr) top = top->next;
+        if (top != nullptr && top != graph_window && on_box) on_box(top);
         if (top != nullptr && top != graph_window) {
             const int prompt_row = top->max_row;
             // A row filled to the last column ends in a word cut at the
@@ -85,6 +89,11 @@ class BoxUser final : public machine::Host {
         prompts.clear();
         bells = 0;
     }
+
+    // A look of the test's own at every window that waits (before its
+    // message is read), and at every input query.
+    std::function<void(const window*)> on_box;
+    std::function<void()> on_query;
 
     static constexpr long kMaxWaits = 100000;
     std::vector<std::string> messages;

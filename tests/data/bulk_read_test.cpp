@@ -96,9 +96,9 @@ DataFile mixed_file() {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<int> exponent(-60, 60);
     std::uniform_int_distribution<int> whole(-1000, 1000);
-    std::uniform_int_distribution<int> bad_kind(0, 7);
-    const char* const bad_lines[] = {"\n",  "   \n", "\t\n", "abc\n",
-                                     ".\n", "-\n",   "\r\n", "x1 2\n"};
+    std::uniform_int_distribution<int> bad_kind(0, 8);
+    const char* const bad_lines[] = {"\n",  "   \n", "\t\n",   "abc\n", ".\n",
+                                     "-\n", "\r\n",  "x1 2\n", "2,5\n"};
     DataFile f;
     // Line ends that straddle the powers of two from 1 MB to 16 MB: a
     // carriage return on the last byte before one, its line feed on it.
@@ -127,10 +127,11 @@ DataFile mixed_file() {
             const char* const zeros[] = {"0", "-0", "0.000", "-0.0e5"};
             f.value_line("", zeros[k % 4], "\n");
         } else if (k < 950) {
-            f.value_line("", formatted('e', 3, v), k % 2 == 0 ? "abc\n" : ",7\n");
+            f.value_line("", formatted('e', 3, v), k % 2 == 0 ? "abc\n" : ",x\n");
         } else if (k < 970) {
-            // A carriage return inside the token ends the number only.
-            f.value_line("", formatted('f', 2, v), "\r6\n");
+            // A carriage return alone ends a line, as a line feed does.
+            f.value_line("", formatted('f', 2, v), "\r");
+            f.value_line("", "6", "\n");
         } else if (k == 970 && unit(gen) < 0.02) {
             // A line longer than a piece of the workers, or two.
             const size_t length = 100000 + static_cast<size_t>(unit(gen) * 300000);
@@ -158,7 +159,8 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
 
 TEST_F(BulkRead, LinesLongerThanAnyRead) {
     // Lines of 20 and 40 MB, far more than the reader takes from the stream
-    // at once, between ordinary lines: each is read whole, as one line.
+    // at once, between ordinary lines: each is one line, of which only the
+    // start counts.
     DataFile f;
     f.value_line("", "3", "\n");
     f.value_line("  ", "-7.5", ' ' + std::string(size_t{20} << 20, 'z') + "\n");
@@ -198,7 +200,8 @@ TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
         "0.30000000000000004",
         "2.2250738585072011e-308",
     };
-    const std::vector<std::string> ends = {"\n", " x\n", "\t9\n", "\r\n", "\r7\n", "e\n", ",\n"};
+    const std::vector<std::string> ends = {"\n",  " x\n", "\t9\n", "\r\n", "\r",
+                                           "e\n", ",\n",  ";x\n",  "\r7\n"};
     std::string text;
     std::vector<double> expected;
     for (const std::string& number : numbers) {
@@ -206,6 +209,7 @@ TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
             text += number + end;
             expected.push_back(std::strtod(number.c_str(), nullptr));
         }
+        expected.push_back(7);  // the line after the last lone CR
     }
     text += numbers[1];  // the last line, ended by the end of the stream
     expected.push_back(std::strtod(numbers[1].c_str(), nullptr));

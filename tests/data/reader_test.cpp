@@ -78,7 +78,11 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
          {},
          {bad_line(1), bad_line(2), bad_line(3), NO_VALID_DATA}},
         {"token after blanks, words after it", "   3.5  more words\n", {3.5}, {}},
-        {"leading number of a token", "12abc\n1.5,2.0\n", {1.5, 12}, {}},
+        {"leading number of a token", "12abc\n1.5x2.0\n", {1.5, 12}, {}},
+        {"a comma or semicolon and a digit after the number is a bad line",
+         "25,01\n1,25.01\n3;4\n7,\n8;x\n9,5e\n-2.5,\n",
+         {-2.5, 7, 8},
+         {bad_line(1), bad_line(2), bad_line(3), bad_line(6)}},
         {"a word is a bad line, not a 0", "abc\n7\nvalue\n", {7}, {bad_line(1), bad_line(3)}},
         {"only words", "value\n", {}, {bad_line(1), NO_VALID_DATA}},
         {"exponents", "1e3\n-2.5E-1\n", {-0.25, 1000}, {}},
@@ -87,7 +91,9 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
         {"single line without a line end", "42", {42}, {}},
         {"blank last line without a line end", "5\n  ", {5}, {bad_line(2)}},
         {"CR LF reads as LF", "5\r\n3\r\n\r\n4\r\n", {3, 4, 5}, {bad_line(3)}},
-        {"a lone CR is an ordinary character", "5\r6\n\r7\n", {5}, {bad_line(2)}},
+        {"a lone CR ends a line", "5\r6\n\r7\n", {5, 6, 7}, {bad_line(3)}},
+        {"CR-only line ends", "1\r2\r3\r", {1, 2, 3}, {}},
+        {"a CR before a CR LF", "1\r\r\n2\n", {1, 2}, {bad_line(2)}},
         {"tab ends the token", "7\tx\n", {7}, {}},
         {"not decimal numbers",
          "nan\ninf\n-infinity\n0x1A\n-0X.8p1\n1e999\n-1e999\n2\n",
@@ -116,12 +122,20 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
     }
 }
 
-TEST_F(Reader, LongLinesAreReadWhole) {
+TEST_F(Reader, OnlyTheStartOfALongLineCounts) {
     // A line of 300 characters whose tail holds another number.
     std::string wide = '7' + std::string(254, ' ') + "99";
     wide += std::string(300 - wide.size(), ' ');
-    // A line of three megabytes, longer than any block read at once.
+    // A line of three megabytes, longer than any block read at once: a
+    // token that long is no observation.
     const std::string huge = '6' + std::string(3 << 20, 'x');
+    // The first token must end within the first 4096 characters of its
+    // line, its separator included.
+    const std::string ends_inside = std::string(4094, ' ') + "5 tail";
+    const std::string ends_outside = std::string(4095, ' ') + "5";
+    // Lines longer than the reader's buffer, which keeps only their start.
+    const std::string longer_than_buffer = "4 " + std::string(size_t{20} << 20, 'y');
+    const std::string token_longer_than_buffer = "1" + std::string(size_t{20} << 20, '0');
     // A CR LF whose CR is the last byte of the first megabyte, which is as
     // much as the reader takes from the stream at once, and whose LF is the
     // first byte of the next.
@@ -133,7 +147,12 @@ TEST_F(Reader, LongLinesAreReadWhole) {
     split += "\r\n9\n";
     const std::vector<ReadCase> cases = {
         {"300 characters", wide + "\n\n8\n", {7, 8}, {bad_line(2)}},
-        {"three megabytes", huge + "\n\n5\n", {5, 6}, {bad_line(2)}},
+        {"three megabytes", huge + "\n\n5\n", {5}, {bad_line(1), bad_line(2)}},
+        {"a token that ends at the last character kept", ends_inside + "\n3\n", {3, 5}, {}},
+        {"a token that ends one character later", ends_outside + "\n3\n", {3}, {bad_line(1)}},
+        {"a long decimal that ends in time", "1." + std::string(4000, '0') + "1\n", {1}, {}},
+        {"a line longer than the buffer, then a CR", longer_than_buffer + "\r9\r", {4, 9}, {}},
+        {"a token longer than the buffer", token_longer_than_buffer + "\n2\n", {2}, {bad_line(1)}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +347,7 @@ struct TokenCase {
 TEST(NextToken, FindsTheFirstToken) {
     const std::vector<TokenCase> cases = {
         {"  ab c", 2, 4}, {"ab", 0, 2},  {"\t\nab\tc", 2, 4}, {"", 0, -1},
-        {"   ", 3, -1},   {"x\n", 0, 1}, {"\r5 ", 0, 2},
+        {"   ", 3, -1},   {"x\n", 0, 1}, {"\r5 ", 1, 2},      {"5\r6", 0, 1},
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.text);

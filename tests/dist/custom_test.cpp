@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/box_watch.h"
+#include "dist/fval.h"
 #include "gfx/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
@@ -48,10 +50,12 @@ std::string answer(const std::vector<std::string>& fields) {
 
 // The same, over texts left from the last pass: each field is emptied
 // first (the cursor starts at column 0, so Delete takes the text away).
-std::string reanswer(const std::vector<std::string>& fields) {
+std::string reanswer(const std::vector<std::string>& fields, int deletes = 8) {
     std::string s = "idle\n";
     for (size_t i = 0; i < fields.size(); ++i) {
-        s += "key Del Del Del Del Del Del Del Del\n";
+        s += "key";
+        for (int d = 0; d < deletes; ++d) s += " Del";
+        s += "\n";
         if (!fields[i].empty()) s += "type " + fields[i] + "\n";
         s += i + 1 < fields.size() ? "key Enter\n" : "key Esc\n";
     }
@@ -202,7 +206,21 @@ TEST_F(EstimateCustom, TheSeedDecidesThePoints) {
     EXPECT_EQ(other, want);
 }
 
+// An invalid estimate is shown and its dialog runs again: range ends out of
+// order, a median or a point outside its interval, and estimates that leave
+// the draws of an interval no double strictly between its ends (every draw
+// would be dropped).  A range in which no median can be typed with room for
+// the indicator points sends the user back to the range, for the median
+// dialog would refuse every entry.  The numbers of the messages about room
+// are written so that neighbouring doubles read apart.
 TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
+    const std::string near_one = "1.0000000000000002";     // the double after 1
+    const std::string below_two = "1.9999999999999998";    // the double before 2
+    const std::string below_three = "2.9999999999999996";  // the double before 3
+    const std::string no_room_for_1 =
+        "Indicator point " + near_one + " leaves no room for points drawn between it and 1.";
+    const std::string no_room_for_3 =
+        "Indicator point " + below_three + " leaves no room for points drawn between it and 3.";
     struct Case {
         const char* what;
         std::string script;
@@ -245,6 +263,52 @@ TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
          answer({"abc", "4"}) + answer({"x"}) + kAck + reanswer({"2"}) + answer({"1", "3"}),
          {"Median = 0 must be within interval [0, 4]"},
          {0, 1, 2, 3, 4}},
+        {"no double between the range's ends",
+         answer({"1", near_one}) + kAck + reanswer({"0", "4"}, 20) + answer({"2"}) +
+             answer({"1", "3"}),
+         {"Range [1, " + near_one + "] is too narrow for the median and the indicator points."},
+         {0, 1, 2, 3, 4}},
+        {"no median of 11 characters between the range's ends",
+         answer({"1", "1.00000000001"}) + kAck + reanswer({"0", "4"}, 20) + answer({"2"}) +
+             answer({"1", "3"}),
+         {"Range [1, 1.00000000001] is too narrow for the median and the indicator points."},
+         {0, 1, 2, 3, 4}},
+        {"a median next to the minimum",
+         answer({"0", "4"}) + answer({"1e-323"}) + kAck + reanswer({"2"}, 11) + answer({"1", "3"}),
+         {"Median = 1e-323 leaves no room for an indicator point and points drawn between it "
+          "and 0."},
+         {0, 1, 2, 3, 4}},
+        {"a median next to the maximum",
+         answer({"-1", "0"}) + answer({"-1e-323"}) + kAck + reanswer({"-0.5"}, 11) +
+             answer({"-0.75", "-0.25"}),
+         {"Median = -1e-323 leaves no room for an indicator point and points drawn between it "
+          "and 0."},
+         {-1, -0.75, -0.5, -0.25, 0}},
+        {"a lower point next to the minimum",
+         answer({"1", "3"}) + answer({"2"}) + answer({near_one, "2.5"}) + kAck +
+             reanswer({"1.5", "2.5"}, 20),
+         {no_room_for_1},
+         {1, 1.5, 2, 2.5, 3}},
+        {"a lower point next to the median",
+         answer({"1", "3"}) + answer({"2"}) + answer({below_two, "2.5"}) + kAck +
+             reanswer({"1.5", "2.5"}, 20),
+         {"Indicator point " + below_two + " leaves no room for points drawn between it and 2."},
+         {1, 1.5, 2, 2.5, 3}},
+        {"an upper point next to the maximum",
+         answer({"1", "3"}) + answer({"2"}) + answer({"1.5", below_three}) + kAck +
+             reanswer({"1.5", "2.5"}, 20),
+         {no_room_for_3},
+         {1, 1.5, 2, 2.5, 3}},
+        {"both points without room in one pass",
+         answer({"1", "3"}) + answer({"2"}) + answer({near_one, below_three}) + kAck + kAck +
+             reanswer({"1.5", "2.5"}, 20),
+         {no_room_for_1, no_room_for_3},
+         {1, 1.5, 2, 2.5, 3}},
+        {"one point outside its interval, the other without room",
+         answer({"1", "3"}) + answer({"2"}) + answer({"0", below_three}) + kAck + kAck +
+             reanswer({"1.5", "2.5"}, 20),
+         {"Indicator point 0 must be within interval [1, 2]", no_room_for_3},
+         {1, 1.5, 2, 2.5, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +497,67 @@ TEST_F(EstimateCustom, ADialogThatCannotBeShownEndsTheCommand) {
     machine::mem_fail_after(-1);
     EXPECT_TRUE(watch.messages().empty());
     EXPECT_EQ(raw_count(raw_list), before);
+}
+
+// When the command ends before it has new data, the data loaded before stay,
+// and nothing on the screen, in Compare or in Fit speaks of the histogram
+// and the fits that the command took off the screen.
+TEST_F(EstimateCustom, AnEarlyEndKeepsTheDataAndNothingStale) {
+    struct Case {
+        const char* what;
+        std::string script;
+        long successes;  // allocations left once the last dialog is up; -1: all
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no memory for the status box", estimates_script("0", "4", "2", "1", "3"), 0, {}},
+        {"no memory for a node", estimates_script("0", "4", "2", "1", "3"), 2 + 500, {}},
+        {"a range too wide to draw",
+         answer({"-1e308", "1e308"}) + kAck,
+         -1,
+         {"Bad window scale for scale_grafwin()"}},
+    };
+    const std::string name = sample_file();
+    const int x = 283;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.script + kAck, name.c_str());
+        ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
+        ASSERT_EQ(fit_command(DT_NORMAL), 255);
+        ASSERT_GT(vtest::count_colour(x, 49, 638, 324, 2), 0) << "the curve is drawn";
+        const long before = raw_count(raw_list);
+        {
+            BoxWatch watch;
+            if (c.successes >= 0) {
+                EXPECT_EQ(estimate_with_failure(c.successes), 0);
+            } else {
+                EXPECT_EQ(estimate_custom(), 0);
+            }
+            EXPECT_EQ(watch.messages(), c.messages);
+        }
+        EXPECT_EQ(raw_count(raw_list), before) << "the old data stay";
+        EXPECT_EQ(freq_dist, nullptr);
+        EXPECT_EQ(vtest::count_colour(x, 49, 638, 324, 8), 0) << "no bars";
+        EXPECT_EQ(vtest::count_colour(x, 49, 638, 324, 2), 0) << "no curve";
+        for (int row = 0; row < 20; ++row) {
+            EXPECT_EQ(vtest::window_text(param_window, row, 15), "") << "panel row " << row;
+        }
+        const int field_x = vtest::cell_x(info_window, 14);
+        EXPECT_EQ(vtest::text_at(field_x, vtest::cell_y(info_window, 1), 18, 15),
+                  name.substr(name.size() - 18))
+            << "the Current File line names the data that stay";
+        EXPECT_EQ(vtest::count_colour(field_x, vtest::cell_y(info_window, 3), field_x + 143,
+                                      vtest::cell_y(info_window, 3) + 7, 0),
+                  144L * 8)
+            << "no Current Fit";
+        for (int t = 1; t <= NUM_DIST_TYPES; ++t) EXPECT_EQ(fit_table.mse[t], -1.0) << t;
+        // Fit has nothing to fit until the data are plotted again.
+        BoxWatch watch;
+        EXPECT_EQ(fit_command(DT_NORMAL), 255);
+        EXPECT_EQ(watch.messages(),
+                  (std::vector<std::string>{"Data must be plotted before it can be fit."}));
+        EXPECT_EQ(vtest::count_colour(x, 49, 638, 324, 2), 0);
+    }
 }
 
 }  // namespace

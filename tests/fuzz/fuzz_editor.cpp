@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < size; ++i) machine::console_push_key(data[i]);
     dialog* d = do_dialog(id);
     if (d == nullptr || d->id != id) __builtin_trap();
-    // Every field text stays a terminated text of at most 80 characters.
+    // Every field text stays a terminated text of at most the characters it
+    // holds (80, or a whole path for the file name).
     for (const char* text : field_text) {
-        if (std::memchr(text, 0, FIELD_TEXT_SIZE) == nullptr) __builtin_trap();
+        if (std::memchr(text, 0, field_text_limit(text) + 1) == nullptr) __builtin_trap();
     }
     if (save_stack != graph_window) __builtin_trap();
     return 0;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/columns.h"
 #include "data/rawlist.h"
 #include "fuzz_host.h"
 #include "machine/files.h"
@@ -9,6 +10,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static vfuzz::FuzzHost host(13);
     vfuzz::boot_once(&host);
+    // A first byte of 0xC0 or more reads a spreadsheet column: its low bits
+    // choose the column and the delimiter (or none, to find it), the rest
+    // of the input is the file.
+    if (size > 0 && data[0] >= 0xC0) {
+        static const char delimiters[] = {0, ',', '\t', ' '};
+        set_data_column((data[0] & 0x0F) + 1, nullptr, delimiters[(data[0] >> 4) & 3]);
+        ++data;
+        --size;
+    } else {
+        set_data_column(0, nullptr, 0);
+    }
     machine::File* stream = machine::file_open_memory(data, size);
     raw_node* head = nullptr;
     int16_t ok = parse_data_stream(stream, &head);

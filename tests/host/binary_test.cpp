@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/headless/script.h"
+#include "support/hostile.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -52,7 +56,19 @@ TEST(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
         std::vector<std::string> args;
         std::string script;
         const char* says;
+        std::vector<std::pair<std::string, std::string>> files = {};
     };
+    // A device and a pipe that nobody writes, made here.
+    vtest::TempDir dir("veldrix-binary");
+    std::string why;
+    const std::string device = dir / "device";
+    const std::string pipe = dir / "pipe";
+    const bool have_device = vtest::make_full_device(device, &why);
+    if (!have_device) std::printf("[  ROW SKIP ] a device as the script: %s\n", why.c_str());
+    const bool have_pipe = vtest::make_pipe(pipe, &why);
+    if (!have_pipe) std::printf("[  ROW SKIP ] a pipe as the script: %s\n", why.c_str());
+    std::string huge;
+    while (huge.size() <= vhost::kMaxScriptBytes) huge += "# a comment line\n";
     const Case cases[] = {
         {"an unknown option", {"--headless", "--fast"}, "", "unknown option '--fast'"},
         {"a missing script value", {"--headless", "--script"}, "", "--script needs a value"},
@@ -62,12 +78,27 @@ TEST(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
          {"--headless", "--script", "script.txt"},
          "idle\n# fine so far\nmove 1\nshot never.png\n",
          "script.txt:3:"},
+        {"a folder as the script", {"--headless", "--script", "."}, "", "is a folder"},
+        {"a device as the script",
+         {"--headless", "--script", have_device ? device : "."},
+         "",
+         have_device ? "is a device" : "is a folder"},
+        {"a script too long to be one",
+         {"--headless", "--script", "huge.vds"},
+         "",
+         "longer than 4 MB",
+         {{"huge.vds", huge}}},
+        {"a pipe that nobody writes, after a few seconds",
+         {"--headless", "--script", have_pipe ? pipe : "."},
+         "",
+         have_pipe ? "no program writes the script" : "is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vtest::RunRequest request;
         request.args = c.args;
         request.script = c.script;
+        request.files = c.files;
         vtest::BinaryRun run = vtest::run_binary(request);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -217,7 +248,7 @@ TEST(Binary, ScreenshotsGoIntoTheFolderNamed) {
     request.script = "idle\nshot start.png\nshot sub/deeper.png\n";
     request.args = {"--headless", "--script", "script.txt", "--shots", "demo shots/run 1"};
     vtest::BinaryRun run = vtest::run_binary(request);
-    ASSERT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(run.status, 3) << "the second shot could not be written: " << run.err;
     std::vector<uint8_t> px;
     EXPECT_TRUE(run.shot("demo shots/run 1/start.png", &px)) << "the folder was made";
     EXPECT_FALSE(run.has_file("start.png"));

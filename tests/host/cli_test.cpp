@@ -136,7 +136,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
     const std::string help = vhost::help_text();
     for (const char* word :
          {"--headless", "--script", "--no-mouse", "--printer", "--shots", "--smooth", "--help",
-          "--version", "datafile", "F12", "veldrix-shot-N.png", "Alt+Enter", "dropped"}) {
+          "--version", "datafile", "F12", "veldrix-shot-N.png", "Alt+Enter", "dropped", "SIGTERM",
+          "Exit status: 255", "3 when"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_NE(vhost::version_text().find(VELDRIX_VERSION), std::string::npos);

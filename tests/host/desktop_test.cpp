@@ -1,5 +1,5 @@
-// The desktop's folders and names: the XDG pictures folder, and file names
-// that fit the system's File Name field.
+// The desktop's folders: the XDG pictures folder, and files placed in a
+// folder named on the command line.
 
 #include "host/common/desktop.h"
 
@@ -70,25 +70,7 @@ TEST(Desktop, ThePicturesFolderIsTheOneTheUserDirsName) {
     fs::remove_all(dir);
 }
 
-TEST(Desktop, NamesAreShortenedOnlyToFitTheField) {
-    const std::string here = fs::current_path().string();
-    const std::string inside = std::string(40, 'a') + "/" + std::string(30, 'b') + ".txt";
-    struct Case {
-        const char* what;
-        std::string path;
-        std::string fitting;
-    };
-    const Case cases[] = {
-        {"short enough", "/tmp/data.txt", "/tmp/data.txt"},
-        {"long, under the working directory", here + "/" + inside,
-         (here + "/" + inside).size() <= 80 ? here + "/" + inside : inside},
-        {"long and elsewhere", "/" + std::string(100, 'z') + "/d.txt",
-         "/" + std::string(100, 'z') + "/d.txt"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(vhost::fitting_file_name(c.path, 80), c.fitting);
-    }
+TEST(Desktop, AFileGoesIntoTheFolderNamedUnlessItsPathIsAbsolute) {
     EXPECT_EQ(vhost::path_in_folder("shots", "a.png"), "shots/a.png");
     EXPECT_EQ(vhost::path_in_folder("shots", "/tmp/a.png"), "/tmp/a.png");
     EXPECT_EQ(vhost::path_in_folder("", "a.png"), "a.png");

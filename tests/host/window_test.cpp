@@ -336,10 +336,8 @@ TEST_F(WindowHostTest, TheTitleNamesTheFileAndADroppedFileGoesToTheSystem) {
     window->document_name("");
     EXPECT_EQ(std::string(SDL_GetWindowTitle(window->sdl_window())), "Veldrix");
 
-    // A long name in the working directory is handed over relative to it,
-    // so that it fits the 80 characters of the File Name field.
-    const std::string relative = std::string(30, 'd') + "/" + std::string(30, 'e') + "/data.txt";
-    const std::string deep = (fs::current_path() / relative).lexically_normal().string();
+    // A long name is handed over whole: the File Name field holds a path.
+    const std::string deep = "/tmp/" + std::string(300, 'd') + "/data.txt";
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -348,7 +346,7 @@ TEST_F(WindowHostTest, TheTitleNamesTheFileAndADroppedFileGoesToTheSystem) {
     const Case cases[] = {
         {"one file", {"/tmp/one.txt"}, "/tmp/one.txt"},
         {"several at once: the first", {"/tmp/a.txt", "/tmp/b.txt"}, "/tmp/a.txt"},
-        {"a long name", {deep}, deep.size() <= 80 ? deep : relative},
+        {"a long name", {deep}, deep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,7 +362,7 @@ TEST_F(WindowHostTest, TheTitleNamesTheFileAndADroppedFileGoesToTheSystem) {
         SDL_Event complete{};
         complete.type = SDL_DROPCOMPLETE;
         window->handle_event(complete);
-        char name[81];
+        char name[4096];
         ASSERT_TRUE(machine::take_dropped_file(name, sizeof name));
         EXPECT_EQ(std::string(name), c.handed_over);
         EXPECT_FALSE(machine::take_dropped_file(name, sizeof name)) << "taken once";

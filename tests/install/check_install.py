@@ -22,8 +22,10 @@ import sys
 EXPECTED = [
     "bin/veldrix",
     "bin/veldrix-print2png",
+    "bin/veldrix-fit",
     "share/man/man1/veldrix.1",
     "share/man/man1/veldrix-print2png.1",
+    "share/man/man1/veldrix-fit.1",
     "share/applications/veldrix.desktop",
     "share/veldrix/demo.vds",
     "share/veldrix/samples/measurements.txt",
@@ -134,7 +136,7 @@ def main():
 
     if args.plain:
         trees = {os.path.abspath(args.source), os.path.abspath(args.build)}
-        for program in ("veldrix", "veldrix-print2png"):
+        for program in ("veldrix", "veldrix-print2png", "veldrix-fit"):
             with open(os.path.join(bin_dir, program), "rb") as f:
                 content = f.read()
             for tree in trees:
@@ -146,7 +148,7 @@ def main():
             print("install check: " + line, file=sys.stderr)
         return 1
     shutil.rmtree(work, ignore_errors=True)
-    print("install check: %d files, %d icons, both manual pages and the demo are in place"
+    print("install check: %d files, %d icons, the manual pages and the demo are in place"
           % (len(EXPECTED), len(ICON_SIZES)))
     return 0
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 
 #include "machine/machine.h"
 #include "recording_host.h"
+#include "support/hostile.h"
 
 namespace {
 
@@ -63,9 +67,15 @@ TEST_F(FilesTest, OpensRegularFilesAndRefusesTheRest) {
         {dir_.string(), true, false},                     // a directory
         {(dir_ / "missing.txt").string(), false, false},  // no such file
         {"", false, false},
+        {(dir_ / "zero").string(), true, false},  // a device that never ends
+        {(dir_ / "pipe").string(), true, true},   // a named pipe
     };
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0644), 0);
+    const bool device = ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    if (!device) std::printf("[  ROW SKIP ] a device: %s\n", std::strerror(errno));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!device && c.name == (dir_ / "zero").string()) continue;
         EXPECT_EQ(machine::file_exists(c.name.c_str()), c.exists);
         machine::File* file = machine::file_open_read(c.name.c_str());
         EXPECT_EQ(file != nullptr, c.opens);
@@ -128,9 +138,12 @@ TEST_F(FilesTest, MemoryStreamsReadLikeFiles) {
     machine::file_close(nullptr);
 }
 
-TEST_F(FilesTest, AStreamThatIsNotARegularFileHasNoSize) {
-    if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null here";
-    machine::File* file = machine::file_open_read("/dev/null");
+TEST_F(FilesTest, APipeHasNoSize) {
+    const std::string pipe = (dir_ / "pipe").string();
+    std::string why;
+    if (!vtest::make_pipe(pipe, &why)) GTEST_SKIP() << why;
+    // Nobody writes it: the open does not wait, and the pipe reads as empty.
+    machine::File* file = machine::file_open_read(pipe.c_str());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(machine::file_size(file), -1);
     char buffer[16];

@@ -67,6 +67,44 @@ TEST_F(HostTest, TerminateShutsTheHostDownAndEndsThroughTheHook) {
     EXPECT_EQ(host.shutdowns, 1);
 }
 
+TEST_F(HostTest, AQuitRequestEndsTheProgramWhereTheSystemAsksForInput) {
+    // A request (as a signal handler makes it) does nothing by itself; the
+    // next key test, key read, mouse poll or wait ends the program with
+    // status 255, before the host is asked.
+    struct Case {
+        const char* what;
+        void (*ask)();
+    };
+    const Case cases[] = {
+        {"a key test", [] { (void)machine::console_key_waiting(); }},
+        {"a key read", [] { (void)machine::console_read_key(); }},
+        {"a mouse poll",
+         [] {
+             machine::MouseRegisters poll{3, 0, 0, 0};
+             machine::mouse_interrupt(poll);
+         }},
+        {"a wait for the user", [] { machine::idle(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.queries = 0;
+        host.idles = 0;
+        host.shutdowns = 0;
+        machine::request_quit();
+        EXPECT_TRUE(machine::quit_requested());
+        EXPECT_EQ(host.shutdowns, 0);
+        try {
+            c.ask();
+            ADD_FAILURE() << "the program went on";
+        } catch (const machine::Terminated& t) {
+            EXPECT_EQ(t.status, 255);
+        }
+        EXPECT_EQ(host.queries + host.idles, 0) << "the host was not asked";
+        EXPECT_EQ(host.shutdowns, 1);
+        EXPECT_FALSE(machine::quit_requested()) << "the request is used up";
+    }
+}
+
 TEST_F(HostTest, TheNullHostEndsTheProgramWhenNoInputEverComes) {
     machine::install_host(nullptr);
     // Keys in the buffer keep it patient.

@@ -1,4 +1,5 @@
-// The printer port: bytes reach the file unchanged, failures are reported.
+// The printer port: bytes reach the file unchanged and only as whole pages,
+// failures are reported and leave what stood at the printer path.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,11 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 #include "recording_host.h"
+#include "support/hostile.h"
 
 namespace {
 
@@ -79,40 +84,147 @@ TEST_F(PrinterTest, AnUnwritablePathReportsAnError) {
     }
 }
 
-TEST_F(PrinterTest, AFullDeviceReportsAnError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    machine::printer_set_path("/dev/full");
-    std::string page(1 << 16, 'x');
-    bool ok = machine::printer_write(page.data(), page.size());
-    ok = machine::printer_flush() && ok;
-    EXPECT_FALSE(ok);
-    machine::printer_close();
-    EXPECT_NE(machine::printer_take_error(), "");
+TEST_F(PrinterTest, APrinterFileChangesOnlyWithAWholePage) {
+    // Each step, then what the printer file holds (none: it does not exist).
+    enum Op { Write, Flush, Close, Terminate, NewPath };
+    struct Step {
+        Op op;
+        std::string bytes;
+        const char* holds;
+    };
+    struct Case {
+        const char* what;
+        const char* before;  // the file before the run, none: no file
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the first page replaces an older file",
+         "old page",
+         {{Write, "one", "old page"}, {Flush, "", "one"}}},
+        {"a second page follows the first",
+         nullptr,
+         {{Write, "one", nullptr},
+          {Flush, "", "one"},
+          {Write, "two", "one"},
+          {Write, "more", "one"},
+          {Flush, "", "onetwomore"}}},
+        {"an unfinished page is dropped at the end",
+         nullptr,
+         {{Write, "one", nullptr}, {Flush, "", "one"}, {Write, "half", "one"}, {Close, "", "one"}}},
+        {"and when the program ends",
+         "old page",
+         {{Write, "half", "old page"}, {Terminate, "", "old page"}}},
+        {"and when the printer file changes",
+         nullptr,
+         {{Write, "one", nullptr},
+          {Flush, "", "one"},
+          {Write, "half", "one"},
+          {NewPath, "", "one"}}},
+    };
+    const fs::path file = dir_ / "out.prn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.before != nullptr) vtest::put_contents(file, c.before);
+        machine::printer_set_path(file.string());
+        for (const Step& step : c.steps) {
+            switch (step.op) {
+                case Write:
+                    EXPECT_TRUE(machine::printer_write(step.bytes.data(), step.bytes.size()));
+                    break;
+                case Flush:
+                    EXPECT_TRUE(machine::printer_flush());
+                    break;
+                case Close:
+                    machine::printer_close();
+                    break;
+                case Terminate:
+                    EXPECT_THROW(machine::terminate(255), machine::Terminated);
+                    break;
+                case NewPath:
+                    machine::printer_set_path((dir_ / "other.prn").string());
+                    break;
+            }
+            EXPECT_EQ(fs::exists(file), step.holds != nullptr);
+            if (step.holds != nullptr) {
+                EXPECT_EQ(contents(file), step.holds);
+            }
+        }
+        machine::printer_close();
+        machine::printer_set_path(file.string());
+        EXPECT_EQ(machine::printer_take_error(), "");
+        EXPECT_EQ(vtest::names_in(dir_).size(), fs::exists(file) ? 1u : 0u)
+            << "no temporary file is left beside the printer file";
+    }
 }
 
-TEST_F(PrinterTest, ANewPathFinishesTheOldStream) {
-    const fs::path first = dir_ / "first.prn";
-    const fs::path second = dir_ / "second.prn";
-    machine::printer_set_path(first.string());
-    EXPECT_TRUE(machine::printer_write("abc", 3));
-    machine::printer_set_path(second.string());
-    EXPECT_EQ(contents(first), "abc");
-    EXPECT_TRUE(machine::printer_write("de", 2));
-    machine::printer_close();
-    EXPECT_EQ(contents(second), "de");
-}
-
-TEST_F(PrinterTest, TerminateClosesTheStream) {
-    const fs::path file = dir_ / "exit.prn";
-    machine::printer_set_path(file.string());
-    EXPECT_TRUE(
-        machine::printer_write("\x1B"
-                               "E",
-                               2));
-    EXPECT_THROW(machine::terminate(255), machine::Terminated);
-    EXPECT_EQ(contents(file),
-              "\x1B"
-              "E");
+TEST_F(PrinterTest, AFailedPageLeavesWhatStoodAtThePrinterPath) {
+    struct Case {
+        const char* what;
+        // Makes what stands at the printer path; "" with *skip when it
+        // cannot be made here.
+        std::function<std::string(std::string* skip)> make;
+        bool opens;
+    };
+    std::unique_ptr<vtest::SmallDisk> disk;
+    const Case cases[] = {
+        {"a full device",
+         [&](std::string* skip) {
+             const std::string name = (dir_ / "full").string();
+             return vtest::make_full_device(name, skip) ? name : "";
+         },
+         true},
+        {"a pipe that nobody reads",
+         [&](std::string* skip) {
+             const std::string name = (dir_ / "pipe").string();
+             return vtest::make_pipe(name, skip) ? name : "";
+         },
+         false},
+        {"a full disk under a page printed before",
+         [&](std::string* skip) {
+             disk = std::make_unique<vtest::SmallDisk>((dir_ / "disk").string(), 16 << 10);
+             if (!disk->ok()) {
+                 *skip = disk->why();
+                 return std::string();
+             }
+             vtest::put_contents(dir_ / "disk/page.prn", "the page before");
+             return (dir_ / "disk/page.prn").string();
+         },
+         true},
+    };
+    const int saved_wait = machine::device_wait_ms();
+    machine::set_device_wait_ms(200);
+    const std::string page(64 << 10, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string skip;
+        const std::string name = c.make(&skip);
+        if (name.empty()) {
+            std::printf("[  ROW SKIP ] %s: %s\n", c.what, skip.c_str());
+            continue;
+        }
+        const std::vector<std::string> names_before = vtest::names_in(fs::path(name).parent_path());
+        const std::string before =
+            vtest::is_character_device(name) || vtest::is_pipe(name) ? "" : vtest::contents(name);
+        machine::printer_set_path(name);
+        EXPECT_EQ(machine::printer_ready(), c.opens);
+        bool ok = machine::printer_write(page.data(), page.size());
+        ok = machine::printer_flush() && ok;
+        EXPECT_FALSE(ok);
+        const std::string error = machine::printer_take_error();
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        machine::printer_close();
+        EXPECT_EQ(vtest::names_in(fs::path(name).parent_path()), names_before);
+        if (before.empty()) {
+            EXPECT_TRUE(vtest::is_character_device(name) || vtest::is_pipe(name))
+                << "the device stays";
+        } else {
+            EXPECT_EQ(vtest::contents(name), before);
+        }
+        machine::printer_set_path((dir_ / "unused.prn").string());
+    }
+    machine::set_device_wait_ms(saved_wait);
+    disk.reset();
 }
 
 TEST_F(PrinterTest, CaptureKeepsTheStreamInMemory) {
@@ -132,6 +244,7 @@ TEST_F(PrinterTest, CaptureKeepsTheStreamInMemory) {
     machine::machine_reset(true);
     EXPECT_EQ(machine::printer_captured(), "");
     EXPECT_TRUE(machine::printer_put(2));
+    EXPECT_TRUE(machine::printer_flush());
     machine::printer_close();
     EXPECT_EQ(contents(file), "\x02");
 }

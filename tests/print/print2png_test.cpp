@@ -2,9 +2,12 @@
 // the dump wrote on the headless machine.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "print/print.h"
 #include "print/print_support.h"
 #include "support/harness.h"
+#include "support/hostile.h"
 #include "support/screen.h"
 
 namespace {
@@ -207,28 +211,124 @@ TEST_F(Viewer, StreamsItCannotReadAreReportedClearly) {
     }
 }
 
+// Streams that no session of Veldrix writes, which would once have filled the
+// memory or the folder: each is refused in one line, and writes nothing.
+TEST_F(Viewer, StreamsBeyondAnyPrinterAreRefusedInOneLine) {
+    auto repeat = [](const std::string& unit, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += unit;
+        return out;
+    };
+    const std::string epson = "\x1b\x33\x18";
+    const std::string reset =
+        "\x1b"
+        "E";
+    // One LaserJet page: a reset, a blank raster row and the reset that
+    // ejects it.
+    const std::string laser_page = reset + "\x1b*b1W" + std::string(1, '\0');
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string options;
+        const char* message;  // "" when the stream is read
+        long pictures;
+        int width;  // of the first picture, when read
+    };
+    const Case cases[] = {
+        {"30 KB of Epson form feeds", epson + std::string(30000, '\x0c'), "",
+         "holds more than 100 pages", 0, 0},
+        {"6 KB of LaserJet pages", repeat(laser_page, 700) + reset, "", "holds more than 100 pages",
+         0, 0},
+        {"101 pages, with more allowed", epson + std::string(101, '\x0c'), "--max-pages 101", "",
+         101, 350},
+        {"101 pages, one too many", epson + std::string(101, '\x0c'), "--max-pages 100",
+         "holds more than 100 pages", 0, 0},
+        {"a LaserJet page of 32768 x 32767 dots",
+         reset + "\x1b*b32766Y\x1b*b4096W" + std::string(4096, '\0') + reset, "",
+         "is larger than legal paper", 0, 0},
+        {"a LaserJet row wider than legal paper at 75 dots per inch",
+         reset + "\x1b*b150W" + std::string(150, '\xff') + reset, "",
+         "larger than legal paper (8.5 x 14 inches), the largest of a LaserJet, at 75 dots", 0, 0},
+        {"the same row at 300 dots per inch",
+         reset + "\x1b*t300R\x1b*b150W" + std::string(150, '\xff') + reset, "", "", 1, 1200},
+        {"an Epson form longer than 22 inches", epson + std::string(300, '\n') + "\x0c", "",
+         "longest form (22 inches)", 0, 0},
+        {"an Epson line wider than 13.6 inches at 60 dots per inch",
+         epson + "\x1bK\xe8\x03" + std::string(1000, '\x80') + "\x0c", "", "widest line", 0, 0},
+        {"the same line at 240 dots per inch",
+         epson + "\x1bZ\xe8\x03" + std::string(1000, '\x80') + "\x0c", "", "", 1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        write("stream.prn", c.stream);
+        const Run r = view(c.options + " '" + path("stream.prn") + "' '" + path("page.png") + "'");
+        long pictures = 0;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            pictures += entry.path().extension() == ".png" ? 1 : 0;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        if (*c.message != '\0') {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.rfind("veldrix-print2png: ", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        print_test::Page picture;
+        std::string error;
+        ASSERT_TRUE(print_test::read_picture(path("page.png"), &picture, &error)) << error;
+        EXPECT_EQ(picture.width, c.width);
+    }
+}
+
 TEST_F(Viewer, ArgumentsAndFilesItCannotUse) {
     struct Case {
         const char* what;
         std::string args;
         int status;
-        const char* message;
+        std::string message;
     };
     const std::string missing = "'" + path("missing.prn") + "'";
     write("ok.prn", "\x1b\x33\x18\x0c");
     const std::string ok = "'" + path("ok.prn") + "'";
-    const Case cases[] = {
+    // Devices made here: one that never ends as the stream, a full one as
+    // the picture.
+    std::string why;
+    const std::string device = path("zero");
+    const bool have_device = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    const std::string full = path("full");
+    const bool have_full = vtest::make_full_device(full, &why);
+    if (!have_device || !have_full) std::printf("[  ROW SKIP ] devices: none can be made here\n");
+    std::vector<Case> cases = {
         {"no arguments", "", 2, "Usage: veldrix-print2png STREAM OUT.png"},
         {"one argument", ok, 2, "Usage: veldrix-print2png STREAM OUT.png"},
         {"a stream that is not there", missing + " '" + path("x.png") + "'", 1, "cannot open"},
         {"a picture that cannot be written", ok + " '" + path("no/such/dir/x.png") + "'", 1,
          "cannot write"},
+        {"a folder as the stream", "'" + path("") + "' '" + path("x.png") + "'", 1,
+         "a folder, not a printer stream"},
+        {"a count of pages that is none", "--max-pages 0 " + ok + " '" + path("x.png") + "'", 2,
+         "--max-pages needs a whole number"},
     };
+    if (have_device) {
+        cases.push_back({"a device as the stream", "'" + device + "' '" + path("x.png") + "'", 1,
+                         "a device, not a printer stream"});
+    }
+    if (have_full) {
+        cases.push_back({"a picture to a full device", ok + " '" + full + "'", 1,
+                         "cannot write " + std::string(full) + ": No space left on device"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Run r = view(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    if (have_full) {
+        EXPECT_TRUE(vtest::is_character_device(full)) << "the device stays";
     }
     const Run help = view("--help");
     EXPECT_EQ(help.status, 0);

@@ -21,6 +21,7 @@
 #include "machine/printer.h"
 #include "print/print_support.h"
 #include "support/harness.h"
+#include "support/hostile.h"
 #include "support/screen.h"
 
 namespace {
@@ -350,21 +351,25 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeOpenedStopsThePrint) {
 }
 
 TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    vtest::TempDir dir("veldrix-print");
+    const std::string full = dir / "full";
+    std::string why;
+    if (!vtest::make_full_device(full, &why)) GTEST_SKIP() << why;
     for (int16_t type : {1, 2}) {
         SCOPED_TRACE(type);
         start("idle\nkey Enter\n", /*mouse=*/false);
         machine::printer_capture(false);
-        machine::printer_set_path("/dev/full");
+        machine::printer_set_path(full);
         printer_type = type;
         const std::vector<uint8_t> before = vtest::screen_snapshot();
         PrintWatch watch;
         EXPECT_EQ(print_screen(), 0);
         EXPECT_EQ(watch.messages(),
-                  (std::vector<std::string>{"Can't write printer file /dev/full."}));
+                  (std::vector<std::string>{"Can't write printer file " + full + "."}));
         EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
         EXPECT_EQ(save_stack->next, nullptr);
         machine::printer_close();
+        EXPECT_TRUE(vtest::is_character_device(full)) << "the device stays";
     }
 }
 

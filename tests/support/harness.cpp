@@ -70,6 +70,14 @@ void start(const char* data_file) {
     EXPECT_EQ(start_up(static_cast<int>(argv.size()) - 1, argv.data()), 255);
 }
 
+int16_t select(int16_t menu_no, int16_t item_no) {
+    int16_t m = menu_no;
+    int16_t i = item_no;
+    int16_t quit = 0;
+    do_command(&m, &i, &quit);
+    return quit;
+}
+
 int run_program(const char* data_file) {
     return status_of([data_file] {
         std::vector<char*> argv = program_args(data_file);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ fs::path prepare_run(const RunRequest& request) {
 }
 
 pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
-    std::string binary = binary_path();
+    std::string binary = request.binary.empty() ? binary_path() : request.binary;
     std::vector<std::string> args{binary};
     args.insert(args.end(), request.args.begin(), request.args.end());
     std::vector<char*> argv;
@@ -130,12 +131,25 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
     std::string dir_text = dir.string();
     std::string out_path = (dir / ".stdout").string();
     std::string err_path = (dir / ".stderr").string();
+    std::string in_path =
+        request.stdin_file.empty() ? "/dev/null" : (dir / request.stdin_file).string();
+    const long long size_limit = request.file_size_limit;
+    const long long memory_limit = request.address_space_limit;
 
     pid_t pid = fork();
     if (pid == 0) {
         // The child: only calls that are safe after fork.
         if (chdir(dir_text.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
+        if (size_limit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(size_limit), static_cast<rlim_t>(size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        if (memory_limit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(memory_limit),
+                                  static_cast<rlim_t>(memory_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
+        int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(127);

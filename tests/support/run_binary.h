@@ -49,6 +49,17 @@ struct RunRequest {
     std::vector<std::string> set_env;
     std::vector<std::string> unset_env;
     int time_limit_s = 120;
+    // The program to run (empty: veldrix) and a file of the working
+    // directory to give it as standard input (empty: /dev/null).
+    std::string binary;
+    std::string stdin_file;
+    // A limit on the size of every file the program writes, in bytes, as
+    // `ulimit -f` sets it; none when negative.
+    long long file_size_limit = -1;
+    // A limit on the program's address space, in bytes (ulimit -v); none
+    // when negative.  Not for the sanitizer build, whose checker reserves
+    // far more.
+    long long address_space_limit = -1;
 };
 
 BinaryRun run_binary(const RunRequest& request);

@@ -249,9 +249,9 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
     }
 }
 
-// Every key of the editor on the file name field, 19 wide: at most 18
-// characters.  The view is the field as shown just before Escape ends the
-// dialog.
+// Every key of the editor on the file name field, 19 wide, with texts that
+// fit in it (LongTextsScrollInTheirField has the longer ones).  The view is
+// the field as shown just before Escape ends the dialog.
 TEST_F(DialogScreen, EditorKeysOnASmallField) {
     const std::string long_text = "abcdefghijklmnopqrstuvwxy";  // 25 characters
     struct Case {
@@ -266,10 +266,6 @@ TEST_F(DialogScreen, EditorKeysOnASmallField) {
         {"typing", "", "type abc", "abc", 3, 0},
         {"18 characters fill the field", "", "type ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR", 18,
          0},
-        {"the 19th character rings the bell", "", "type ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQR",
-         18, 1},
-        {"a full field takes nothing anywhere", "ABCDEFGHIJKLMNOPQR", "key Right Right\ntype x",
-         "ABCDEFGHIJKLMNOPQR", 2, 1},
         {"inserting in the middle", "", "type abc\nkey Left Left\ntype X", "aXbc", 2, 0},
         {"typing in front of a text", "hello", "type X", "Xhello", 1, 0},
         {"blanks are typed like letters", "", "type a b", "a b", 3, 0},
@@ -290,9 +286,6 @@ TEST_F(DialogScreen, EditorKeysOnASmallField) {
         {"Ctrl+H is Backspace", "abcd", "key Ctrl+D Ctrl+H", "bcd", 0, 0},
         {"a text longer than the field is shown as far as it fits", long_text, "key Right",
          long_text, 1, 0},
-        {"a text longer than the field takes nothing until it is short enough", long_text,
-         "type Z\nkey Del Del Del Del Del Del Del\ntype Z\nkey Del\ntype Z", "Zijklmnopqrstuvwxy",
-         1, 2},
     };
     const dialog_layout& d = dialog_layouts()[0];
     for (const Case& c : cases) {
@@ -307,6 +300,82 @@ TEST_F(DialogScreen, EditorKeysOnASmallField) {
         ASSERT_FALSE(r.views.empty());
         EXPECT_EQ(r.views.front()[0], (field_view{c.initial.substr(0, 19), 0}));
         EXPECT_EQ(r.views.back()[0], (field_view{c.expected.substr(0, 19), c.mark}));
+        vtest::release_program();
+    }
+}
+
+std::string repeated_keys(const std::string& key, int times) {
+    std::string keys = "key";
+    for (int i = 0; i < times; ++i) keys += " " + key;
+    return keys;
+}
+
+// The file name's field takes a whole path: its text scrolls through the
+// field's 19 cells, and the cursor never leaves them.  Every other field
+// takes as many characters as it shows.  The views are the field as first
+// shown and as shown just before Escape.
+TEST_F(DialogScreen, LongTextsScrollInTheirField) {
+    const std::string path = "samples/measurements.txt";          // 24 characters
+    const std::string blanks = "my data files/measurements.txt";  // 30 characters
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxy";     // 25 characters
+    const std::string longest(FILE_NAME_LEN - 1, 'p');
+    const std::string path255 = "/" + std::string(250, 'd') + ".txt";
+    struct Case {
+        const char* what;
+        int dialog;
+        std::string initial;
+        std::string keys;
+        std::string expected;  // the text afterwards
+        std::string shown;     // what the field shows before Escape
+        int mark;              // and the cursor column there
+        uint64_t bells;
+    };
+    const Case cases[] = {
+        {"the 19th character moves the text one cell left", 0, "", "type ABCDEFGHIJKLMNOPQRS",
+         "ABCDEFGHIJKLMNOPQRS", "BCDEFGHIJKLMNOPQRS", 18, 0},
+        {"a path longer than the field is typed whole", 0, "", "type " + path, path,
+         path.substr(24 - 18), 18, 0},
+        {"Left back to the start shows the path's beginning", 0, "",
+         "type " + path + "\n" + repeated_keys("Left", 24), path, path.substr(0, 19), 0, 0},
+        {"a path of 255 characters", 0, "", "type " + path255, path255, path255.substr(255 - 18),
+         18, 0},
+        {"blanks in a name are shown cell for cell", 0, blanks, repeated_keys("Right", 30), blanks,
+         blanks.substr(30 - 18), 18, 0},
+        {"Right past the last cell scrolls, Right at the end rings", 0, alphabet,
+         repeated_keys("Right", 26), alphabet, alphabet.substr(25 - 18), 18, 1},
+        {"Backspace at the end of a scrolled text", 0, alphabet,
+         repeated_keys("Right", 25) + " Backspace", alphabet.substr(0, 24), "hijklmnopqrstuvwx", 17,
+         0},
+        {"Backspace at column 0 of a scrolled text scrolls back", 0, alphabet,
+         repeated_keys("Right", 25) + "\n" + repeated_keys("Left", 18) + " Backspace",
+         "abcdefhijklmnopqrstuvwxy", "hijklmnopqrstuvwxy", 0, 0},
+        {"typing in the middle of a scrolled text", 0, alphabet,
+         repeated_keys("Right", 25) + "\n" + repeated_keys("Left", 5) + "\ntype Z",
+         "abcdefghijklmnopqrstZuvwxy", "hijklmnopqrstZuvwxy", 14, 0},
+        {"the longest path the system takes, and not one character more", 0, longest, "type xy",
+         "x" + longest, "x" + longest.substr(0, 18), 1, 1},
+        {"another field of 19 cells takes 18 characters", 1, "", "type ABCDEFGHIJKLMNOPQRS",
+         "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR", 18, 1},
+        {"a full field takes nothing anywhere", 1, "ABCDEFGHIJKLMNOPQR", "key Right Right\ntype x",
+         "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR", 2, 1},
+        {"the printer field of 16 cells takes 15", 3, "", "type ABCDEFGHIJKLMNOP",
+         "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", 15, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dialog_layout& d = dialog_layouts()[static_cast<size_t>(c.dialog)];
+        const field_layout& f = d.fields[0];
+        start("idle\n" + c.keys + "\nkey Esc\n", /*mouse=*/false);
+        set_field_text(field_text[f.buffer], c.initial.c_str());
+        const uint64_t bells = machine::console_bell_count();
+        const run_result r = run_dialog(d);
+        ASSERT_TRUE(r.returned);
+        EXPECT_EQ(std::string(field_text[f.buffer]), c.expected);
+        EXPECT_EQ(machine::console_bell_count() - bells, c.bells);
+        ASSERT_FALSE(r.views.empty());
+        EXPECT_EQ(r.views.front()[0],
+                  (field_view{trim_right(c.initial.substr(0, static_cast<size_t>(f.width))), 0}));
+        EXPECT_EQ(r.views.back()[0], (field_view{c.shown, c.mark}));
         vtest::release_program();
     }
 }

@@ -1,11 +1,11 @@
 // The two printer languages, read the way the printers read them.
 //
-//   Canvas              the dots of one page as they arrive
+//   Canvas              the dots of one page as they arrive, within its paper
 //   Cursor              the stream with its position and truncation checks
 //   detect_kind         which printer a page is meant for
-//   LaserJetPage        PCL: resets, raster rows, page ejects
+//   LaserJetPage        PCL: resets, resolution, raster rows, page ejects
 //   EpsonPage           ESC/P: line spacing, bit-image passes, form feeds
-//   decode_stream       the stream as a list of pages
+//   Decoder             the stream, one page at a time
 
 #include "decode.h"
 
@@ -43,10 +43,32 @@ std::string at_byte(size_t offset) {
     return " at byte " + std::to_string(offset);
 }
 
+// The largest sheet a page may cover, in dots: width by height, or (when
+// the printer may take the sheet either way round) height by width too.
+struct Paper {
+    long width;
+    long height;
+    bool either_way;
+    std::string name;  // for the message of a page that does not fit
+
+    bool holds(long w, long h) const {
+        return (w <= width && h <= height) || (either_way && w <= height && h <= width);
+    }
+};
+
 // The dots of one page.  Rows grow as dots arrive; the extent also grows
-// for blank raster data, which still takes room on the paper.
+// for blank raster data, which still takes room on the paper.  The paper
+// is checked before anything grows, so a page larger than its printer's
+// largest sheet costs no memory.
 class Canvas {
   public:
+    explicit Canvas(Paper paper) : paper_(std::move(paper)) {}
+
+    // A larger sheet, when the stream changes to a finer resolution.
+    void widen(Paper paper) {
+        if (paper.width * paper.height > paper_.width * paper_.height) paper_ = std::move(paper);
+    }
+
     void set(long x, long y) {
         extend(x + 1, y + 1);
         auto& row = rows_[static_cast<size_t>(y)];
@@ -55,9 +77,11 @@ class Canvas {
     }
 
     void extend(long width, long height) {
-        if (width > kMaxPageDots || height > kMaxPageDots) {
-            throw StreamError("the page is larger than " + std::to_string(kMaxPageDots) +
-                              " dots in one direction; no Veldrix printout is");
+        const long w = std::max(width_, width);
+        const long h = std::max(height_, height);
+        if (!paper_.holds(w, h)) {
+            throw StreamError("the page of " + std::to_string(w) + " x " + std::to_string(h) +
+                              " dots is larger than " + paper_.name);
         }
         width_ = std::max(width_, width);
         if (height > height_) {
@@ -81,6 +105,7 @@ class Canvas {
     }
 
   private:
+    Paper paper_;
     long width_ = 0;
     long height_ = 0;
     std::vector<std::vector<uint8_t>> rows_;
@@ -142,9 +167,24 @@ bool is_printable_text(uint8_t b) {
 
 // ---- LaserJet -----------------------------------------------------------
 
+// Legal paper at a raster resolution, either way round.
+Paper laserjet_paper(long dpi) {
+    return {kLaserJetPaperShort * dpi / 10, kLaserJetPaperLong * dpi / 10, true,
+            "legal paper (8.5 x 14 inches), the largest of a LaserJet, at " + std::to_string(dpi) +
+                " dots per inch"};
+}
+
+// The raster resolution a LaserJet takes for a requested one.
+long laserjet_dpi(long requested) {
+    if (requested <= 75) return 75;
+    if (requested <= 100) return 100;
+    if (requested <= 150) return 150;
+    return 300;
+}
+
 class LaserJetPage {
   public:
-    explicit LaserJetPage(Cursor& in) : in_(in) {}
+    explicit LaserJetPage(Cursor& in) : in_(in), canvas_(laserjet_paper(75)) {}
 
     // Reads up to the end of a page; false when the stream ended without
     // anything printed since the last page.
@@ -251,6 +291,8 @@ class LaserJetPage {
             }
         } else if (row_group && letter == 'W') {
             row(value, start);
+        } else if (parameter == '*' && group == 't' && letter == 'R') {
+            canvas_.widen(laserjet_paper(laserjet_dpi(value)));
         } else if (letter == 'W' || (parameter == '&' && group == 'p' && letter == 'X')) {
             // Other commands that carry data (fonts, patterns, transparent
             // text): their bytes are passed over unread.
@@ -289,9 +331,21 @@ class LaserJetPage {
 
 // ---- Epson --------------------------------------------------------------
 
+// The widest print line and the longest form of an Epson 8-pin printer,
+// with `dpi` dots to the inch along the line.
+Paper epson_paper(long dpi) {
+    return {kEpsonLineTenths * dpi / 10, long{kEpsonFormInches} * kEpsonRowsPerInch, false,
+            "the widest line (13.6 inches) and the longest form (22 inches) of an Epson printer, "
+            "at " +
+                std::to_string(dpi) + " dots per inch along the line"};
+}
+
+// Dots per inch along the line of the 8-pin bit image modes 0 to 6 (ESC *).
+constexpr long kEpsonModeDpi[] = {60, 120, 120, 240, 80, 72, 90};
+
 class EpsonPage {
   public:
-    explicit EpsonPage(Cursor& in) : in_(in) {}
+    explicit EpsonPage(Cursor& in) : in_(in), canvas_(epson_paper(60)) {}
 
     bool read(Page* page) {
         while (!in_.at_end()) {
@@ -351,10 +405,14 @@ class EpsonPage {
                 feed(in_.take("a paper feed command"));
                 break;
             case 'K':
+                bit_image(60);
+                break;
             case 'L':
             case 'Y':
+                bit_image(120);
+                break;
             case 'Z':
-                bit_image(start);
+                bit_image(240);
                 break;
             case '*': {
                 const uint8_t mode = in_.take("a bit image command");
@@ -362,7 +420,7 @@ class EpsonPage {
                     throw StreamError("bit image mode " + std::to_string(mode) + at_byte(start) +
                                       " is not an 8-pin mode");
                 }
-                bit_image(start);
+                bit_image(kEpsonModeDpi[mode]);
                 break;
             }
             default:
@@ -370,10 +428,10 @@ class EpsonPage {
         }
     }
 
-    // One pass of the print head: a column byte per dot column, bit 7 the
-    // top pin.
-    void bit_image(size_t start) {
-        (void)start;
+    // One pass of the print head at `dpi` dots to the inch: a column byte
+    // per dot column, bit 7 the top pin.
+    void bit_image(long dpi) {
+        canvas_.widen(epson_paper(dpi));
         const uint8_t low = in_.take("a bit image command");
         const uint8_t high = in_.take("a bit image command");
         const long count = low + 256L * high;
@@ -399,54 +457,71 @@ class EpsonPage {
 
 }  // namespace
 
-Decoded decode_stream(const std::vector<uint8_t>& stream) {
-    Decoded result;
-    if (stream.empty()) {
-        result.error = "the stream is empty: nothing was printed";
-        return result;
-    }
-    Cursor in(stream);
-    std::optional<PageKind> kind = detect_kind(in);
-    if (!kind) {
-        char first[16];
-        if (stream.size() > 1) {
-            std::snprintf(first, sizeof first, "%02X %02X", stream[0], stream[1]);
-        } else {
-            std::snprintf(first, sizeof first, "%02X", stream[0]);
+struct Decoder::State {
+    explicit State(const std::vector<uint8_t>& bytes) : stream(bytes), in(bytes) {}
+    const std::vector<uint8_t>& stream;
+    Cursor in;
+    std::optional<PageKind> kind;
+    bool started = false;
+};
+
+Decoder::Decoder(const std::vector<uint8_t>& stream, long max_pages)
+    : state_(std::make_unique<State>(stream)), max_pages_(max_pages) {}
+
+Decoder::~Decoder() = default;
+
+bool Decoder::next(Page* page) {
+    if (finished_) return false;
+    State& st = *state_;
+    auto fail = [&](std::string why) {
+        error_ = std::move(why);
+        finished_ = true;
+        return false;
+    };
+    if (!st.started) {
+        st.started = true;
+        const std::vector<uint8_t>& stream = st.stream;
+        if (stream.empty()) return fail("the stream is empty: nothing was printed");
+        st.kind = detect_kind(st.in);
+        if (!st.kind) {
+            char first[16];
+            if (stream.size() > 1) {
+                std::snprintf(first, sizeof first, "%02X %02X", stream[0], stream[1]);
+            } else {
+                std::snprintf(first, sizeof first, "%02X", stream[0]);
+            }
+            return fail(std::string("not a LaserJet or Epson stream from Veldrix: it starts with "
+                                    "the bytes ") +
+                        first + " instead of ESC E (1B 45) or ESC 3 (1B 33)");
         }
-        result.error = std::string(
-                           "not a LaserJet or Epson stream from Veldrix: it starts with "
-                           "the bytes ") +
-                       first + " instead of ESC E (1B 45) or ESC 3 (1B 33)";
-        return result;
     }
     try {
-        while (!in.at_end()) {
+        while (!st.in.at_end()) {
             // Each page is recognised by its own first bytes; bytes that
             // begin no new kind of page go on in the current language.
-            if (auto next = detect_kind(in)) kind = next;
-            Page page;
+            if (auto next_kind = detect_kind(st.in)) st.kind = next_kind;
             bool printed = false;
-            if (*kind == PageKind::LaserJet) {
-                LaserJetPage reader(in);
-                printed = reader.read(&page);
+            if (*st.kind == PageKind::LaserJet) {
+                LaserJetPage reader(st.in);
+                printed = reader.read(page);
             } else {
-                EpsonPage reader(in);
-                printed = reader.read(&page);
+                EpsonPage reader(st.in);
+                printed = reader.read(page);
             }
-            if (printed) result.pages.push_back(std::move(page));
+            if (!printed) continue;
+            if (pages_ >= max_pages_) {
+                return fail("the stream holds more than " + std::to_string(max_pages_) +
+                            " pages, more than a session prints; --max-pages N reads up to N");
+            }
+            ++pages_;
+            return true;
         }
     } catch (const StreamError& e) {
-        result.error = e.what();
-        result.pages.clear();
-        return result;
+        return fail(e.what());
     }
-    if (result.pages.empty()) {
-        result.error = "the stream holds no printed page";
-        return result;
-    }
-    result.ok = true;
-    return result;
+    if (pages_ == 0) return fail("the stream holds no printed page");
+    finished_ = true;
+    return false;
 }
 
 }  // namespace print2png

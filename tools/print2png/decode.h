@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,50 @@ constexpr int kLaserJetMinWidth = 352;
 constexpr int kLaserJetMinHeight = 640;
 constexpr int kEpsonMinWidth = 350;
 constexpr int kEpsonMinHeight = 640;
-// No page of either printer comes near this; a stream that asks for more is
-// not one that Veldrix wrote.
-constexpr int kMaxPageDots = 32768;
 
-struct Decoded {
-    bool ok = false;
-    std::string error;  // why the stream could not be read, when !ok
-    std::vector<Page> pages;
+// A page never exceeds the largest paper of its printer at the resolution
+// the stream prints in: legal paper (8.5 x 14 inches) on a LaserJet, at the
+// raster resolution the stream sets (75, 100, 150 or 300 dots per inch); on
+// an Epson 8-pin printer the widest carriage (13.6 inches of print line) at
+// the densest bit image the page uses (60 to 240 dots per inch) and the
+// longest form (22 inches) at the pins' 72 rows per inch.  A stream that
+// asks for more is not one that Veldrix wrote, and is refused.
+constexpr int kLaserJetPaperShort = 85;  // tenths of an inch
+constexpr int kLaserJetPaperLong = 140;
+constexpr int kEpsonLineTenths = 136;
+constexpr int kEpsonFormInches = 22;
+constexpr int kEpsonRowsPerInch = 72;
+// No page of any resolution is larger than this in either direction.
+constexpr int kMaxPageDots = kLaserJetPaperLong * 300 / 10;
+
+// Pages a stream may hold unless told otherwise: far more than a session
+// prints, far fewer than a broken stream of page ends would make.
+constexpr long kDefaultMaxPages = 100;
+
+// Reads the pages of a stream one at a time, so that only one page is ever
+// held.  The stream must stay alive while the decoder reads it.
+class Decoder {
+  public:
+    explicit Decoder(const std::vector<uint8_t>& stream, long max_pages = kDefaultMaxPages);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // The next page: true with *page set; false at the end of the stream
+    // (error() empty) or when the stream cannot be read (error() says why
+    // in one line).  A stream of no page at all, or of more than max_pages,
+    // is an error.
+    bool next(Page* page);
+    const std::string& error() const { return error_; }
+    long pages() const { return pages_; }
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string error_;
+    long pages_ = 0;
+    long max_pages_;
+    bool finished_ = false;
 };
-
-Decoded decode_stream(const std::vector<uint8_t>& stream);
 
 }  // namespace print2png

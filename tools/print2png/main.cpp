@@ -5,23 +5,34 @@
 // printed page, one pixel per printer dot, black on white.  A stream with
 // several pages (several prints in one session) gives one picture per page:
 // OUT.png for the first, then OUT-2.png, OUT-3.png and so on.
+//
+// The stream is read twice, one page at a time: first to see that all of it
+// can be read (so that a broken stream writes no picture at all), then to
+// write the pictures.  Each picture goes through a temporary file, so one
+// that cannot be written leaves what stood at its name as it was.
 
-#include <png.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "decode.h"
+#include "host/common/screen_png.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: veldrix-print2png STREAM OUT.png\n"
+    "       veldrix-print2png --max-pages N STREAM OUT.png\n"
     "\n"
     "Reads a printer stream that Veldrix wrote (File > Print, the file named\n"
     "by --printer, veldrix.prn by default) for an HP LaserJet or an Epson\n"
@@ -29,25 +40,58 @@ constexpr const char* kUsage =
     "PNG picture, one pixel per printer dot, black dots on white.  A stream of\n"
     "several pages writes OUT.png, OUT-2.png, OUT-3.png, ...\n"
     "\n"
+    "A stream of more than 100 pages is refused (no session prints so many);\n"
+    "--max-pages N reads up to N.  So is a page larger than the largest paper\n"
+    "of its printer.  Exit status: 0 when every page was written, 1 when the\n"
+    "stream could not be read or a picture not written, 2 for bad arguments.\n"
+    "\n"
     "The stream itself can go to a real printer of its kind unchanged, for\n"
     "example with: lp -o raw STREAM\n";
 
-bool read_file(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+// No printer stream of a session comes near this; reading more would only
+// fill the memory.
+constexpr size_t kMaxStreamBytes = size_t{1} << 30;
+
+bool read_stream(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = std::string(path) + ": " + why;
         return false;
+    };
+    // Not blocking: a pipe that nobody writes reads as empty.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(std::string("cannot open: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(std::string("cannot read: ") + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail("a folder, not a printer stream");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return fail("a device, not a printer stream");
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const std::string too_long = "larger than " + std::to_string(kMaxStreamBytes >> 20) +
+                                 " MB: no printer stream of Veldrix is";
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxStreamBytes) {
+        return fail(too_long);
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = std::string("cannot read ") + path;
-        return false;
+    std::vector<uint8_t> data;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0) break;
+        if (data.size() + static_cast<size_t>(n) > kMaxStreamBytes) return fail(too_long);
+        data.insert(data.end(), chunk, chunk + n);
     }
+    *bytes = std::move(data);
     return true;
 }
 
 // OUT.png for page 1; the page number goes before the extension after that.
-std::string page_path(const std::string& out, size_t index) {
+std::string page_path(const std::string& out, long index) {
     if (index == 0) return out;
     // A character, not a one-letter string, before the number: GCC 12 warns
     // falsely of overlapping copies (-Wrestrict) for the latter at -O3.
@@ -64,53 +108,89 @@ std::string page_path(const std::string& out, size_t index) {
 bool write_page(const print2png::Page& page, const std::string& path, std::string* error) {
     std::vector<uint8_t> grey(page.dots.size());
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = page.dots[i] != 0 ? 0 : 255;
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(page.width);
-    image.height = static_cast<png_uint_32>(page.height);
-    image.format = PNG_FORMAT_GRAY;
-    if (png_image_write_to_file(&image, path.c_str(), 0, grey.data(), page.width, nullptr) == 0) {
-        *error = "cannot write " + path + ": " + image.message;
-        png_image_free(&image);
+    std::string reason;
+    if (!vhost::write_png(path, grey.data(), page.width, page.height, 1, &reason)) {
+        *error = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;
 }
 
-}  // namespace
+// A whole number of pages from 1 to a million.
+bool parse_pages(const char* text, long* pages) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > 1000000) return false;
+    *pages = n;
+    return true;
+}
 
-int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+int run(int argc, char** argv) {
+    std::vector<const char*> args(argv + 1, argv + argc);
+    if (args.size() == 1 &&
+        (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 3) {
+    long max_pages = print2png::kDefaultMaxPages;
+    if (!args.empty() && std::strcmp(args[0], "--max-pages") == 0) {
+        if (args.size() < 2 || !parse_pages(args[1], &max_pages)) {
+            std::fputs("veldrix-print2png: --max-pages needs a whole number from 1 to 1000000\n",
+                       stderr);
+            return 2;
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 2) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const char* stream_path = argv[1];
-    const std::string out_path = argv[2];
+    // A limit on the size of files makes a write fail, which is told,
+    // instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const char* stream_path = args[0];
+    const std::string out_path = args[1];
 
     std::vector<uint8_t> stream;
     std::string error;
-    if (!read_file(stream_path, &stream, &error)) {
+    if (!read_stream(stream_path, &stream, &error)) {
         std::fprintf(stderr, "veldrix-print2png: %s\n", error.c_str());
         return 1;
     }
-    const print2png::Decoded decoded = print2png::decode_stream(stream);
-    if (!decoded.ok) {
-        std::fprintf(stderr, "veldrix-print2png: %s: %s\n", stream_path, decoded.error.c_str());
-        return 1;
+    print2png::Page page;
+    long pages = 0;
+    {
+        print2png::Decoder check(stream, max_pages);
+        while (check.next(&page)) {
+        }
+        if (!check.error().empty()) {
+            std::fprintf(stderr, "veldrix-print2png: %s: %s\n", stream_path, check.error().c_str());
+            return 1;
+        }
+        pages = check.pages();
     }
-    for (size_t i = 0; i < decoded.pages.size(); ++i) {
+    print2png::Decoder pictures(stream, max_pages);
+    for (long i = 0; pictures.next(&page); ++i) {
         const std::string path = page_path(out_path, i);
-        if (!write_page(decoded.pages[i], path, &error)) {
+        if (!write_page(page, path, &error)) {
             std::fprintf(stderr, "veldrix-print2png: %s\n", error.c_str());
             return 1;
         }
-        if (decoded.pages.size() > 1) std::printf("%s\n", path.c_str());
+        if (pages > 1) std::printf("%s\n", path.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("veldrix-print2png: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veldrix-print2png: %s\n", e.what());
+    }
+    return 1;
 }

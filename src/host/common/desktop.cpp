@@ -59,14 +59,6 @@ std::string pictures_folder() {
     return folder;
 }
 
-std::string fitting_file_name(const std::string& path, size_t limit) {
-    if (path.size() <= limit) return path;
-    std::error_code ec;
-    const fs::path relative = fs::proximate(path, ec);
-    if (!ec && relative.string().size() <= limit) return relative.string();
-    return path;
-}
-
 std::string path_in_folder(const std::string& folder, const std::string& file) {
     if (folder.empty() || (!file.empty() && file.front() == '/')) return file;
     return (fs::path(folder) / file).string();

@@ -1,8 +1,7 @@
 // What a desktop program finds in the user's session: the folder for
-// pictures, and file names short enough for the system's file name field.
+// pictures.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace vhost {
@@ -13,12 +12,6 @@ namespace vhost {
 // then uses the working directory).  A folder set to the home folder itself
 // means "none", as it does for the XDG tools.
 std::string pictures_folder();
-
-// The name under which the system can open path with a name field of
-// `limit` characters: the path itself when it fits, else the same file
-// relative to the working directory when that fits, else the path as it is
-// (too long: the system shows what it cannot find).
-std::string fitting_file_name(const std::string& path, size_t limit);
 
 // FILE inside folder, unless folder is empty or FILE is absolute.
 std::string path_in_folder(const std::string& folder, const std::string& file);

@@ -1,7 +1,5 @@
 #include "host/headless/headless_host.h"
 
-#include <cstdio>
-
 #include "machine/clock.h"
 
 namespace vhost {
@@ -34,10 +32,6 @@ uint64_t HeadlessHost::time_of_day_ms() {
 
 void HeadlessHost::bell() {
     ++bells_;
-}
-
-void HeadlessHost::message_box(const std::string& text) {
-    if (report_boxes_) std::fprintf(stderr, "veldrix: %s\n", text.c_str());
 }
 
 }  // namespace vhost

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "host/headless/script.h"
@@ -33,13 +32,6 @@ class HeadlessHost : public machine::Host {
     uint64_t time_of_day_ms() override;
     void bell() override;
     void shutdown() override {}
-    // With report_boxes set, writes "veldrix: TEXT" to standard error.
-    void message_box(const std::string& text) override;
-
-    // A batch run has no one to read the message boxes; the program has
-    // their texts written to standard error as well (the tests' in-process
-    // machine leaves that off).
-    void report_boxes(bool on) { report_boxes_ = on; }
 
     uint64_t virtual_us() const { return clock_us_; }
     uint64_t input_queries() const { return queries_; }
@@ -55,7 +47,6 @@ class HeadlessHost : public machine::Host {
     uint64_t idles_ = 0;
     uint64_t delays_ = 0;
     uint64_t bells_ = 0;
-    bool report_boxes_ = false;
 };
 
 }  // namespace vhost

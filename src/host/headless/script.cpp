@@ -2,10 +2,15 @@
 
 #include "host/headless/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "machine/console.h"
 
@@ -244,12 +249,56 @@ bool parse_script(std::string_view text, std::vector<Command>* commands, ScriptE
 }
 
 bool load_script(const std::string& path, std::vector<Command>* commands, ScriptError* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(error, 0, "cannot read the script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(error, 0, "cannot read the script");
-    return parse_script(text.str(), commands, error);
+    // Not blocking: a pipe that no program writes must not hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(error, 0, std::string("cannot read the script: ") + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return fail(error, 0, std::string("cannot read the script: ") + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) return fail(error, 0, "the script is a folder, not a file");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return fail(error, 0, "the script is a device, not a file");
+    }
+    const std::string too_long =
+        "the script is longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxScriptBytes) {
+        return fail(error, 0, too_long);
+    }
+    const bool pipe = !S_ISREG(info.st_mode);
+    std::string text;
+    char chunk[1 << 16];
+    for (;;) {
+        if (pipe) {
+            // A pipe is read as its writer sends; one that sends nothing
+            // for a while (or never finds a writer) ends the wait.
+            pollfd p = {fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kScriptWaitMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                return fail(error, 0,
+                            text.empty() ? "no program writes the script (waited " +
+                                               std::to_string(kScriptWaitMs / 1000) + " seconds)"
+                                         : "the script stopped coming (waited " +
+                                               std::to_string(kScriptWaitMs / 1000) + " seconds)");
+            }
+        }
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            return fail(error, 0, std::string("cannot read the script: ") + std::strerror(errno));
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) return fail(error, 0, too_long);
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return parse_script(text, commands, error);
 }
 
 }  // namespace vhost

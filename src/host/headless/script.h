@@ -65,8 +65,16 @@ bool parse_key_name(std::string_view name, KeyStroke* key);
 bool parse_script(std::string_view text, std::vector<Command>* commands, ScriptError* error,
                   int first_line = 1);
 
-// Reads and parses a script file; a file that cannot be read is reported as
-// an error of line 0.
+// The longest script that is read: a session never needs more, and a
+// device or an endless pipe would otherwise fill the memory.
+constexpr size_t kMaxScriptBytes = size_t{4} << 20;
+// How long a script that is a pipe may send nothing before the read gives up.
+constexpr int kScriptWaitMs = 5000;
+
+// Reads and parses a script file (a regular file or a pipe); a file that
+// cannot be read, a folder, a device, a script longer than kMaxScriptBytes
+// and a pipe that sends nothing for kScriptWaitMs are reported as errors of
+// line 0.
 bool load_script(const std::string& path, std::vector<Command>* commands, ScriptError* error);
 
 }  // namespace vhost

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/common/ending.h"
 #include "host/common/screen_png.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
@@ -104,12 +105,17 @@ void ScriptRunner::apply(const Command& cmd, uint64_t now_us) {
         case CommandKind::Idle:
             hold_ = Hold::Idle;
             break;
-        case CommandKind::Shot:
-            if (!write_screen_png(cmd.file)) {
-                std::fprintf(stderr, "veldrix: script line %d: cannot write %s\n", cmd.line,
-                             cmd.file.c_str());
+        case CommandKind::Shot: {
+            // The script goes on; the run's status tells that a picture is
+            // missing.
+            std::string reason;
+            if (!write_screen_png(cmd.file, &reason)) {
+                std::fprintf(stderr, "veldrix: script line %d: cannot write %s: %s\n", cmd.line,
+                             cmd.file.c_str(), reason.c_str());
+                note_failed_output();
             }
             break;
+        }
     }
 }
 

@@ -45,9 +45,6 @@ constexpr int kBeepMs = 110;
 constexpr int kRestMs = 60;
 constexpr std::chrono::milliseconds kFlashTime{90};
 
-// The longest file name the system's File Name field holds.
-constexpr size_t kFileNameLimit = 80;
-
 bool set_in_environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
@@ -385,7 +382,7 @@ void WindowHost::file_dropped(const char* path) {
     // works on one file at a time.
     if (path == nullptr || took_drop_) return;
     took_drop_ = true;
-    machine::file_dropped(fitting_file_name(path, kFileNameLimit));
+    machine::file_dropped(path);
 }
 
 void WindowHost::window_to_picture(int wx, int wy, int* sx, int* sy) const {

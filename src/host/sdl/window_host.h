@@ -40,8 +40,11 @@ struct WindowOptions {
     bool smooth = false;      // scale smoothly to the window, not by whole numbers
     std::string shot_folder;  // empty: the pictures folder, else the working directory
     // The longest a wait for the user sleeps before the host looks round
-    // once (it has nothing to do then and sleeps again); tests shorten it.
-    std::chrono::milliseconds longest_idle{2000};
+    // once (it has nothing to do then and sleeps again).  The window
+    // library's wait goes on through a signal, so this is also how soon a
+    // quit signal (SIGTERM, SIGINT, SIGHUP) is acted on while the program
+    // waits.  Tests set it shorter or longer.
+    std::chrono::milliseconds longest_idle{250};
 };
 
 class WindowHost : public machine::Host {

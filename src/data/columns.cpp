@@ -1,0 +1,202 @@
+// One column of a spreadsheet file for the reader: the setting, the
+// delimiter found from the first lines, and the field of a line.
+
+#include "data/columns.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/boxes.h"
+#include "app/state.h"
+#include "data/rawlist.h"
+
+namespace {
+
+constexpr size_t NAME_SIZE = 256;
+// Lines looked at to find the delimiter.
+constexpr int SAMPLE_LINES = 10;
+constexpr char CANDIDATES[] = {'\t', ',', ';', '|'};
+constexpr char WHITESPACE = ' ';
+
+struct column_setting {
+    int32_t number;  // asked, from 1; 0 for by name
+    char name[NAME_SIZE];
+    char asked_delimiter;  // 0: find it
+    // Settled for the file being read.
+    char delimiter;
+    int32_t index;  // from 0
+};
+
+column_setting g_column = {0, "", 0, WHITESPACE, 0};
+
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The end of the field that starts at p: the next delimiter outside double
+// quotes, or the end of the line.
+const char* field_end(const char* p, const char* end, char delimiter) {
+    if (delimiter == WHITESPACE) {
+        while (p < end && !blank(*p)) ++p;
+        return p;
+    }
+    bool quoted = false;
+    for (; p < end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        if (*p == delimiter && !quoted) return p;
+    }
+    return p;
+}
+
+// Field number `index` of the line with this delimiter; 0 when there are
+// fewer fields.
+int16_t find_field(const char* p, const char* end, char delimiter, int32_t index,
+                   const char** field, const char** after) {
+    for (int32_t i = 0;; ++i) {
+        if (delimiter == WHITESPACE) {
+            while (p < end && blank(*p)) ++p;
+            if (p == end) return 0;
+        }
+        const char* e = field_end(p, end, delimiter);
+        if (i == index) {
+            // Blanks around the field and its enclosing quotes are no part
+            // of it.
+            while (p < e && blank(*p)) ++p;
+            const char* last = e;
+            while (last > p && blank(last[-1])) --last;
+            if (last - p >= 2 && *p == '"' && last[-1] == '"') {
+                ++p;
+                --last;
+            }
+            *field = p;
+            *after = last;
+            return 255;
+        }
+        if (e == end) return 0;
+        p = e + 1;
+    }
+}
+
+// The end of the line that starts at p, without its line end.
+const char* line_end(const char* p, const char* end, const char** next) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* e = lf != nullptr ? static_cast<const char*>(lf) : end;
+    *next = lf != nullptr ? e + 1 : end;
+    if (e > p && e[-1] == '\r') --e;
+    return e;
+}
+
+long count_outside_quotes(const char* p, const char* end, char c) {
+    long n = 0;
+    bool quoted = false;
+    for (; p < end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        if (*p == c && !quoted) ++n;
+    }
+    return n;
+}
+
+// The delimiter of the first lines: the candidate that every one of them
+// holds equally often (the most often of such), else the one the first line
+// holds most, else blanks and tabs.
+char find_delimiter(const char* text, const char* end) {
+    long counts[sizeof CANDIDATES][SAMPLE_LINES] = {};
+    int lines = 0;
+    for (const char* p = text; p < end && lines < SAMPLE_LINES;) {
+        const char* next = nullptr;
+        const char* e = line_end(p, end, &next);
+        bool empty = true;
+        for (const char* q = p; q < e; ++q) empty = empty && blank(*q);
+        if (!empty) {
+            for (size_t c = 0; c < sizeof CANDIDATES; ++c)
+                counts[c][lines] = count_outside_quotes(p, e, CANDIDATES[c]);
+            ++lines;
+        }
+        p = next;
+    }
+    char best = 0;
+    long best_count = 0;
+    for (size_t c = 0; c < sizeof CANDIDATES; ++c) {
+        bool same = lines > 0 && counts[c][0] > 0;
+        for (int l = 1; l < lines && same; ++l) same = counts[c][l] == counts[c][0];
+        if (same && counts[c][0] > best_count) {
+            best = CANDIDATES[c];
+            best_count = counts[c][0];
+        }
+    }
+    if (best != 0) return best;
+    for (size_t c = 0; c < sizeof CANDIDATES; ++c) {
+        if (lines > 0 && counts[c][0] > best_count) {
+            best = CANDIDATES[c];
+            best_count = counts[c][0];
+        }
+    }
+    return best != 0 ? best : WHITESPACE;
+}
+
+bool same_name(const char* a, const char* a_end, const char* name, bool any_case) {
+    const size_t length = std::strlen(name);
+    if (static_cast<size_t>(a_end - a) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(name[i]);
+        if (any_case ? std::tolower(x) != std::tolower(y) : x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void set_data_column(int32_t number, const char* name, char delimiter) {
+    g_column.number = number > 0 ? number : 0;
+    std::snprintf(g_column.name, NAME_SIZE, "%s", number > 0 || name == nullptr ? "" : name);
+    g_column.asked_delimiter = delimiter;
+    g_column.delimiter = delimiter != 0 ? delimiter : WHITESPACE;
+    g_column.index = g_column.number > 0 ? g_column.number - 1 : 0;
+}
+
+int16_t data_column_on() {
+    return g_column.number > 0 || g_column.name[0] != '\0' ? 255 : 0;
+}
+
+int16_t column_prepare(const char* text, const char* end, int16_t* header) {
+    *header = 0;
+    g_column.delimiter =
+        g_column.asked_delimiter != 0 ? g_column.asked_delimiter : find_delimiter(text, end);
+    const char* next = nullptr;
+    const char* first_end = line_end(text, end, &next);
+    if (g_column.number > 0) {
+        g_column.index = g_column.number - 1;
+        const char* f = nullptr;
+        const char* fe = nullptr;
+        double value = 0.0;
+        if (find_field(text, first_end, g_column.delimiter, g_column.index, &f, &fe) == 0 ||
+            read_decimal(f, fe, &value) == 0) {
+            *header = 255;
+        }
+        return 255;
+    }
+    // By name: the exact name first, then the name in any case.
+    for (int any_case = 0; any_case < 2; ++any_case) {
+        for (int32_t i = 0;; ++i) {
+            const char* f = nullptr;
+            const char* fe = nullptr;
+            if (find_field(text, first_end, g_column.delimiter, i, &f, &fe) == 0) break;
+            if (same_name(f, fe, g_column.name, any_case != 0)) {
+                g_column.index = i;
+                *header = 255;
+                return 255;
+            }
+        }
+    }
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Column %s is not in the header line of the input file.",
+                  g_column.name);
+    error_box(msgbuf);
+    return 0;
+}
+
+int16_t column_field(const char* line, const char* end, const char** field,
+                     const char** field_end_out) {
+    return find_field(line, end, g_column.delimiter, g_column.index, field, field_end_out);
+}

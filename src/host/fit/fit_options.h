@@ -1,0 +1,40 @@
+// The command line of veldrix-fit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vfit {
+
+enum class Format { Text, Csv, Json };
+
+struct FitOptions {
+    bool help = false;
+    bool version = false;
+    bool discrete = false;
+    std::string bins;  // empty: the program's default
+    bool has_scale = false;
+    std::string scale_min, scale_max;
+    std::vector<int> types;  // dist_type codes in Fit-menu order
+    Format format = Format::Text;
+    std::string png;   // empty: no picture
+    std::string seed;  // empty: the program's default
+    std::string column;
+    char delimiter = 0;  // 0: found from the first lines
+    std::string file;    // "-" for standard input
+};
+
+// Parses the arguments after the program name ("--opt VALUE" or
+// "--opt=VALUE"; "--" ends the options).  False with a message in *error.
+bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* options,
+                            std::string* error);
+
+// The distribution names of a --dist list (Fit-menu names, any case,
+// separated by commas; "all" for every one) as dist_type codes in Fit-menu
+// order; false with a message for a name that is none of them.
+bool parse_dist_list(const std::string& list, std::vector<int>* types, std::string* error);
+
+std::string fit_help_text();
+std::string fit_version_text();
+
+}  // namespace vfit

@@ -1,0 +1,270 @@
+#include "host/fit/fit_session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/boxes.h"
+#include "app/numconv.h"
+#include "app/program.h"
+#include "app/state.h"
+#include "data/columns.h"
+#include "data/freq.h"
+#include "data/rawlist.h"
+#include "dist/estimate.h"
+#include "dist/fval.h"
+#include "gfx/plot.h"
+#include "gfx/window.h"
+#include "host/common/cli.h"
+#include "host/common/screen_png.h"
+#include "machine/console.h"
+#include "machine/files.h"
+#include "machine/host.h"
+#include "machine/mouse.h"
+#include "ui/menu.h"
+
+namespace vfit {
+
+namespace {
+
+constexpr uint8_t KEY_ENTER = 13;
+constexpr uint8_t KEY_ESCAPE = 27;
+// The Analyze menu's two scale items, whose marks Manual Scale swaps.
+constexpr int16_t ITEM_AUTO_SCALE = 3;
+constexpr int16_t ITEM_MANUAL_SCALE = 4;
+// Passes of the Weibull iteration after which the report's user presses
+// Cancel: a b that has not settled by then never will (in the window the
+// user would have pressed it long before).
+constexpr long WEIBULL_PASSES = 1000;
+// The Weibull iteration polls for Cancel at every 101st positive value.
+constexpr long WEIBULL_POLL_SPACING = 101;
+
+// The user at the headless machine: every message box is acknowledged the
+// moment it waits, and a Weibull iteration that does not settle is
+// cancelled.  Pauses cost no time.
+class FitHost final : public machine::Host {
+  public:
+    void input_query() override {
+        if (queries_left_ <= 0) return;
+        if (--queries_left_ == 0) {
+            machine::console_push_key(KEY_ESCAPE);
+            cancelled_ = true;
+        }
+    }
+    void idle() override {
+        if (machine::console_buffered() == 0) machine::console_push_key(KEY_ENTER);
+    }
+    void delay_unit() override {}
+    uint64_t time_of_day_ms() override { return 36000000; }
+    void bell() override {}
+    void shutdown() override {}
+
+    // Watches the input queries of a Weibull fit over `positive` values.
+    void watch_weibull(long positive) {
+        const long per_pass = positive / WEIBULL_POLL_SPACING;
+        queries_left_ = WEIBULL_PASSES * (per_pass > 0 ? per_pass : 1);
+        cancelled_ = false;
+    }
+    // True when the watched fit had to be cancelled.
+    bool end_watch() {
+        queries_left_ = 0;
+        const bool was = cancelled_;
+        cancelled_ = false;
+        return was;
+    }
+
+  private:
+    long queries_left_ = 0;
+    bool cancelled_ = false;
+};
+
+// Where the messages of the boxes go: into the list of the fit being run,
+// and on to the hook while the data are read and plotted.
+std::vector<std::string>* g_messages = nullptr;
+void (*g_forward)(const char*) = nullptr;
+
+void hear(const char* message) {
+    if (g_messages != nullptr) g_messages->push_back(message);
+    if (g_forward != nullptr) g_forward(message);
+}
+
+void tell(const SessionHooks& hooks, const std::string& what) {
+    if (hooks.progress != nullptr) hooks.progress(what);
+}
+
+// Standard input read as the File Name command reads a file; false when
+// it cannot be had or reported a read error.
+bool read_standard_input() {
+    machine::File* f = machine::file_open_standard_input();
+    if (f == nullptr) return false;
+    read_data_stream(f, file_name);
+    const bool read_error = machine::file_error(f);
+    machine::file_close(f);
+    return !read_error;
+}
+
+void set_scale(const FitOptions& options) {
+    if (auto_scale == 255) {
+        auto_scale = 0;
+        check_item(main_menubar, MENU_ANALYZE, ITEM_AUTO_SCALE);
+        check_item(main_menubar, MENU_ANALYZE, ITEM_MANUAL_SCALE);
+    }
+    set_field_text(scale_min_x, options.scale_min.c_str());
+    set_field_text(scale_max_x, options.scale_max.c_str());
+}
+
+bool plot(int16_t mode) {
+    win_clear(graph_window, 0);
+    return plot_data(mode) != 0 && freq_dist != nullptr;
+}
+
+DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<double>& values) {
+    DistReport r;
+    r.type = t;
+    r.name = dist_names[t - 1];
+    std::vector<std::string> messages;
+    g_messages = &messages;
+    if (t == DT_WEIBULL) host->watch_weibull(positive);
+    r.fitted = fit_distribution(t) != 0;
+    const bool cancelled = host->end_watch();
+    g_messages = nullptr;
+    if (r.fitted) {
+        panel_item lines[MAX_PANEL_LINES];
+        uint16_t mse_row = 0;
+        const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
+        for (int16_t i = 0; i + 1 < count; ++i)
+            r.values.push_back({lines[i].letter, lines[i].value});
+        r.mag = lines[count - 1].value;
+        r.mse = fit_table.mse[t];
+        r.notes = messages;
+        const FitParameters d{t, fit_table.p1[t], fit_table.p2[t], fit_table.p3[t]};
+        r.figures = compute_figures(d, values.data(), values.size());
+    } else {
+        r.message = messages.empty() ? "The fit could not be completed." : messages.back();
+        if (!messages.empty()) messages.pop_back();
+        r.notes = messages;
+        r.figures.parameters = parameter_count(t);
+    }
+    if (cancelled) {
+        r.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +
+                          std::to_string(WEIBULL_PASSES) + " passes.");
+    }
+    return r;
+}
+
+[[noreturn]] void ended(int) {
+    std::fputs("veldrix-fit: the program ended unexpectedly\n", stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                std::string* error) {
+    // The host lives as long as the process: the machine may call it up to
+    // its end.
+    static FitHost host;
+    machine::set_terminate_hook(ended);
+    machine::mouse_install(false);
+    machine::install_host(&host);
+    set_box_listener(hear);
+    g_forward = hooks.data_message;
+    if (!options.column.empty()) {
+        set_data_column(vhost::column_number(options.column), options.column.c_str(),
+                        options.delimiter);
+    }
+
+    // The program starts as `veldrix FILE` does and reads the file named on
+    // its command line; standard input is read as a file of that name.
+    report->file = options.file == "-" ? "(standard input)" : options.file;
+    report->discrete = options.discrete;
+    tell(hooks, "reading " + report->file);
+    static char program[] = "veldrix-fit";
+    std::string named = options.file;
+    char* argv[] = {program, named.data(), nullptr};
+    if (start_up(options.file == "-" ? 1 : 2, argv) == 0) {
+        *error = "the program could not start";
+        return 1;
+    }
+    if (options.file == "-") {
+        set_field_text(file_name, report->file.c_str());
+        info_field(INFO_FILE_ROW, file_name);
+        if (!read_standard_input()) {
+            *error = "error reading the standard input";
+            return 1;
+        }
+        info_field(INFO_FILE_ROW, current_file);
+    }
+    if (!options.bins.empty()) set_field_text(bins_text, options.bins.c_str());
+    if (!options.seed.empty()) {
+        // As Analyze > Constants... takes a new seed.
+        set_field_text(seed_text, options.seed.c_str());
+        random_seed = seed_from_text();
+        rand_seed(static_cast<uint16_t>(random_seed));
+    }
+    if (raw_list == nullptr) return 1;
+
+    tell(hooks, "plotting");
+    bool plotted = plot(options.discrete ? PLOT_DISCRETE : PLOT_CONTINUOUS);
+    if (plotted && options.has_scale) {
+        set_scale(options);
+        plotted = plot(PLOT_SAME);
+    }
+    if (!plotted) return 1;
+    report->bins = static_cast<int>(text_to_long(bins_text));
+    report->observations = raw_count(raw_list);
+    report->xmin = freq_dist->xmin;
+    report->xmax = freq_dist->xmax;
+    report->mean = freq_dist->mean;
+    report->variance = freq_dist->variance;
+    g_forward = nullptr;
+
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(report->observations));
+    long positive = 0;
+    for (const raw_node* node = raw_list; node != nullptr; node = node->next) {
+        values.push_back(node->value);
+        if (node->value > 0) ++positive;
+    }
+
+    const size_t count = options.types.size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto t = static_cast<int16_t>(options.types[i]);
+        tell(hooks, "fitting " + std::string(dist_names[t - 1]) + " (" + std::to_string(i + 1) +
+                        " of " + std::to_string(count) + ")");
+        report->fits.push_back(fit_one(t, &host, positive, values));
+    }
+
+    // Compare's order: the smallest mse first, of equal ones the earliest
+    // in the Fit menu; its best is the first.
+    for (size_t i = 0; i < report->fits.size(); ++i) {
+        if (fit_table.mse[report->fits[i].type] != -1.0)
+            report->ranking.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(report->ranking.begin(), report->ranking.end(), [&](int a, int b) {
+        return fit_table.mse[report->fits[a].type] < fit_table.mse[report->fits[b].type];
+    });
+    for (size_t place = 0; place < report->ranking.size(); ++place)
+        report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
+    const int16_t best = compare_best();
+    for (size_t i = 0; i < report->fits.size(); ++i) {
+        if (report->fits[i].type == best) report->best = static_cast<int>(i);
+    }
+
+    if (!options.png.empty()) {
+        // The screen as the window shows it after the data are plotted
+        // again and the best distribution fitted.
+        tell(hooks, "drawing " + options.png);
+        std::vector<std::string> ignored;
+        g_messages = &ignored;
+        plot(PLOT_SAME);
+        if (best != 0) fit_distribution(best);
+        g_messages = nullptr;
+        if (!vhost::write_screen_png(options.png)) {
+            *error = "cannot write the picture " + options.png;
+            return 1;
+        }
+    }
+    return report->best >= 0 ? 0 : 1;
+}
+
+}  // namespace vfit

@@ -1,0 +1,61 @@
+// veldrix-fit's run of the system: the program started on a headless
+// machine without a mouse, whose host answers every message box at once;
+// the data read, plotted and fitted by the program's own routines (the
+// reader, Analyze > Continuous or Discrete, each Fit command, Compare's
+// choice of the best), the results read from the fit_table through the
+// results panel's own lines, and the figures beyond the panel computed from
+// the fitted parameters on the raw values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/fit/figures.h"
+#include "host/fit/fit_options.h"
+
+namespace vfit {
+
+struct PanelValue {
+    std::string letter;
+    double value;
+};
+
+struct DistReport {
+    int type = 0;
+    std::string name;
+    bool fitted = false;             // the curve drawn and the panel written
+    std::vector<PanelValue> values;  // the parameter lines, in the panel's order
+    double mag = 0;
+    double mse = -1;                 // as stored in the fit_table; -1: none
+    std::string message;             // why the fit was refused or failed
+    std::vector<std::string> notes;  // what the program said on a fit that went on
+    int rank = 0;                    // place in the Compare ranking; 0: not ranked
+    Figures figures;
+};
+
+struct Report {
+    std::string file;
+    bool discrete = false;
+    int bins = 0;
+    long observations = 0;
+    double xmin = 0, xmax = 0, mean = 0, variance = 0;
+    std::vector<DistReport> fits;
+    std::vector<int> ranking;  // indices into fits, smallest mse first
+    int best = -1;             // index into fits; -1: none
+};
+
+// Where the messages of the program go while the data are read and plotted
+// (standard error in veldrix-fit), and what is told of progress.
+struct SessionHooks {
+    void (*data_message)(const char* message) = nullptr;
+    void (*progress)(const std::string& what) = nullptr;
+};
+
+// Runs the session.  Returns the exit status: 0 with *report filled when a
+// distribution was fitted, 1 when the data could not be read or plotted,
+// the picture not written, or no fit was possible (the report is filled as
+// far as it got); *error then says why when the program itself did not.
+int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                std::string* error);
+
+}  // namespace vfit

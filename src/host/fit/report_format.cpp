@@ -1,0 +1,271 @@
+#include "host/fit/report_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace vfit {
+
+namespace {
+
+const char* kind_text(const Report& r) {
+    return r.discrete ? "discrete" : "continuous";
+}
+
+bool ranked_mse(const DistReport& d) {
+    return d.rank > 0;
+}
+
+// ---- text ------------------------------------------------------------------
+
+std::string parameters_text(const DistReport& d) {
+    std::string s;
+    for (const PanelValue& v : d.values) {
+        if (!s.empty()) s += "  ";
+        s += v.letter + " = " + number_text(v.value);
+    }
+    return s;
+}
+
+std::string pad(const std::string& s, size_t width, bool right) {
+    if (s.size() >= width) return s;
+    const std::string fill(width - s.size(), ' ');
+    return right ? fill + s : s + fill;
+}
+
+// ---- csv --------------------------------------------------------------------
+
+std::string csv_field(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string joined_notes(const DistReport& d) {
+    std::string s;
+    for (const std::string& n : d.notes) s += (s.empty() ? "" : " ") + n;
+    return s;
+}
+
+// ---- json -------------------------------------------------------------------
+
+std::string json_string(const std::string& s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            q += buf;
+        } else {
+            q += static_cast<char>(c);
+        }
+    }
+    return q + "\"";
+}
+
+std::string json_number(double v) {
+    return std::isfinite(v) ? number_text(v) : "null";
+}
+
+std::string json_optional(bool has, double v) {
+    return has ? json_number(v) : "null";
+}
+
+}  // namespace
+
+std::string number_text(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string format_text(const Report& r) {
+    std::string out = "File: " + r.file + "\n";
+    out += "Observations: " + std::to_string(r.observations) + "   Histogram: " + kind_text(r) +
+           ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
+           "   variance = " + number_text(r.variance) + "\n\n";
+
+    const std::vector<std::string> head = {"",    "Rank", "Distribution", "Parameters",
+                                           "mag", "mse",  "log-lik",      "AIC",
+                                           "BIC", "KS",   "chi-square",   "df"};
+    const std::vector<bool> right = {false, true, false, false, true, true,
+                                     true,  true, true,  true,  true, true};
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> messages;
+    for (size_t i = 0; i < r.fits.size(); ++i) {
+        const DistReport& d = r.fits[i];
+        const Figures& f = d.figures;
+        std::vector<std::string> row = {static_cast<int>(i) == r.best ? "*" : "",
+                                        d.rank > 0 ? std::to_string(d.rank) : "-", d.name};
+        if (d.fitted) {
+            row.push_back(parameters_text(d));
+            row.push_back(number_text(d.mag));
+            row.push_back(number_text(d.mse));
+            row.push_back(f.has_log_likelihood ? number_text(f.log_likelihood) : "-");
+            row.push_back(f.has_log_likelihood ? number_text(f.aic) : "-");
+            row.push_back(f.has_log_likelihood ? number_text(f.bic) : "-");
+            row.push_back(f.has_ks ? number_text(f.ks) : "-");
+            row.push_back(f.has_chi_square ? number_text(f.chi_square) : "-");
+            row.push_back(f.has_chi_square ? std::to_string(f.chi_square_df) : "-");
+        } else {
+            row.push_back(d.message);
+            for (int c = 0; c < 8; ++c) row.push_back("");
+        }
+        for (const std::string& n : d.notes) messages.push_back(d.name + ": " + n);
+        rows.push_back(row);
+    }
+    std::vector<size_t> width(head.size(), 0);
+    for (size_t c = 0; c < head.size(); ++c) width[c] = head[c].size();
+    for (const auto& row : rows) {
+        // A refusal's message runs on over the empty columns.
+        const bool refused = row[4].empty();
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (refused && c == 3) continue;
+            width[c] = std::max(width[c], row[c].size());
+        }
+    }
+    auto line = [&](const std::vector<std::string>& row) {
+        std::string s;
+        const bool refused = row.size() > 4 && row[4].empty() && !row[3].empty();
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) s += "  ";
+            if (refused && c == 3) {
+                s += row[3];
+                break;
+            }
+            s += pad(row[c], width[c], right[c]);
+        }
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s + "\n";
+    };
+    out += line(head);
+    for (const auto& row : rows) out += line(row);
+
+    out += "\nCompare (smallest mse first):";
+    if (r.ranking.empty()) out += " nothing fitted";
+    for (size_t place = 0; place < r.ranking.size(); ++place) {
+        out += (place == 0 ? " " : ", ") + r.fits[r.ranking[place]].name;
+    }
+    out += "\nBest: " + (r.best >= 0 ? r.fits[r.best].name : std::string("none")) + "\n";
+    if (!messages.empty()) {
+        out += "\nNotes:\n";
+        for (const std::string& m : messages) out += "  " + m + "\n";
+    }
+    return out;
+}
+
+std::string format_csv(const Report& r) {
+    std::string out =
+        "type,name,fitted,rank,best,param1,value1,param2,value2,param3,value3,mag,mse,"
+        "log_likelihood,aic,bic,parameters,ks,chi_square,chi_square_df,chi_square_cells,"
+        "message,notes\n";
+    for (size_t i = 0; i < r.fits.size(); ++i) {
+        const DistReport& d = r.fits[i];
+        const Figures& f = d.figures;
+        std::vector<std::string> row = {
+            std::to_string(d.type), csv_field(d.name), d.fitted ? "1" : "0",
+            d.rank > 0 ? std::to_string(d.rank) : "", static_cast<int>(i) == r.best ? "1" : "0"};
+        for (size_t p = 0; p < 3; ++p) {
+            if (p < d.values.size()) {
+                row.push_back(d.values[p].letter);
+                row.push_back(number_text(d.values[p].value));
+            } else {
+                row.push_back("");
+                row.push_back("");
+            }
+        }
+        row.push_back(d.fitted ? number_text(d.mag) : "");
+        row.push_back(d.fitted ? number_text(d.mse) : "");
+        row.push_back(f.has_log_likelihood ? number_text(f.log_likelihood) : "");
+        row.push_back(f.has_log_likelihood ? number_text(f.aic) : "");
+        row.push_back(f.has_log_likelihood ? number_text(f.bic) : "");
+        row.push_back(std::to_string(f.parameters));
+        row.push_back(f.has_ks ? number_text(f.ks) : "");
+        row.push_back(f.has_chi_square ? number_text(f.chi_square) : "");
+        row.push_back(f.has_chi_square ? std::to_string(f.chi_square_df) : "");
+        row.push_back(f.has_chi_square ? std::to_string(f.chi_square_cells) : "");
+        row.push_back(csv_field(d.message));
+        row.push_back(csv_field(joined_notes(d)));
+        std::string s;
+        for (size_t c = 0; c < row.size(); ++c) s += (c > 0 ? "," : "") + row[c];
+        out += s + "\n";
+    }
+    return out;
+}
+
+std::string format_json(const Report& r) {
+    std::string out = "{\n";
+    out += "  \"program\": \"veldrix-fit\",\n";
+    out += "  \"version\": " + json_string(VELDRIX_VERSION) + ",\n";
+    out += "  \"file\": " + json_string(r.file) + ",\n";
+    out += "  \"histogram\": {\"kind\": " + json_string(kind_text(r)) +
+           ", \"bins\": " + std::to_string(r.bins) +
+           ", \"observations\": " + std::to_string(r.observations) +
+           ", \"xmin\": " + json_number(r.xmin) + ", \"xmax\": " + json_number(r.xmax) +
+           ", \"mean\": " + json_number(r.mean) + ", \"variance\": " + json_number(r.variance) +
+           "},\n";
+    out += "  \"fits\": [";
+    for (size_t i = 0; i < r.fits.size(); ++i) {
+        const DistReport& d = r.fits[i];
+        const Figures& f = d.figures;
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"type\": " + std::to_string(d.type) + ", \"name\": " + json_string(d.name) +
+               ", \"fitted\": " + (d.fitted ? "true" : "false");
+        out += ", \"parameters\": {";
+        for (size_t p = 0; p < d.values.size(); ++p) {
+            out += (p > 0 ? ", " : "") + json_string(d.values[p].letter) + ": " +
+                   json_number(d.values[p].value);
+        }
+        out += "}";
+        out += ", \"mag\": " + json_optional(d.fitted, d.mag);
+        out += ", \"mse\": " + json_optional(d.fitted, d.mse);
+        out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
+        out += ", \"message\": " + (d.fitted ? std::string("null") : json_string(d.message));
+        out += ", \"notes\": [";
+        for (size_t n = 0; n < d.notes.size(); ++n)
+            out += (n > 0 ? ", " : "") + json_string(d.notes[n]);
+        out += "]";
+        out += ", \"parameter_count\": " + std::to_string(f.parameters);
+        out += ", \"log_likelihood\": " + json_optional(f.has_log_likelihood, f.log_likelihood);
+        out += ", \"aic\": " + json_optional(f.has_log_likelihood, f.aic);
+        out += ", \"bic\": " + json_optional(f.has_log_likelihood, f.bic);
+        out += ", \"ks\": " + json_optional(f.has_ks, f.ks);
+        out += ", \"chi_square\": " + json_optional(f.has_chi_square, f.chi_square);
+        out += ", \"chi_square_df\": " +
+               (f.has_chi_square ? std::to_string(f.chi_square_df) : std::string("null"));
+        out += ", \"chi_square_cells\": " +
+               (f.has_chi_square ? std::to_string(f.chi_square_cells) : std::string("null"));
+        out += "}";
+    }
+    out += r.fits.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"ranking\": [";
+    for (size_t place = 0; place < r.ranking.size(); ++place)
+        out += (place > 0 ? ", " : "") + json_string(r.fits[r.ranking[place]].name);
+    out += "],\n";
+    out += "  \"best\": " + (r.best >= 0 ? json_string(r.fits[r.best].name) : std::string("null")) +
+           "\n}\n";
+    return out;
+}
+
+std::string format_report(const Report& report, Format format) {
+    switch (format) {
+        case Format::Csv:
+            return format_csv(report);
+        case Format::Json:
+            return format_json(report);
+        default:
+            return format_text(report);
+    }
+}
+
+}  // namespace vfit

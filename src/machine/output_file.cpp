@@ -1,0 +1,294 @@
+// Files written through a temporary file and a rename, devices in place.
+
+#include "machine/output_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace machine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_device_wait_ms{5000};
+
+// A regular file is written in large pieces; a device gets what it is sent
+// about as soon as a buffered stream would pass it on, so a printer starts
+// printing while the page is still being sent.
+constexpr size_t kFileBuffer = size_t{1} << 16;
+constexpr size_t kDeviceBuffer = 4096;
+// The name of the temporary file keeps this much of the target's name.
+constexpr size_t kKeptName = 200;
+
+// Six letters or digits that no other writer of this directory is likely
+// to pick at the same moment.
+std::string random_suffix() {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x = static_cast<uint64_t>(::getpid()) << 32;
+    x ^= static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+    x ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    // splitmix64
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    for (int i = 0; i < 6; ++i) {
+        s += kLetters[x % 62];
+        x /= 62;
+    }
+    return s;
+}
+
+// ".NAME.XXXXXX" in the directory of `target`.
+std::string temp_name_for(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > kKeptName) base.resize(kKeptName);
+    return dir + "." + base + "." + random_suffix();
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+int device_wait_ms() {
+    return g_device_wait_ms.load();
+}
+
+void set_device_wait_ms(int ms) {
+    g_device_wait_ms.store(ms < 0 ? 0 : ms);
+}
+
+OutputFile::~OutputFile() {
+    close();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        target_ = std::move(other.target_);
+        temp_ = std::move(other.temp_);
+        fd_ = other.fd_;
+        in_place_ = other.in_place_;
+        error_ = other.error_;
+        buffer_ = std::move(other.buffer_);
+        capacity_ = other.capacity_;
+        buffered_ = other.buffered_;
+        other.temp_.clear();
+        other.fd_ = -1;
+        other.in_place_ = false;
+        other.error_ = 0;
+        other.capacity_ = 0;
+        other.buffered_ = 0;
+    }
+    return *this;
+}
+
+bool OutputFile::fail(int code) {
+    if (error_ == 0) error_ = code == 0 ? EIO : code;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    // The temporary file is ours: it goes.  The target was never touched.
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    buffered_ = 0;
+    return false;
+}
+
+bool OutputFile::open(const std::string& path) {
+    close();
+    error_ = 0;
+    in_place_ = false;
+    target_ = path;
+    if (path.empty()) return fail(ENOENT);
+
+    struct stat info {};
+    bool exists = ::stat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return fail(errno);
+    if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
+
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device, a pipe or a terminal: written where it stands.  A pipe
+        // that no program reads refuses a non-blocking open; it may still
+        // find a reader within the wait.
+        in_place_ = true;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(device_wait_ms());
+        for (;;) {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd_ >= 0) break;
+            const int code = errno;
+            if (code == EINTR) continue;
+            if (code != ENXIO || remaining_ms(deadline) == 0) return fail(code);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } else {
+        // A symbolic link to a file: the file it names is replaced, and the
+        // link stays.
+        struct stat link {};
+        if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* resolved = ::realpath(path.c_str(), nullptr);
+            if (resolved == nullptr) return fail(errno);
+            target_ = resolved;
+            std::free(resolved);
+        }
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            temp_ = temp_name_for(target_);
+            fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                const int code = errno;
+                temp_.clear();
+                if (code != EEXIST && code != EINTR) return fail(code);
+            }
+        }
+        if (fd_ < 0) return fail(EEXIST);
+        if (exists) {
+            // The new file takes the place of the old one with its rights.
+            (void)::fchmod(fd_, info.st_mode & 07777);
+            if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+                (void)::fchown(fd_, info.st_uid, info.st_gid);
+            }
+        }
+    }
+
+    capacity_ = in_place_ ? kDeviceBuffer : kFileBuffer;
+    buffer_.reset(new (std::nothrow) char[capacity_]);
+    if (!buffer_) return fail(ENOMEM);
+    buffered_ = 0;
+    return true;
+}
+
+bool OutputFile::send(const char* data, size_t length) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(device_wait_ms());
+    while (length > 0) {
+        const ssize_t n = ::write(fd_, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<size_t>(n);
+            deadline = Clock::now() + std::chrono::milliseconds(device_wait_ms());
+            continue;
+        }
+        const int code = n == 0 ? EIO : errno;
+        if (code == EINTR) continue;
+        if (code != EAGAIN && code != EWOULDBLOCK) return fail(code);
+        // A device that takes nothing now: wait for it, but not for ever.
+        pollfd p = {fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, remaining_ms(deadline));
+        if (ready == 0) return fail(ETIMEDOUT);
+        if (ready < 0 && errno != EINTR) return fail(errno);
+    }
+    return true;
+}
+
+bool OutputFile::write(const void* data, size_t length) {
+    if (fd_ < 0 || committed()) return error_ == 0 ? fail(EBADF) : false;
+    if (length == 0) return true;
+    if (data == nullptr) return fail(EFAULT);
+    // Whole buffers go out as they fill, as a buffered stream sends them: a
+    // pipe or a device then takes as much as it can hold.
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const size_t take = std::min(capacity_ - buffered_, length);
+        std::memcpy(buffer_.get() + buffered_, bytes, take);
+        buffered_ += take;
+        bytes += take;
+        length -= take;
+        if (buffered_ == capacity_ && !flush()) return false;
+    }
+    return true;
+}
+
+bool OutputFile::flush() {
+    if (fd_ < 0) return error_ == 0;
+    if (buffered_ == 0) return true;
+    const size_t length = buffered_;
+    buffered_ = 0;
+    return send(buffer_.get(), length);
+}
+
+bool OutputFile::commit() {
+    if (fd_ < 0) return error_ == 0 ? fail(EBADF) : false;
+    if (committed()) return true;
+    if (!flush()) return false;
+    if (in_place_) return true;
+    // The content is on the disk before the name points at it, so that a
+    // crash leaves the old file or the new one, never a part of either.
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return fail(errno);
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temp_.clear();
+    buffer_.reset();
+    capacity_ = 0;
+    return true;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    buffer_.reset();
+    capacity_ = 0;
+    buffered_ = 0;
+    in_place_ = false;
+}
+
+void OutputFile::close() {
+    if (fd_ >= 0 && in_place_) (void)flush();
+    abandon();
+}
+
+std::string OutputFile::error_text() const {
+    if (error_ == 0) return "";
+    if (error_ == ETIMEDOUT) {
+        return "it took no data for " + std::to_string(device_wait_ms() / 1000) + " seconds";
+    }
+    return std::strerror(error_);
+}
+
+bool OutputFile::append_copy_of(int fd) {
+    char chunk[16384];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) return true;
+        if (!write(chunk, static_cast<size_t>(n))) return false;
+        offset += n;
+    }
+}
+
+bool write_file(const std::string& path, const void* data, size_t length, std::string* reason) {
+    OutputFile file;
+    const bool ok = file.open(path) && file.write(data, length) && file.commit();
+    if (!ok && reason != nullptr) *reason = file.error_text();
+    file.close();
+    return ok;
+}
+
+}  // namespace machine

@@ -1,0 +1,363 @@
+// The real program run headless and treated as a hostile machine treats it:
+// disks that fill up, a limit on the size of files, devices and pipes where
+// files were expected, signals in the middle of its work.  What stood at
+// every path it writes must still be there after a write that failed, every
+// failure must be told, and the run must end with the status that says how
+// it went.  Failing writes go only to devices and disks made here.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "abuse/live_run.h"
+#include "support/hostile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using abuse::choose;
+using abuse::LiveRun;
+
+constexpr int kLimitS = 120;
+// Holds the program where the script has brought it: a virtual day.
+const char* const kHold = "wait 86400000\n";
+const char* const kPageBefore = "the page printed before";
+
+// The names of the run's folder that the program may have written: all but
+// the test's own (the script, the captured output).
+std::vector<std::string> written_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : vtest::names_in(dir)) {
+        if (name != ".stdout" && name != ".stderr" && name != "script.txt") names.push_back(name);
+    }
+    return names;
+}
+
+// The message of the box in a screenshot, without its leading blanks.
+std::string box_message(const std::vector<uint8_t>& shot) {
+    const std::string text = abuse::shot_text(shot, 116, 105, 50, 14);
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first);
+}
+
+// Epson > File > Print, a screenshot of what follows (a box, if any), a
+// click that acknowledges a box, and back in the main loop.
+std::string print_and_look() {
+    return "idle\n" + abuse::printer_type("epson") + choose(abuse::kFile, abuse::kPrintItem) +
+           "idle\nshot box.png\nclick 300 110\nidle\n";
+}
+
+vtest::RunRequest headless(const std::string& script, std::vector<std::string> extra = {}) {
+    vtest::RunRequest request;
+    request.args = {"--headless", "--script", "script.txt"};
+    request.args.insert(request.args.end(), extra.begin(), extra.end());
+    request.script = script;
+    return request;
+}
+
+TEST(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> args;
+        // Lays out the run's folder; false with *skip when this machine
+        // cannot make the row.
+        std::function<bool(const fs::path& dir, std::string* skip)> setup;
+        size_t disk_bytes;          // a small disk mounted on "disk" first
+        long long file_size_limit;  // as ulimit -f, in bytes; -1: none
+        int status;
+        const char* says;                // on standard error
+        const char* box;                 // the print's message box; "" none
+        std::vector<std::string> names;  // what the folder holds afterwards
+        std::function<void(const fs::path& dir)> check;
+    };
+    auto full_device = [](const char* name) {
+        return [name](const fs::path& dir, std::string* skip) {
+            return vtest::make_full_device((dir / name).string(), skip);
+        };
+    };
+    auto file = [](const char* name, const char* bytes) {
+        return [name, bytes](const fs::path& dir, std::string*) {
+            vtest::put_contents(dir / name, bytes);
+            return true;
+        };
+    };
+    auto holds = [](const char* name, const char* bytes) {
+        return
+            [name, bytes](const fs::path& dir) { EXPECT_EQ(vtest::contents(dir / name), bytes); };
+    };
+    const std::vector<std::string> shot_names = {"box.png", "ready.png"};
+    const Case cases[] = {
+        {"a shot to a full device",
+         "idle\nshot full\nshot ready.png\n",
+         {},
+         full_device("full"),
+         0,
+         -1,
+         3,
+         "veldrix: script line 2: cannot write full: No space left on device",
+         "",
+         {"full", "ready.png"},
+         [](const fs::path& dir) {
+             EXPECT_TRUE(vtest::is_character_device((dir / "full").string()));
+         }},
+        {"the state report to a full device",
+         "idle\n",
+         {"--state-report", "full"},
+         full_device("full"),
+         0,
+         -1,
+         3,
+         "veldrix: cannot write the state report full: No space left on device",
+         "",
+         {"full"},
+         [](const fs::path& dir) {
+             EXPECT_TRUE(vtest::is_character_device((dir / "full").string()));
+         }},
+        {"a shot over an older picture on a full disk",
+         "idle\nshot disk/old.png\n",
+         {},
+         file("disk/old.png", "an older picture"),
+         4096,
+         -1,
+         3,
+         "cannot write disk/old.png: No space left on device",
+         "",
+         {"disk"},
+         [](const fs::path& dir) {
+             EXPECT_EQ(vtest::contents(dir / "disk/old.png"), "an older picture");
+             EXPECT_EQ(vtest::names_in(dir / "disk"), std::vector<std::string>{"old.png"});
+         }},
+        {"a shot over an older picture under a limit on the file size",
+         "idle\nshot old.png\n",
+         {},
+         file("old.png", "an older picture"),
+         0,
+         1000,
+         3,
+         "cannot write old.png: File too large",
+         "",
+         {"old.png"},
+         holds("old.png", "an older picture")},
+        {"a print to a full disk",
+         print_and_look(),
+         {"--printer", "disk/page.prn"},
+         file("disk/page.prn", kPageBefore),
+         16 << 10,
+         -1,
+         255,
+         "",
+         "Can't write printer file disk/page.prn.",
+         {"box.png", "disk"},
+         [](const fs::path& dir) {
+             EXPECT_EQ(vtest::contents(dir / "disk/page.prn"), kPageBefore);
+             EXPECT_EQ(vtest::names_in(dir / "disk"), std::vector<std::string>{"page.prn"});
+         }},
+        {"a print under a limit on the file size",
+         print_and_look(),
+         {"--printer", "page.prn"},
+         file("page.prn", kPageBefore),
+         0,
+         20000,
+         255,
+         "",
+         "Can't write printer file page.prn.",
+         {"box.png", "page.prn"},
+         holds("page.prn", kPageBefore)},
+        {"a print to a full device",
+         print_and_look(),
+         {"--printer", "lpt"},
+         full_device("lpt"),
+         0,
+         -1,
+         255,
+         "",
+         "Can't write printer file lpt.",
+         {"box.png", "lpt"},
+         [](const fs::path& dir) {
+             EXPECT_TRUE(vtest::is_character_device((dir / "lpt").string()));
+         }},
+        {"a print to a pipe that nobody reads, after a few seconds",
+         print_and_look(),
+         {"--printer", "page.prn"},
+         [](const fs::path& dir, std::string* skip) {
+             return vtest::make_pipe((dir / "page.prn").string(), skip);
+         },
+         0,
+         -1,
+         255,
+         "",
+         "Can't open printer file page.prn.",
+         {"box.png", "page.prn"},
+         [](const fs::path& dir) { EXPECT_TRUE(vtest::is_pipe((dir / "page.prn").string())); }},
+        {"a print that succeeds replaces the page printed before",
+         print_and_look(),
+         {"--printer", "page.prn"},
+         file("page.prn", kPageBefore),
+         0,
+         -1,
+         255,
+         "",
+         "",
+         {"box.png", "page.prn"},
+         [](const fs::path& dir) {
+             const std::string page = vtest::contents(dir / "page.prn");
+             EXPECT_EQ(page.size(), 3u + 80u * 356u + 1u) << "one whole Epson page";
+             EXPECT_EQ(page.substr(0, 3), std::string("\x1b\x33\x18", 3));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::RunRequest request = headless(c.script, c.args);
+        request.file_size_limit = c.file_size_limit;
+        LiveRun run(request);
+        ASSERT_FALSE(run.dir().empty());
+        std::unique_ptr<vtest::SmallDisk> disk;
+        if (c.disk_bytes > 0) {
+            disk = std::make_unique<vtest::SmallDisk>((run.dir() / "disk").string(), c.disk_bytes);
+            if (!disk->ok()) {
+                std::printf("[  ROW SKIP ] %s: %s\n", c.what, disk->why().c_str());
+                continue;
+            }
+        }
+        std::string skip;
+        if (!c.setup(run.dir(), &skip)) {
+            std::printf("[  ROW SKIP ] %s: %s\n", c.what, skip.c_str());
+            continue;
+        }
+        ASSERT_TRUE(run.start());
+        EXPECT_EQ(run.wait_exit(kLimitS), c.status) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program hung";
+        if (*c.says != '\0') {
+            EXPECT_NE(run.err().find(c.says), std::string::npos) << run.err();
+        }
+        std::vector<uint8_t> box;
+        if (run.shot("box.png", &box)) {
+            EXPECT_EQ(box_message(box), c.box);
+        } else {
+            EXPECT_EQ(std::string(c.box), "") << "a screenshot of the box";
+        }
+        EXPECT_EQ(written_names(run.dir()), c.names) << "no temporary file is left";
+        c.check(run.dir());
+    }
+}
+
+// Starts the run and stops it (SIGSTOP) as soon as a file whose name begins
+// with `prefix` appears in its folder; true when it was stopped while that
+// file still stood.
+bool start_and_stop_when_created(LiveRun& run, const std::string& prefix) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{watch};
+    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitS);
+    while (std::chrono::steady_clock::now() < deadline && run.running()) {
+        pollfd p = {watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
+            ::kill(run.pid(), SIGSTOP);
+            std::error_code ec;
+            if (fs::exists(run.dir() / event->name, ec)) return true;
+            ::kill(run.pid(), SIGCONT);
+            return false;
+        }
+    }
+    return false;
+}
+
+TEST(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
+    struct Case {
+        const char* what;
+        int signal;
+        std::string script;  // brings the program there and holds it
+        bool mid_print;      // the signal comes in the middle of a print
+        const char* main_loop;
+    };
+    const Case cases[] = {
+        {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold), false,
+         "main_loop 1\n"},
+        {"SIGINT in a dialog", SIGINT,
+         "idle\n" + choose(abuse::kFile, 0) + "idle\nshot ready.png\n" + kHold, false,
+         "main_loop 0\n"},
+        {"SIGHUP in a message box", SIGHUP,
+         "idle\n" + choose(abuse::kFile, 0) +
+             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         false, "main_loop 0\n"},
+        {"SIGTERM in the middle of a print", SIGTERM,
+         "idle\n" + abuse::printer_type("hplasjet") + choose(abuse::kFile, abuse::kPrintItem) +
+             kHold,
+         true, "main_loop 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vtest::RunRequest request =
+            headless(c.script, {"--printer", "page.prn", "--state-report", "state.txt"});
+        std::unique_ptr<LiveRun> run;
+        if (c.mid_print) {
+            // The print runs at full speed: the program is stopped as soon as
+            // the page's temporary file appears, and tried again when the
+            // page was done before it stopped.
+            bool caught = false;
+            for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+                run = std::make_unique<LiveRun>(request);
+                vtest::put_contents(run->dir() / "page.prn", kPageBefore);
+                caught = start_and_stop_when_created(*run, ".page.prn.");
+            }
+            ASSERT_TRUE(caught) << "the program was never stopped in the middle of a print";
+            ::kill(run->pid(), c.signal);
+            ::kill(run->pid(), SIGCONT);
+        } else {
+            run = std::make_unique<LiveRun>(request);
+            vtest::put_contents(run->dir() / "page.prn", kPageBefore);
+            ASSERT_TRUE(run->start());
+            ASSERT_TRUE(run->wait_for_file("ready.png", kLimitS)) << run->err();
+            ::kill(run->pid(), c.signal);
+        }
+        EXPECT_EQ(run->wait_exit(kLimitS), 255) << run->err();
+        EXPECT_FALSE(run->timed_out()) << "the program hung";
+        const std::string state = run->file("state.txt");
+        EXPECT_NE(state.find(c.main_loop), std::string::npos) << state;
+        EXPECT_EQ(run->file("page.prn"), kPageBefore) << "the printer file as it was";
+        const std::vector<std::string> names =
+            c.mid_print ? std::vector<std::string>{"page.prn", "state.txt"}
+                        : std::vector<std::string>{"page.prn", "ready.png", "state.txt"};
+        EXPECT_EQ(written_names(run->dir()), names) << "the print's temporary file is gone";
+    }
+}
+
+TEST(HeadlessAbuse, MemoryRunningOutEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker needs more address space than the limit leaves";
+#endif
+    // A script that fits the size limit but not the memory: its commands
+    // cannot all be held.
+    std::string many;
+    while (many.size() + 5 <= 4u << 20) many += "idle\n";
+    vtest::RunRequest request = headless("");
+    request.files = {{"many.vds", many}};
+    request.args = {"--headless", "--script", "many.vds"};
+    request.address_space_limit = 120ll << 20;
+    const vtest::BinaryRun run = vtest::run_binary(request);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "veldrix: out of memory\n");
+}
+
+}  // namespace
