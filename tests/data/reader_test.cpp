@@ -135,7 +135,7 @@ TEST_F(Reader, OnlyTheStartOfALongLineCounts) {
     const std::string ends_outside = std::string(4095, ' ') + "5";
     // Lines longer than the reader's buffer, which keeps only their start.
     const std::string longer_than_buffer = "4 " + std::string(size_t{20} << 20, 'y');
-    const std::string token_longer_than_buffer = "1" + std::string(size_t{20} << 20, '0');
+    const std::string token_longer_than_buffer = '1' + std::string(size_t{20} << 20, '0');
     // A CR LF whose CR is the last byte of the first megabyte, which is as
     // much as the reader takes from the stream at once, and whose LF is the
     // first byte of the next.
