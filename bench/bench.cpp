@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/estimate.h"
-#include "gfx/plot.h"
+#include "dist/fitstat.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"

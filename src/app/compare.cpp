@@ -4,10 +4,11 @@
 
 #include <cstdio>
 
-#include "app/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "dist/estimate.h"
+#include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 

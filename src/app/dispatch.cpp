@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
-#include "dist/custom.h"
-#include "gfx/plot.h"
+#include "data/reader.h"
+#include "dist/fval.h"
+#include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "print/print.h"
@@ -24,14 +26,9 @@
 
 namespace {
 
-enum analyze_item : int16_t {
-    ITEM_CONTINUOUS = 0,
-    ITEM_DISCRETE = 1,
-    ITEM_COMPARE = 2,
-    ITEM_AUTO_SCALE = 3,
-    ITEM_MANUAL_SCALE = 4,
-    ITEM_CONSTANTS = 5,
-};
+static_assert(Fit::Rectangular == DT_RECTANGULAR - 1 && Fit::Weibull == DT_WEIBULL - 1 &&
+                  Fit::Geometric == DT_GEOMETRIC - 1,
+              "the Fit menu lists the distributions in the order of their codes");
 
 // Dialog numbers.
 constexpr int16_t DLG_FILE_NAME = 0;
@@ -71,8 +68,8 @@ void leave_menus(int16_t menu_no, int16_t item) {
 }
 
 void toggle_scale_marks() {
-    check_item(main_menubar, MENU_ANALYZE, ITEM_AUTO_SCALE);
-    check_item(main_menubar, MENU_ANALYZE, ITEM_MANUAL_SCALE);
+    check_item(main_menubar, Analyze::number, Analyze::AutoScale);
+    check_item(main_menubar, Analyze::number, Analyze::ManualScale);
 }
 
 void replot(int16_t mode) {
@@ -107,56 +104,66 @@ void constants_command() {
 
 void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
     switch (menu_no) {
-        case MENU_FILE:
-            if (item == 0)
-                file_name_command();
-            else if (item == 2)
-                print_screen();
-            else if (item == 3)
-                *quit_flag = 255;
-            // item 1, Save: nothing beyond the blink and the closed menu.
-            break;
-        case MENU_ANALYZE:
+        case File::number:
             switch (item) {
-                case ITEM_CONTINUOUS:
+                case File::FileName:
+                    file_name_command();
+                    break;
+                case File::Print:
+                    print_screen();
+                    break;
+                case File::Quit:
+                    *quit_flag = 255;
+                    break;
+                default:
+                    // Save: nothing beyond the blink and the closed menu.
+                    break;
+            }
+            break;
+        case Analyze::number:
+            switch (item) {
+                case Analyze::Continuous:
                     replot(PLOT_CONTINUOUS);
                     break;
-                case ITEM_DISCRETE:
+                case Analyze::Discrete:
                     replot(PLOT_DISCRETE);
                     break;
-                case ITEM_COMPARE:
+                case Analyze::Compare:
                     compare_report();
                     break;
-                case ITEM_AUTO_SCALE:
+                case Analyze::AutoScale:
                     auto_scale_command();
                     break;
-                case ITEM_MANUAL_SCALE:
+                case Analyze::ManualScale:
                     manual_scale_command();
                     break;
-                case ITEM_CONSTANTS:
+                case Analyze::Constants:
                     constants_command();
                     break;
                 default:
                     break;
             }
             break;
-        case MENU_FIT:
-            if (item >= 0 && item < NUM_DIST_TYPES) fit_command(static_cast<int16_t>(item + 1));
+        case Fit::number:
+            // Item i fits the distribution of code i + 1.
+            if (item >= Fit::Rectangular && item <= Fit::Geometric) {
+                fit_command(static_cast<int16_t>(item + 1));
+            }
             break;
-        case MENU_BUILD:
-            if (item == 0) estimate_custom();
+        case Build::number:
+            if (item == Build::Estimate) estimate_custom();
             break;
-        case MENU_DISPLAY:
-            if (item == 0) {
+        case Display::number:
+            if (item == Display::Titles) {
                 do_dialog(DLG_LABELS);
                 plot_titles();
             }
             break;
-        case MENU_UTILITIES:
-            if (item == 0) {
+        case Utilities::number:
+            if (item == Utilities::PrinterType) {
                 do_dialog(DLG_PRINTER);
                 printer_type = lookup_printer();
-            } else if (item == 1) {
+            } else if (item == Utilities::Info) {
                 about_box();
             }
             break;

@@ -7,17 +7,19 @@
 // estimator meeting a zero divisor, say) is refused as well: every
 // comparison with NaN is false.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "dist/estimate.h"
+#include "dist/fitstat.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 
@@ -36,6 +38,15 @@ void panel_line(uint16_t row) {
 // One "letter = value" line of the panel.
 void panel_value(uint16_t row, const char* name, double value) {
     snprintf(msgbuf, MSGBUF_SIZE, "%s = %-g", name, value);
+    panel_line(row);
+}
+
+// A line whose figure may lie beyond the range of a double: written from
+// its logarithm there.
+void panel_wide_value(uint16_t row, const char* name, double value, double log_value) {
+    char figure[40];
+    format_g_wide(figure, sizeof figure, value, log_value);
+    snprintf(msgbuf, MSGBUF_SIZE, "%s = %s", name, figure);
     panel_line(row);
 }
 
@@ -207,9 +218,16 @@ int16_t fit_panel(int16_t t, const fit_table_rec* table, panel_item* lines, uint
     int16_t count = 0;
     for (const panel_entry& line : layout->lines) {
         if (line.letter == nullptr) continue;
-        lines[count++] = {line.row, line.letter, panel_source_value(t, line.source, table)};
+        const double value = panel_source_value(t, line.source, table);
+        // The Weibull's rate may lie beyond the range of a double; the
+        // scale in the p3 row holds it then.
+        const double log_value = t == DT_WEIBULL && count == 0
+                                     ? weibull_log_rate(table->p1[t], table->p2[t], table->p3[t])
+                                     : std::nan("");
+        lines[count] = {line.row, line.letter, value, log_value};
+        ++count;
     }
-    lines[count++] = {layout->mag_row, "mag", table->mag[t]};
+    lines[count++] = {layout->mag_row, "mag", table->mag[t], std::nan("")};
     *mse_row = layout->mse_row;
     return count;
 }
@@ -221,7 +239,9 @@ int16_t fit_distribution(int16_t t) {
 
     bool fitted = false;
     if (freq_dist == nullptr || check_data(t, freq_dist)) {
-        if (estimate(t, freq_dist, &fit_table) && check_parameters(t, freq_dist, &fit_table) &&
+        const int16_t estimated = estimate(t, freq_dist, &fit_table);
+        show_fit_marks();
+        if (estimated && check_parameters(t, freq_dist, &fit_table) &&
             win_func(graph_window, t, &fit_table, CURVE_COLOUR)) {
             fitted = true;
         }
@@ -231,13 +251,13 @@ int16_t fit_distribution(int16_t t) {
         uint16_t mse_row = 0;
         const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
         for (int16_t i = 0; i < count; ++i)
-            panel_value(lines[i].row, lines[i].letter, lines[i].value);
+            panel_wide_value(lines[i].row, lines[i].letter, lines[i].value, lines[i].log_value);
         fit_table.mse[t] = mse(freq_dist->bins, t, &fit_table);
         panel_value(mse_row, "mse", fit_table.mse[t]);
     }
     if (freq_dist != nullptr) {
         panel_value(18, "mean", freq_dist->mean);
-        panel_value(19, "variance", freq_dist->variance);
+        panel_wide_value(19, "variance", freq_dist->variance, freq_dist->log_variance);
     }
     return fitted ? 255 : 0;
 }

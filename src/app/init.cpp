@@ -1,19 +1,24 @@
 // The way in and the way out of the program: init_program sets up the
 // application state, the display and the mouse; quit_program puts the
-// display back and ends the run.
+// display back and ends the run; reset_state puts every layer's state back
+// for a fresh start (tests).
 
 #include <cstdint>
 #include <cstdio>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "app/program.h"
+#include "core/numconv.h"
+#include "core/state.h"
+#include "data/blocks.h"
+#include "data/columns.h"
+#include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "machine/clock.h"
 #include "machine/console.h"
 #include "machine/display.h"
 #include "machine/host.h"
 #include "machine/memory.h"
-#include "ui/input.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -91,4 +96,18 @@ void quit_program() {
     ega_reset();
     machine::set_video_mode(machine::kModeDefault);
     machine::terminate(255);
+}
+
+void reset_state() {
+    reset_core_state();
+    hl_title = -1;
+    hl_menu = -1;
+    hl_item = -1;
+    kb_menu = nullptr;
+    kb_item = nullptr;
+    // The record pools of the lists forget their blocks with the lists:
+    // the machine's reset reclaims the memory itself.
+    raw_node_pool = {nullptr, nullptr};
+    freq_bin_pool = {nullptr, nullptr};
+    set_data_column(0, nullptr, 0);
 }

@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/files.h"
@@ -63,6 +64,7 @@ int16_t in_main_loop_wait = 0;
 }  // namespace
 
 int16_t start_up(int argc, char** argv) {
+    install_program_services();
     if (init_program() == 0) return 0;
     main_menubar = make_menubar();
     if (main_menubar == nullptr) return 0;

@@ -10,12 +10,29 @@
 // Returns only through quit_program.
 [[noreturn]] void veldrix_main(int argc, char** argv);
 
+// Sets up the state, the display and the mouse; 255 when ready, 0 after a
+// failure reported on the console.
+int16_t init_program();
+// Resets the graphics controller, restores the display mode and ends the
+// program with status 255.
+[[noreturn]] void quit_program();
+// Installs what the lower layers call back into: the drawing of the
+// message and status boxes, the Weibull iteration's progress box with its
+// Cancel button, and what the screen shows of forgotten fits.  The first
+// step of start_up.
+void install_program_services();
+// Restores every state variable of every layer to its value before
+// init_program (tests).
+void reset_state();
+
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
 // A file dropped onto the window: closes an open menu as a selection does,
 // puts the name into the File Name field and reads the file as File Name...
 // does once its dialog is done.
 int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_number);
 int16_t fit_command(int16_t type);
+// Build > Estimate...: a sample built from five expert estimates.
+int16_t estimate_custom();
 int16_t compare_report();
 
 // What fit_command does, with its outcome: 255 when the curve was drawn and
@@ -30,6 +47,9 @@ struct panel_item {
     uint16_t row;
     const char* letter;
     double value;
+    // The value's natural logarithm, which writes it where the value itself
+    // lies beyond the range of a double (the Weibull's rate); NaN for none.
+    double log_value;
 };
 constexpr int MAX_PANEL_LINES = 4;
 // The lines the results panel shows for a type after a fit, parameters first

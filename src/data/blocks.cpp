@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/state.h"
+#include "core/state.h"
 
 // Each block starts with this header; its records follow it directly.
 struct elem_block {

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
+#include "data/tokens.h"
 
 namespace {
 
@@ -200,3 +201,19 @@ int16_t column_field(const char* line, const char* end, const char** field,
                      const char** field_end_out) {
     return find_field(line, end, g_column.delimiter, g_column.index, field, field_end_out);
 }
+
+namespace data_reading {
+
+// scan_line for a spreadsheet file: the line's field of the chosen column
+// takes the place of the line, with the same rule.
+const char* scan_column(const char* p, const char* end, double* value, int16_t* got) {
+    const char* line_end = find_line_end(p, end);
+    const char* field = nullptr;
+    const char* field_end = nullptr;
+    *got = 0;
+    if (column_field(p, line_end, &field, &field_end) != 0)
+        *got = line_value(field, field_end, value);
+    return next_line_start(line_end, end);
+}
+
+}  // namespace data_reading

@@ -28,3 +28,13 @@ int16_t column_prepare(const char* text, const char* end, int16_t* header);
 // included), its enclosing double quotes removed; 0 when the line has fewer
 // fields.
 int16_t column_field(const char* line, const char* end, const char** field, const char** field_end);
+
+// For the reader's own files.
+namespace data_reading {
+
+// The reader's rule for a line (scan_line) applied to the line's field of
+// the chosen column: where the following line starts, and *got 255 with
+// *value set when the field begins with a decimal number.
+const char* scan_column(const char* p, const char* end, double* value, int16_t* got);
+
+}  // namespace data_reading

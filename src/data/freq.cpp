@@ -8,19 +8,23 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/program.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
-#include "gfx/window.h"
 #include "machine/memory.h"
-#include "ui/menu.h"
 
 namespace {
 
 constexpr int16_t KIND_CONTINUOUS = 2;
+
+// What the program shows of the fits, told when they are forgotten.
+void (*fits_shown)() = nullptr;
+
+void fits_forgotten() {
+    if (fits_shown != nullptr) fits_shown();
+}
 
 // Discrete data are counted in 16-bit integers; a value whose rounded
 // integer does not fit has no bin, and the build is refused rather than
@@ -37,11 +41,50 @@ int16_t round_discrete(double v, double* out) {
     return 255;
 }
 
+// The mean of values whose plain sum overflowed: each value is divided by a
+// power of two above their count before it is added, so that the sum stays
+// within the range of a double, and the quotient is scaled back.  Dividing
+// by a power of two is exact, except for values so small beside the one
+// that overflowed the sum that they cannot matter.
+double scaled_mean(const raw_node* first, size_t n) {
+    const int shift = std::ilogb(static_cast<double>(n)) + 1;
+    double sum = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) sum += std::ldexp(p->value, -shift);
+    return std::ldexp(sum / static_cast<double>(n), shift);
+}
+
+// The variance of n values about their mean, with its natural logarithm,
+// for values whose squared deviations leave the range of a double (spreads
+// beyond about 1e154 or below about 1e-154): each deviation is divided by a
+// power of two near the largest before it is squared.  The variance itself
+// may still lie beyond the range; its logarithm does not.
+void scaled_variance(const raw_node* first, double mean, size_t n, double* variance,
+                     double* log_variance) {
+    double largest = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) {
+        largest = std::fmax(largest, std::fabs(p->value - mean));
+    }
+    if (largest == 0.0) {
+        *variance = 0.0;
+        *log_variance = -HUGE_VAL;
+        return;
+    }
+    const double unit = std::ldexp(1.0, std::ilogb(largest));
+    double sum = 0.0;
+    for (const raw_node* p = first; p != nullptr; p = p->next) {
+        const double d = (p->value - mean) / unit;
+        sum += d * d;
+    }
+    const double v = sum / static_cast<double>(n - 1);
+    *variance = v * unit * unit;
+    *log_variance = std::log(v) + 2.0 * std::log(unit);
+}
+
 // Gives up a build: releases the record and its bins and closes the box.
 int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (bins != nullptr) pool_drop(&freq_bin_pool, bins);
     if (fd != nullptr) sys_release(fd, sizeof(struct freq_dist));
-    win_close(status);
+    close_status_box(status);
     return 0;
 }
 
@@ -52,8 +95,11 @@ void void_fits() {
         fit_table.mse[t] = -1.0;
         fit_table.fitted[t] = 0.0;
     }
-    uncheck_all(main_menubar, MENU_FIT);
-    forget_fit_results();
+    fits_forgotten();
+}
+
+void install_fits_forgotten(void (*shown)()) {
+    fits_shown = shown;
 }
 
 int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, int16_t kind) {
@@ -113,6 +159,14 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
         return give_up(fd, nullptr, &status);
     }
 
+    if (!discrete && !std::isfinite(fd->xmax - fd->xmin)) {
+        // Values near both ends of the double range: their span, and with
+        // it every bin's width, is beyond the range.
+        std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
+                      fd->xmin, fd->xmax);
+        error_box(msgbuf);
+        return give_up(fd, nullptr, &status);
+    }
     if (!discrete) {
         fd->bin_width = (fd->xmax - fd->xmin) / *numbins;
         fd->discrete = 0;
@@ -135,6 +189,7 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
 
     fd->bins = nullptr;
     fd->mean = sum / static_cast<double>(n);
+    if (!std::isfinite(sum)) fd->mean = scaled_mean(first, n);
     const double mean = fd->mean;
     // A single value has no variance; raw_variance says so.
     if (n < 2) raw_variance(first, mean, &fd->variance);
@@ -195,11 +250,17 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
             fd->ymax = b->count;
         }
     }
-    if (n >= 2) fd->variance = squares / static_cast<double>(n - 1);
+    if (n >= 2) {
+        fd->variance = squares / static_cast<double>(n - 1);
+        fd->log_variance = std::log(fd->variance);
+        if (!std::isnormal(fd->variance)) {
+            scaled_variance(first, mean, n, &fd->variance, &fd->log_variance);
+        }
+    }
     fd->total = total;
     fd->bins = bins;
     *place = fd;
-    win_close(&status);
+    close_status_box(&status);
     return 255;
 }
 
@@ -233,6 +294,7 @@ int16_t raw_mean(raw_node* first, double* mean) {
         ++n;
     }
     *mean = sum / static_cast<double>(n);
+    if (!std::isfinite(sum)) *mean = scaled_mean(first, n);
     return 255;
 }
 
@@ -257,5 +319,9 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
         ++n;
     }
     *variance = sum / static_cast<double>(n - 1);
+    if (!std::isnormal(*variance)) {
+        double log_variance = 0.0;
+        scaled_variance(first, mean, n, variance, &log_variance);
+    }
     return 255;
 }

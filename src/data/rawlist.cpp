@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "data/blocks.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"

@@ -4,33 +4,23 @@
 // Every estimator runs the same frame: it refuses when nothing is plotted,
 // reuses parameters that stand estimated for the current histogram, computes
 // and stores new ones, fits the magnitude unless the parameters fail the
-// type's validity test, and marks the type as fitted with a check mark on
-// its Fit-menu item.  Parameters that fail the validity test are left in the
-// table without a magnitude; the Fit command's limit checks then tell the
-// user what is wrong with them.
+// type's validity test, and marks the type as fitted in the table (the
+// program shows the mark on its Fit-menu item).  Parameters that fail the validity test are left in
+// the table without a magnitude; the Fit command's limit checks then tell the user what is wrong
+// with them.
 
 #include "dist/estimate.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
-#include "data/fitstat.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/estimate_frame.h"
 #include "dist/fval.h"
-#include "gfx/window.h"
-#include "ui/menu.h"
-
-const char* const dist_names[18] = {
-    "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
-    "F",           "Beta",       "Lognormal", "Exponential", "Double Exponential",
-    "Gumbel",      "Chi-square", "Logistic",  "t",           "Weibull",
-    "Binomial",    "Poisson",    "Geometric",
-};
 
 namespace {
 
@@ -49,31 +39,34 @@ double rnd(double z, bool* fits) {
     return r;
 }
 
+// The method of moments needs the sample variance as a number.  Values
+// whose spread is beyond about 1e154, or below about 1e-154, have a
+// variance outside the range of a double even where every value and their
+// mean lie within it: the estimator then says so and gives up.
+bool variance_usable(const struct freq_dist* fd, int16_t type) {
+    if (std::isnormal(fd->variance)) return true;
+    error_boxf("Can't fit %s Dist: the variance of these data is outside the range of numbers.",
+               dist_names[type - 1]);
+    return false;
+}
+
+// The F's degrees of freedom and the Binomial's trials are rounded into
+// 16-bit counts.  A finite estimate beyond them (a mean within 1e-4 of 1
+// for the F, data around 1e12 with a small spread for the Binomial) cannot
+// be counted: the estimator says so and gives up.
+bool too_many(int16_t type, const char* letter, double z) {
+    if (!(std::isfinite(z) && z + 0.5 >= INT16_MAX + 1.0)) return false;
+    error_boxf("Can't fit %s Dist: %s = %g must be at most %d.", dist_names[type - 1], letter, z,
+               INT16_MAX);
+    return true;
+}
+
 }  // namespace
-
-int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
-    if (fd == nullptr) {
-        error_box("Data must be plotted before it can be fit.");
-        return EST_FAILED;
-    }
-    if (table->fitted[type] == -1) return EST_DONE;
-    return EST_COMPUTE;
-}
-
-int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid) {
-    if (valid) {
-        double magnitude = 0.0;
-        if (!magcalc(fd->bins, type, table, &magnitude)) return 0;
-        table->mag[type] = magnitude;
-    }
-    table->fitted[type] = -1;
-    check_item(main_menubar, MENU_FIT, static_cast<int16_t>(type - 1));
-    return 255;
-}
 
 int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_RECTANGULAR);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_RECTANGULAR)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double h = std::sqrt(3.0 * v);
@@ -85,6 +78,7 @@ int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t tricalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_TRIANGULAR);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_TRIANGULAR)) return 0;
     // The mode is the x of the leftmost of the highest bins.
     freq_bin* bin = fd->bins;
     while (bin != nullptr && bin->count != fd->ymax) bin = bin->next;
@@ -112,6 +106,7 @@ int16_t tricalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t normcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_NORMAL);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_NORMAL)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     table->p1[DT_NORMAL] = m;
@@ -122,6 +117,7 @@ int16_t normcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t gamcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_GAMMA);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_GAMMA)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double c = m / v;
@@ -134,6 +130,7 @@ int16_t gamcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t parcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_PARETO);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_PARETO)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double t = std::sqrt(m * m / v + 1.0);
@@ -147,12 +144,16 @@ int16_t parcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t fcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_F);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_F)) return 0;
     double mean = fd->mean;
     double v = fd->variance;
     bool fits = true;
     double n = rnd(2.0 * mean / (mean - 1.0), &fits);
-    double m =
-        rnd(2.0 * n * n * (n - 2.0) / ((n - 4.0) * v * (n - 2.0) * (n - 2.0) - 2.0 * n * n), &fits);
+    if (too_many(DT_F, "n", 2.0 * mean / (mean - 1.0))) return 0;
+    const double m_exact =
+        2.0 * n * n * (n - 2.0) / ((n - 4.0) * v * (n - 2.0) * (n - 2.0) - 2.0 * n * n);
+    double m = rnd(m_exact, &fits);
+    if (too_many(DT_F, "m", m_exact)) return 0;
     table->p1[DT_F] = m;
     table->p2[DT_F] = n;
     return est_finish(fd, table, DT_F, fits && m > 0 && n > 0);
@@ -161,6 +162,7 @@ int16_t fcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t betacalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_BETA);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_BETA)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double k = 1.0 / m - 1.0;
@@ -202,7 +204,7 @@ int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
     table->p1[DT_LOGNORMAL] = m;
     table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
     int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);
-    win_close(&box);
+    close_status_box(&box);
     return result;
 }
 
@@ -218,6 +220,7 @@ int16_t expcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t dexpcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_DOUBLE_EXPONENTIAL);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_DOUBLE_EXPONENTIAL)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     table->p1[DT_DOUBLE_EXPONENTIAL] = m;
@@ -228,6 +231,7 @@ int16_t dexpcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t gumbcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_GUMBEL);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_GUMBEL)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double h = std::sqrt(6.0 * v);
@@ -247,6 +251,7 @@ int16_t chicalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t logicalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_LOGISTIC);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_LOGISTIC)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     table->p1[DT_LOGISTIC] = m;
@@ -257,6 +262,7 @@ int16_t logicalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t tcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_T);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_T)) return 0;
     double v = fd->variance;
     double k = 2.0 * v / (v - 1.0);
     table->p1[DT_T] = k;
@@ -266,11 +272,13 @@ int16_t tcalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t binocalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_BINOMIAL);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_BINOMIAL)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double p = 1.0 - v / m;
     bool fits = true;
     double n = rnd(m / p, &fits);
+    if (too_many(DT_BINOMIAL, "n", m / p)) return 0;
     table->p1[DT_BINOMIAL] = p;
     table->p2[DT_BINOMIAL] = n;
     return est_finish(fd, table, DT_BINOMIAL, fits && p > 0 && p < 1 && n > 0);
@@ -287,6 +295,7 @@ int16_t poiscalc(struct freq_dist* fd, fit_table_rec* table) {
 int16_t geomcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_GEOMETRIC);
     if (begin != EST_COMPUTE) return begin;
+    if (!variance_usable(fd, DT_GEOMETRIC)) return 0;
     double m = fd->mean;
     double v = fd->variance;
     double p = m / v;

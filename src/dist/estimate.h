@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "dist/fval.h"
+#include "dist/weibull.h"
+
 struct freq_dist;
 struct fit_table_rec;
-
-// Indexed by dist_type - 1; the same texts as the Fit menu.
-extern const char* const dist_names[18];
 
 int16_t rectcalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t tricalc(struct freq_dist* fd, fit_table_rec* table);
@@ -23,7 +23,6 @@ int16_t gumbcalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t chicalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t logicalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t tcalc(struct freq_dist* fd, fit_table_rec* table);
-int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t binocalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t poiscalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t geomcalc(struct freq_dist* fd, fit_table_rec* table);

@@ -16,6 +16,6 @@ constexpr int16_t EST_COMPUTE = 1;
 // parameters that stand estimated for the current histogram.
 int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type);
 // After the parameters are stored: fits and stores the magnitude when they
-// are valid, marks the type as fitted and checks its Fit-menu item.  255, or
-// 0 when the magnitude could not be fitted (fitted flag and mark unchanged).
+// are valid and marks the type as fitted.  255, or 0 when the magnitude
+// could not be fitted (fitted flag unchanged).
 int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid);

@@ -3,47 +3,88 @@
 // b = n / (n·S1/S2 − S3) with S1 = Σ x^b·ln x, S2 = Σ x^b, S3 = Σ ln x over
 // the positive observations, then the rate a = n / Σ x^b.
 //
-// The iteration is the one long computation of the program.  A progress box
-// shows every new b, and a "Cancel" button (or Escape) ends the iteration
-// after the pass in progress; the poll for it comes at every 101st value, a
-// counter carried from pass to pass.  Each pass costs one power per value.
+// The iteration is the one long computation of the program.  It reports
+// every new b, and asks whether to go on at every 101st value, a counter
+// carried from pass to pass, through the watch that the program installs
+// (the progress box with its Cancel button); a cancel ends the iteration
+// after the pass in progress.  Each pass costs one power per value.
 // The logarithms, which do not depend on b, are kept from the first pass
 // when there is memory for them; a pass then takes each x^b as
 // exp(b·ln x), and the machine's workers add up fixed pieces of the values
 // side by side, the pieces' sums being added in the order of the values.
 // The polls of the pass follow it, as many as its values call for.
+//
+// The iteration as written meets three faults on ordinary data: x^b leaves
+// the range of a double (a shape in the thousands, values near 1e-200), a
+// pass gives a b that is no positive number, and on heavy-tailed or
+// left-skewed data b jumps between two values for ever.  So the sums of a
+// pass whose powers leave the range are taken instead over (x / top)^b,
+// top the largest value, which changes neither S1/S2 nor b; and where the
+// iteration stops settling (a b that is no positive number, a change of b
+// no smaller than the one before, or fifty passes without the change
+// halving) a root finder takes over the same equation, written as
+// b·m(b) = 1 with m(b) the mean of ln x weighted by x^b less the plain mean
+// of ln x.  b·m(b) grows with b from 0, so the root is the only one: Newton
+// steps inside a bracket, bisection where a step would leave it.  Where the
+// iteration settles, its answer is the one it always gave.
+//
+// The rate a = n / Σ x^b lies beyond the range of a double for such shapes
+// (about 7.3e-2854 for the shaft diameters of samples/measurements.txt);
+// the estimator then leaves 0 or infinity in its p1 row, and it keeps the
+// scale a^(-1/b), a number among the values, in p3, from which fval and
+// the results panel take the rate.
 
+#include "dist/weibull.h"
+
+#include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
-#include "dist/estimate.h"
 #include "dist/estimate_frame.h"
 #include "dist/fval.h"
-#include "gfx/text.h"
-#include "gfx/window.h"
-#include "machine/console.h"
 #include "machine/cpu.h"
-#include "print/print.h"
-#include "ui/input.h"
 
 namespace {
 
 constexpr int POLL_SPACING = 100;  // the counter's value at which Cancel is polled
-constexpr uint8_t KEY_ESCAPE = 27;
-constexpr int ERASE_CELLS = 38;
 
-// The logarithms of the positive observations, with room for the sums of
-// each piece, when they could be kept; otherwise each pass walks raw_list
-// again.
+// The program's watch; null runs the iteration unwatched.
+const weib_watch* installed_watch = nullptr;
+
+// The spread of ln x over a Weibull sample of shape b is π / (b·√6): the
+// root finder's first shape, π/√6 over the spread of the data's logarithms.
+constexpr double SHAPE_FROM_SPREAD = 1.2825498301618641;
+// Passes without the change of b halving after which the iteration as
+// written counts as circling rather than settling.
+constexpr int STALL_PASSES = 50;
+// The root finder's bracket reaches the precision of a double within some
+// hundred passes from any start; this bound is never met.
+constexpr int MAX_ROOT_PASSES = 1000;
+// The plain sums hold while Σ x^b stays at or above this: a term that
+// underflows is then far below the sum's last digit.
+constexpr double SMALLEST_PLAIN_SUM = 0x1p-969;
+
+// The positive observations: their count and extremes, and the copies of
+// them the passes read, kept when there is memory for them (otherwise each
+// pass walks raw_list again).
 struct weib_values {
     long n;
-    double* log_x;
-    double* piece_sums;  // three per piece: S1, S2, S3
+    double top;     // the largest positive value
+    double bottom;  // the smallest
+    double log_top;
+    double* log_x;       // ln x
+    double* piece_sums;  // three per piece
+    // ln(x / top) for the sums that cannot overflow, taken so that values
+    // close to top keep the digits in which they differ, with the mean and
+    // the smallest of them.
+    bool rel_ready;
+    double* rel_x;
+    double rel_mean;
+    double rel_min;
 };
 
 // Values per piece of work handed to one worker; fixed, so that the sums
@@ -54,21 +95,30 @@ size_t piece_count(long n) {
     return (static_cast<size_t>(n) + PIECE - 1) / PIECE;
 }
 
-// The progress box, the Cancel button and the poll counter.
+// The watch, the poll counter and whether the user has cancelled.
 struct weib_progress {
-    window* box;
-    window* button;
+    const weib_watch* watch;
     int counter;
     bool cancelled;
 };
 
+// Counts the positive values and finds the extremes, without keeping
+// anything.
+void weib_scan(weib_values* v) {
+    *v = {};
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        const double x = node->value;
+        if (!(x > 0)) continue;
+        if (v->n == 0 || x > v->top) v->top = x;
+        if (v->n == 0 || x < v->bottom) v->bottom = x;
+        ++v->n;
+    }
+    v->log_top = std::log(v->top);
+}
+
 void weib_keep_values(weib_values* v) {
-    v->n = 0;
     v->log_x = nullptr;
     v->piece_sums = nullptr;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) ++v->n;
-    }
     if (v->n == 0) return;
     size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
     size_t piece_bytes = 3 * piece_count(v->n) * sizeof(double);
@@ -93,6 +143,8 @@ void weib_keep_values(weib_values* v) {
 }
 
 void weib_release_values(weib_values* v) {
+    if (v->rel_x != nullptr) sys_release(v->rel_x, static_cast<size_t>(v->n) * sizeof(double));
+    v->rel_x = nullptr;
     if (v->log_x == nullptr) return;
     sys_release(v->log_x, static_cast<size_t>(v->n) * sizeof(double));
     sys_release(v->piece_sums, 3 * piece_count(v->n) * sizeof(double));
@@ -100,18 +152,10 @@ void weib_release_values(weib_values* v) {
     v->piece_sums = nullptr;
 }
 
-// One look at Escape and at the Cancel button.  A cancel flashes the button
-// and closes it; the iteration stops after the pass in progress.
+// One question to the watch; after a cancel the iteration stops after the
+// pass in progress.
 void weib_poll(weib_progress* pr) {
-    int16_t button_down = poll_mouse();
-    uint8_t key = 0;
-    if (machine::console_key_waiting()) key = machine::console_read_key();
-    const screen_rect rect = window_rect(pr->button);
-    if (key == KEY_ESCAPE || (button_down && mouse_in_rect(&rect))) {
-        flash_button(pr->button);
-        win_close(&pr->button);
-        pr->cancelled = true;
-    }
+    if (pr->watch != nullptr && pr->watch->go_on() == 0) pr->cancelled = true;
 }
 
 // The counter runs over the values of the recomputing passes only; once
@@ -136,119 +180,293 @@ void weib_count_many(weib_progress* pr, long values) {
     for (long k = 0; k < polls && !pr->cancelled; ++k) weib_poll(pr);
 }
 
+// Three sums over the positive values, taken piece by piece and added in
+// the order of the values, so that the workers and a walk of the list give
+// the same digits: over `kept`, one number per value, when there is such a
+// copy, else over raw_list with each value turned into its number by
+// `number_of`.  `terms` gives the three addends of one number.  The polls
+// of the pass follow it.
+template <typename Number, typename Terms>
+void weib_three_sums(const weib_values* v, const double* kept, Number number_of, Terms terms,
+                     double sums[3], weib_progress* pr) {
+    sums[0] = sums[1] = sums[2] = 0.0;
+    if (kept != nullptr) {
+        double* piece = v->piece_sums;
+        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+            double part[3] = {0.0, 0.0, 0.0};
+            for (size_t i = lo; i < hi; ++i) terms(kept[i], part);
+            std::memcpy(&piece[3 * (lo / PIECE)], part, sizeof part);
+        });
+        for (size_t k = 0; k < piece_count(v->n); ++k) {
+            for (int s = 0; s < 3; ++s) sums[s] += piece[3 * k + s];
+        }
+        weib_count_many(pr, v->n);
+        return;
+    }
+    double part[3] = {0.0, 0.0, 0.0};
+    size_t in_piece = 0;
+    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+        if (!(node->value > 0)) continue;
+        terms(number_of(node->value), part);
+        if (++in_piece == PIECE) {
+            for (int s = 0; s < 3; ++s) {
+                sums[s] += part[s];
+                part[s] = 0.0;
+            }
+            in_piece = 0;
+        }
+        weib_count(pr);
+    }
+    if (in_piece > 0) {
+        for (int s = 0; s < 3; ++s) sums[s] += part[s];
+    }
+}
+
+// Makes the values ln(x / top) ready, with their mean, the first time the
+// sums that cannot overflow are needed.
+void weib_keep_rel(weib_values* v) {
+    if (v->rel_ready) return;
+    v->rel_ready = true;
+    v->rel_min = log_ratio(v->bottom, v->top);
+    const double top = v->top;
+    if (v->piece_sums != nullptr) {
+        v->rel_x = static_cast<double*>(sys_alloc(static_cast<size_t>(v->n) * sizeof(double)));
+    }
+    if (v->rel_x != nullptr) {
+        long i = 0;
+        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
+            if (node->value > 0) v->rel_x[i++] = node->value;
+        }
+        double* rel_x = v->rel_x;
+        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
+            for (size_t k = lo; k < hi; ++k) rel_x[k] = log_ratio(rel_x[k], top);
+        });
+    }
+    double sums[3];
+    weib_three_sums(
+        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        [](double r, double part[3]) { part[0] += r; }, sums, nullptr);
+    v->rel_mean = sums[0] / static_cast<double>(v->n);
+}
+
 // S1 and S2 at shape b, and S3 when asked for.  `pr` is null for the passes
 // that do not poll.
 void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s3,
                weib_progress* pr) {
-    double sum1 = 0.0;
-    double sum2 = 0.0;
-    double sum3 = 0.0;
-    if (v->log_x != nullptr) {
-        const double* log_x = v->log_x;
-        double* piece = v->piece_sums;
-        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-            double a = 0.0;
-            double c = 0.0;
-            double d = 0.0;
-            for (size_t i = lo; i < hi; ++i) {
-                double p = std::exp(b * log_x[i]);
-                a += p * log_x[i];
-                c += p;
-                d += log_x[i];
-            }
-            size_t k = 3 * (lo / PIECE);
-            piece[k] = a;
-            piece[k + 1] = c;
-            piece[k + 2] = d;
-        });
-        for (size_t k = 0; k < piece_count(v->n); ++k) {
-            sum1 += piece[3 * k];
-            sum2 += piece[3 * k + 1];
-            sum3 += piece[3 * k + 2];
+    double sums[3];
+    weib_three_sums(
+        v, v->log_x, [](double x) { return std::log(x); },
+        [b](double lx, double part[3]) {
+            const double p = std::exp(b * lx);
+            part[0] += p * lx;
+            part[1] += p;
+            part[2] += lx;
+        },
+        sums, pr);
+    if (s1 != nullptr) *s1 = sums[0];
+    if (s2 != nullptr) *s2 = sums[1];
+    if (s3 != nullptr) *s3 = sums[2];
+}
+
+// Whether the plain sums at shape b can stay within the range of a double:
+// their largest term x^b, at the largest value for b ≥ 0 and at the
+// smallest below, neither overflows nor leaves the sum below
+// SMALLEST_PLAIN_SUM.  And whether sums taken held.
+bool plain_may_hold(const weib_values* v, double b) {
+    const double log_term = b * (b >= 0 ? v->log_top : std::log(v->bottom));
+    return log_term < std::log(DBL_MAX) &&
+           log_term + std::log(static_cast<double>(v->n)) >= std::log(SMALLEST_PLAIN_SUM);
+}
+
+bool plain_held(double s1, double s2) {
+    return std::isfinite(s1) && std::isfinite(s2) && s2 >= SMALLEST_PLAIN_SUM;
+}
+
+// The sums that cannot overflow, over e = (x / top)^b / e^shift with the
+// shift that makes the largest e equal to 1: E0 = Σ e, and with
+// d = ln(x / top) less its mean, E1 = Σ e·d and E2 = Σ e·d².  Taken piece by
+// piece in the same order from the kept values or from the list.
+struct weib_moments {
+    double e0;
+    double e1;
+    double e2;
+};
+
+double weib_shift(const weib_values* v, double b) {
+    return b >= 0 ? 0.0 : b * v->rel_min;
+}
+
+weib_moments weib_scaled(weib_values* v, double b, weib_progress* pr) {
+    weib_keep_rel(v);
+    const double shift = weib_shift(v, b);
+    const double mean = v->rel_mean;
+    const double top = v->top;
+    double sums[3];
+    weib_three_sums(
+        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        [b, shift, mean](double r, double part[3]) {
+            const double e = std::exp(b * r - shift);
+            const double d = r - mean;
+            part[0] += e;
+            part[1] += e * d;
+            part[2] += e * d * d;
+        },
+        sums, pr);
+    return {sums[0], sums[1], sums[2]};
+}
+
+// One step of the iteration as written, b' = n / (n·S1/S2 − S3): in the
+// plain sums while they hold, else in the ones that cannot overflow, where
+// n·S1/S2 − S3 = n·E1/E0.  S3 comes from the first pass.
+double weib_step(weib_values* v, double b, double s3, weib_progress* pr) {
+    const double n = static_cast<double>(v->n);
+    if (plain_may_hold(v, b)) {
+        double s1 = 0.0;
+        double s2 = 0.0;
+        weib_sums(v, b, &s1, &s2, nullptr, pr);
+        if (plain_held(s1, s2)) return n / (n * s1 / s2 - s3);
+    }
+    const weib_moments m = weib_scaled(v, b, pr);
+    return m.e0 / m.e1;
+}
+
+void weib_show(const weib_progress* pr, double b) {
+    if (pr->watch != nullptr) pr->watch->show(b);
+}
+
+// Whether the iteration as written is settling: its b is a positive number
+// and each change is smaller than the one before, halving at least once in
+// every STALL_PASSES passes.  A b that circles a cycle fails the last test
+// however slowly its changes shrink.
+struct weib_settle {
+    double last_change;
+    double anchor;  // the change that the next must halve
+    int since;      // passes since the change last halved
+};
+
+bool weib_settling(weib_settle* st, double b, double change) {
+    if (!(b > 0 && std::isfinite(b))) return false;
+    if (!(change < st->last_change)) return false;
+    st->last_change = change;
+    if (change <= 0.5 * st->anchor) {
+        st->anchor = change;
+        st->since = 0;
+        return true;
+    }
+    return ++st->since <= STALL_PASSES;
+}
+
+// The root of b·m(b) = 1 (see the head of this file) by Newton steps kept
+// inside the bracket [lo, hi] where b·m(b) − 1 changes sign, bisected where
+// a step would leave the bracket or would not halve the step before.  The
+// search starts from the shape of the data's spread; it ends on the limit
+// test of the iteration (the step no larger than the limit), when the
+// bracket has shrunk to the precision of a double, or on Cancel.  Every
+// pass shows its b and polls as the iteration's passes do.
+double weib_root(weib_values* v, weib_progress* pr) {
+    const weib_moments spread = weib_scaled(v, 0.0, pr);
+    const double spread_mean = spread.e1 / spread.e0;
+    double b = SHAPE_FROM_SPREAD / std::sqrt(spread.e2 / spread.e0 - spread_mean * spread_mean);
+    double lo = 0.0;  // 0 while no b with b·m(b) < 1 is known
+    double hi = HUGE_VAL;
+    double last_step = HUGE_VAL;
+    for (int pass = 0; pass < MAX_ROOT_PASSES; ++pass) {
+        const weib_moments w = weib_scaled(v, b, pr);
+        const double m = w.e1 / w.e0;
+        const double var = std::fmax(w.e2 / w.e0 - m * m, 0.0);
+        const double g = b * m - 1.0;
+        if (g == 0.0) return b;
+        if (g < 0) {
+            lo = b;
+        } else {
+            hi = b;
         }
-        weib_count_many(pr, v->n);
-    } else {
-        // The same arithmetic piece by piece, so that both ways give the
-        // same estimate.
-        double a = 0.0;
-        double c = 0.0;
-        double d = 0.0;
-        size_t in_piece = 0;
-        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-            double x = node->value;
-            if (!(x > 0)) continue;
-            double lx = std::log(x);
-            double p = std::exp(b * lx);
-            a += p * lx;
-            c += p;
-            d += lx;
-            if (++in_piece == PIECE) {
-                sum1 += a;
-                sum2 += c;
-                sum3 += d;
-                a = c = d = 0.0;
-                in_piece = 0;
+        // Newton's step on m(b) − 1/b, whose derivative is the weighted
+        // variance of ln x plus 1/b², written without 1/b².
+        double next = b - b * g / (1.0 + var * b * b);
+        const bool bracketed = lo > 0 && std::isfinite(hi);
+        if (bracketed) {
+            if (!(next > lo && next < hi) || std::fabs(next - b) > 0.5 * last_step) {
+                next = hi > 2.0 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi);
             }
-            weib_count(pr);
+        } else if (g < 0) {
+            if (!(next > b)) next = 2.0 * b;
+        } else if (!(next >= b / 16.0)) {
+            next = b / 16.0;
         }
-        if (in_piece > 0) {
-            sum1 += a;
-            sum2 += c;
-            sum3 += d;
+        last_step = std::fabs(next - b);
+        weib_show(pr, next);
+        const bool collapsed = bracketed && hi - lo <= 4.0 * DBL_EPSILON * hi;
+        if (pr->cancelled || last_step <= text_to_double(weibull_limit_text) || next == b ||
+            collapsed) {
+            return next;
+        }
+        b = next;
+    }
+    return b;
+}
+
+// a = n / Σ x^b and the scale a^(-1/b); from the sums that cannot overflow
+// where the plain one leaves the range, in which case a itself may be 0 or
+// infinite while the scale, which lies among the values, is right.
+void weib_rate(weib_values* v, double b, double* a, double* scale) {
+    const double n = static_cast<double>(v->n);
+    if (plain_may_hold(v, b)) {
+        double s2 = 0.0;
+        weib_sums(v, b, nullptr, &s2, nullptr, nullptr);
+        if (plain_held(s2, s2)) {
+            *a = n / s2;
+            *scale = std::exp(-std::log(*a) / b);
+            return;
         }
     }
-    // Without any positive value no counter ever reaches its poll, and the
-    // iteration, whose b is then not a number, would never end: such a pass
-    // polls once by itself so that Cancel and Escape still stop it.
-    if (v->n == 0 && pr != nullptr && !pr->cancelled) weib_poll(pr);
-    if (s1 != nullptr) *s1 = sum1;
-    if (s2 != nullptr) *s2 = sum2;
-    if (s3 != nullptr) *s3 = sum3;
+    // Σ x^b = top^b · e^shift · E0, so ln scale = ln top + (shift + ln E0 − ln n) / b.
+    const weib_moments m = weib_scaled(v, b, nullptr);
+    const double above_top = (weib_shift(v, b) + std::log(m.e0) - std::log(n)) / b;
+    *scale = v->top * std::exp(above_top);
+    *a = std::exp(-b * (v->log_top + above_top));
 }
 
-void weib_show(window* box, double b) {
-    char erase[ERASE_CELLS + 1];
-    std::memcpy(erase, blank_cells, ERASE_CELLS);
-    erase[ERASE_CELLS] = '\0';
-    win_setcursor(box, 4, 3);
-    eputs_window(box, erase, 1, 0);
-    win_setcursor(box, 0, 3);
-    snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
-    eputs_window(box, msgbuf, 15, 0);
-}
-
-int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_progress* pr) {
-    snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
-             dist_names[DT_WEIBULL - 1]);
-    eputs_window(pr->box, msgbuf, 14, 255);
-    eputs_window(pr->button, "Cancel", 14, 0);
-
-    weib_values values;
-    weib_keep_values(&values);
-    double n = static_cast<double>(values.n);
+int16_t weib_iterate(struct freq_dist* fd, fit_table_rec* table, weib_values* values,
+                     weib_progress* pr) {
+    weib_keep_values(values);
+    double n = static_cast<double>(values->n);
 
     double b = text_to_double(weibull_b_text);
     double s1 = 0.0;
     double s2 = 0.0;
     double s3 = 0.0;
-    weib_sums(&values, b, &s1, &s2, &s3, nullptr);
+    weib_sums(values, b, &s1, &s2, &s3, nullptr);
     double b_prev = b;
-    b = n / (n * s1 / s2 - s3);
-    weib_show(pr->box, b);
-
-    // The limit is read anew for every iteration.  Nothing else bounds the
-    // number of iterations: a b that does not settle runs until Cancel.
-    while (!(std::fabs(b - b_prev) <= text_to_double(weibull_limit_text)) && !pr->cancelled) {
-        weib_sums(&values, b, &s1, &s2, nullptr, pr);
-        b_prev = b;
+    if (plain_may_hold(values, b) && plain_held(s1, s2)) {
         b = n / (n * s1 / s2 - s3);
-        weib_show(pr->box, b);
+    } else {
+        const weib_moments m = weib_scaled(values, b, nullptr);
+        b = m.e0 / m.e1;
+    }
+    weib_show(pr, b);
+
+    // The limit is read anew for every iteration.  While the iteration
+    // settles it runs as written; once it does not, the root finder ends
+    // it.
+    weib_settle settle = {HUGE_VAL, HUGE_VAL, 0};
+    while (!(std::fabs(b - b_prev) <= text_to_double(weibull_limit_text)) && !pr->cancelled) {
+        if (!weib_settling(&settle, b, std::fabs(b - b_prev))) {
+            b = weib_root(values, pr);
+            break;
+        }
+        b_prev = b;
+        b = weib_step(values, b, s3, pr);
+        weib_show(pr, b);
     }
 
-    weib_sums(&values, b, nullptr, &s2, nullptr, nullptr);
-    weib_release_values(&values);
-    table->p1[DT_WEIBULL] = n / s2;
+    double a = 0.0;
+    double scale = 0.0;
+    weib_rate(values, b, &a, &scale);
+    weib_release_values(values);
+    table->p1[DT_WEIBULL] = a;
     table->p2[DT_WEIBULL] = b;
+    table->p3[DT_WEIBULL] = scale;
     return est_finish(fd, table, DT_WEIBULL, true);
 }
 
@@ -258,15 +476,23 @@ int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table) {
     int16_t begin = est_begin(fd, table, DT_WEIBULL);
     if (begin != EST_COMPUTE) return begin;
 
-    weib_progress pr = {nullptr, nullptr, 0, false};
-    pr.box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
-    if (pr.box != nullptr) pr.button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
-    if (pr.box == nullptr || pr.button == nullptr) {
-        win_close(&pr.box);
+    // Without two different positive values the likelihood grows without
+    // bound as b does: there is no shape to find.
+    weib_values values;
+    weib_scan(&values);
+    if (values.n == 0 || values.top == values.bottom) {
+        error_boxf("Can't fit %s Dist: it needs two or more different positive values.",
+                   dist_names[DT_WEIBULL - 1]);
         return 0;
     }
-    int16_t result = weib_iterate(fd, table, &pr);
-    win_close(&pr.button);
-    win_close(&pr.box);
+
+    weib_progress pr = {installed_watch, 0, false};
+    if (pr.watch != nullptr && pr.watch->open() == 0) return 0;
+    int16_t result = weib_iterate(fd, table, &values, &pr);
+    if (pr.watch != nullptr) pr.watch->close();
     return result;
+}
+
+void install_weib_watch(const weib_watch* watch) {
+    installed_watch = watch;
 }

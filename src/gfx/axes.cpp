@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
@@ -62,6 +62,28 @@ void draw_label(int16_t px, int16_t py) {
     eputs_screen(msgbuf, px, py, LABEL_WIDTH, LABEL_COLOUR, 0);
 }
 
+// The significant digits of a scale's labels: the six of "%g", or as many
+// more (up to the seventeen that tell any two doubles apart) as make every
+// label differ from the one before it, so that a range narrow beside its
+// values does not read "1e+07" at every tick.  The ticks are walked as the
+// drawing walks them.
+int label_digits(double first, double major, double hi) {
+    char previous[40];
+    char label[40];
+    for (int digits = 6; digits < 17; ++digits) {
+        bool distinct = true;
+        double v = first;
+        previous[0] = '\0';
+        for (bool more = v <= hi; more && distinct; more = advance(&v, major) && v <= hi) {
+            std::snprintf(label, sizeof label, "%.*g", digits, v);
+            if (std::strcmp(label, previous) == 0) distinct = false;
+            std::memcpy(previous, label, sizeof label);
+        }
+        if (distinct) return digits;
+    }
+    return 17;
+}
+
 // The ticks of one scale.  `along` picks the x scale (ticks at world x,
 // standing up from wy_min) or the y scale (ticks at world y, standing right
 // from wx_min).
@@ -95,11 +117,12 @@ void draw_scale(window* w, int16_t colour, bool along_x) {
         if (!advance(&t, -minor)) break;
     }
 
+    const int digits = label_digits(first, major, hi);
     double v = first;
     while (v <= hi) {
         tick(v, major_len);
 
-        std::snprintf(msgbuf, MSGBUF_SIZE, "%g", v);
+        std::snprintf(msgbuf, MSGBUF_SIZE, "%.*g", digits, v);
         const auto n = static_cast<int32_t>(std::strlen(msgbuf));
         int16_t px = 0;
         int16_t py = 0;

@@ -1,7 +1,7 @@
 // The mapping from a window's world units to its logical pixels, shared by
 // every drawing primitive and by the glyph placement of text windows.
 
-#include "app/numconv.h"
+#include "core/numconv.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 

@@ -13,11 +13,11 @@
 
 #include "gfx/text.h"
 
-#include "app/state.h"
+#include "core/state.h"
+#include "gfx/pointer.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/vga.h"
-#include "ui/input.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "gfx/pointer.h"
 #include "machine/display.h"
 #include "machine/memory.h"
-#include "ui/input.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/input.h"
+#include "core/screen.h"
 
 constexpr uint8_t WS_PLAIN = 0;
 constexpr uint8_t WS_TEXT = 1;
@@ -40,23 +40,8 @@ int16_t pixel_is_ink(int16_t colour);
 // "No window ptr in <name>".  Returns 0, that operation's result.
 int16_t no_window(const char* name);
 
-// The logical origin start-up puts at the centre of the 640 x 350 screen:
-// screen pixel = logical point + origin.  Glyph placement and the pointer
-// position work from it without asking the machine each time.
-constexpr int16_t ORIGIN_X = 319;
-constexpr int16_t ORIGIN_Y = 174;
-
 // The window's rectangle (its inner area, logical coordinates) for the
 // pointer tests of the wait loops, whose pointer is logical too.
 inline screen_rect window_rect(const window* w) {
     return screen_rect{w->left, w->top, w->right, w->bottom};
-}
-
-// Screen pixel to logical coordinates, so callers can write window
-// positions as the screen positions they are.
-inline int16_t lx(int16_t screen_x) {
-    return static_cast<int16_t>(screen_x - ORIGIN_X);
-}
-inline int16_t ly(int16_t screen_y) {
-    return static_cast<int16_t>(screen_y - ORIGIN_Y);
 }

@@ -14,10 +14,10 @@
 
 #include <cmath>
 
-#include "app/state.h"
+#include "core/state.h"
+#include "gfx/pointer.h"
 #include "gfx/window.h"
 #include "machine/display.h"
-#include "ui/input.h"
 
 int16_t scale_grafwin(window* w, double x_min, double y_min, double x_max, double y_max) {
     if (w == nullptr) return no_window("scale_grafwin()");

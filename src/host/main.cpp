@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/boxes.h"
 #include "app/program.h"
+#include "core/report.h"
 #include "data/columns.h"
 #include "host/common/cli.h"
 #include "host/common/desktop.h"
@@ -22,9 +22,6 @@
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/host.h"
-#include "machine/mouse.h"
-#include "machine/output_file.h"
-#include "machine/printer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-namespace machine {
+#include "machine/host.h"
 
-constexpr uint32_t kDelayUnitMicros = 9400;
+namespace machine {
 
 // Time of day in whole seconds since midnight and milliseconds.
 void time_of_day(uint32_t* seconds, uint16_t* milliseconds);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "machine/host.h"
+
 namespace machine {
 
 struct File {

@@ -1,12 +1,20 @@
-// The line between the machine and the host that runs it.
+// The line between the machine and the host that runs it: everything a
+// host needs of the machine, and nothing else, so that the hosts include
+// this header alone.
 //
 // The machine calls the host whenever the system asks for input, waits for
 // the user, pauses a delay unit, reads the clock, rings the bell or ends.
-// The window host (SDL) and the headless host (a script) implement it.
+// The window host (SDL) and the headless host (a script) implement it; they
+// call the machine back to push keys, move the pointer, read the picture
+// and name the printer file.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// The files a host writes (screenshots, the state report) go through the
+// machine's output files, as every file of the program does.
+#include "machine/output_file.h"
 
 namespace machine {
 
@@ -77,5 +85,80 @@ struct Terminated {
 // With a hook installed, terminate() calls it instead of exiting; the
 // hook must not return (the tests' hook throws Terminated).
 void set_terminate_hook(void (*hook)(int status));
+
+// ---- the console's key buffer (console.cpp) ---------------------------------------
+
+// PC scan codes of the extended keys the system knows.
+enum ScanCode : uint8_t {
+    SC_F1 = 0x3B,
+    SC_F10 = 0x44,
+    SC_HOME = 0x47,
+    SC_UP = 0x48,
+    SC_PGUP = 0x49,
+    SC_LEFT = 0x4B,
+    SC_RIGHT = 0x4D,
+    SC_END = 0x4F,
+    SC_DOWN = 0x50,
+    SC_PGDN = 0x51,
+    SC_INS = 0x52,
+    SC_DEL = 0x53,
+    SC_ALT_M = 0x32,
+};
+
+// Scan code of Alt+letter ('A'..'Z', either case); 0 for anything else.
+uint8_t alt_letter_scan_code(char letter);
+
+void console_push_key(uint8_t byte);
+void console_push_extended(uint8_t scan_code);
+int console_buffered();  // bytes waiting
+void console_reset();    // empties the buffer and the bell count
+
+// ---- the mouse driver's pointer and button (mouse.cpp) ----------------------------
+
+// Whether a driver answers (false for --no-mouse).  Also resets the driver.
+void mouse_install(bool present);
+bool mouse_installed();
+// The pointer is shown only when every hide has been matched by a show.
+bool pointer_visible();
+int hide_counter();  // 0 visible, negative hidden
+void mouse_host_move(int screen_x, int screen_y);
+// A press (true) or a release at the pointer's present position; queued
+// until a read of the buttons takes it (see mouse_interrupt).
+void mouse_host_button(bool down);
+// Where the pointer is now (the host draws it there).
+int mouse_x();
+int mouse_y();
+// The button as the host last set it, whether or not the system has read
+// that yet.
+bool mouse_button_down();
+// True once function 3 has reported the button down since the last press.
+bool mouse_press_seen();
+
+// ---- a file dropped onto the window (files.cpp) ------------------------------------
+
+// Hands a dropped file to the system, which takes it when its main loop is
+// next back (take_dropped_file); a later drop replaces one not yet taken.
+void file_dropped(const std::string& name);
+
+// ---- the picture (vga.cpp) ----------------------------------------------------------
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 350;
+
+// Copies the whole screen as 640 * 350 colour indices, row by row.
+void snapshot(uint8_t* out);
+// A counter that grows every time display memory changes; hosts use it to
+// present only when something was drawn.
+uint64_t vram_generation();
+
+// ---- the clock (clock.cpp) ----------------------------------------------------------
+
+// One delay unit of real time in a window, of virtual time headless.
+constexpr uint32_t kDelayUnitMicros = 9400;
+
+// ---- the printer file (printer.cpp) ---------------------------------------------------
+
+// Where the printer stream goes (--printer); "veldrix.prn" until set.
+void printer_set_path(const std::string& path);
 
 }  // namespace machine

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The host's side of the driver (the pointer's place, the button) is in
+// host.h, which the hosts meet the machine through.
+#include "machine/host.h"
+
 namespace machine {
 
 struct MouseRegisters {
@@ -31,25 +35,5 @@ struct MouseRegisters {
 // button as it stands and the pointer where it is.  A read that reports the
 // button down marks the press as seen (see mouse_press_seen).
 void mouse_interrupt(MouseRegisters& regs);
-
-// --- host side ---------------------------------------------------------
-// Whether a driver answers (false for --no-mouse).  Also resets the driver.
-void mouse_install(bool present);
-bool mouse_installed();
-// The pointer is shown only when every hide has been matched by a show.
-bool pointer_visible();
-int hide_counter();  // 0 visible, negative hidden
-void mouse_host_move(int screen_x, int screen_y);
-// A press (true) or a release at the pointer's present position; queued
-// until a read of the buttons takes it.
-void mouse_host_button(bool down);
-// Where the pointer is now (the host draws it there).
-int mouse_x();
-int mouse_y();
-// The button as the host last set it, whether or not the system has read
-// that yet.
-bool mouse_button_down();
-// True once function 3 has reported the button down since the last press.
-bool mouse_press_seen();
 
 }  // namespace machine

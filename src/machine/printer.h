@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/host.h"
+
 namespace machine {
 
-void printer_set_path(const std::string& path);
 const std::string& printer_path();
 
 // Opens the stream if needed.  False (with the error kept) when it cannot.

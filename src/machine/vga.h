@@ -11,16 +11,17 @@
 //    latches by the selected function under the bit mask (write mode 0).
 //  * through the drawing library (display.h), which sets pixels directly.
 //
-// The hosts and the tests read the picture with pixel() and snapshot().
+// The hosts read the picture through host.h (snapshot, vram_generation);
+// the tests also with pixel().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/host.h"
+
 namespace machine {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 350;
 constexpr int kBytesPerRow = 80;
 constexpr int kPlaneBytes = kBytesPerRow * kScreenHeight;  // 28000
 
@@ -80,14 +81,7 @@ void set_pixel(int x, int y, uint8_t colour);
 // Blanks all four planes (every pixel colour 0).
 void clear_screen();
 
-// Copies the whole screen as 640 * 350 colour indices, row by row.
-void snapshot(uint8_t* out);
-
 // Raw plane memory (read only), for the hosts' presentation.
 const uint8_t* plane(int index);
-
-// A counter that grows every time display memory changes; hosts use it to
-// present only when something was drawn.
-uint64_t vram_generation();
 
 }  // namespace machine

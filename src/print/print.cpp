@@ -12,7 +12,6 @@
 //   print_screen                File > Print
 //   print_laserjet, print_epson the two dumps, with progress and cancel
 //   end_laserjet                the end of a LaserJet page
-//   flash_button                the acknowledgement of a cancel
 //   save_area, free_area        the saved screen area beneath the box
 
 #include "print/print.h"
@@ -21,10 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/keys.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "gfx/axes.h"
+#include "gfx/boxes.h"
+#include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
@@ -32,13 +34,11 @@
 #include "machine/display.h"
 #include "machine/memory.h"
 #include "machine/printer.h"
-#include "ui/input.h"
 
 namespace {
 
 constexpr int16_t kLaserJet = 1;
 constexpr int16_t kEpson = 2;
-constexpr uint8_t kEscape = 27;
 constexpr uint8_t kFormFeed = 12;
 
 constexpr int kScreenWidth = 640;
@@ -128,7 +128,7 @@ int16_t source_pixel(const dump_state* d, int16_t x, int16_t y) {
 // One key is read at the start of each unit; only Escape cancels.
 bool escape_pressed() {
     if (!machine::console_key_waiting()) return false;
-    return machine::console_read_key() == kEscape;
+    return machine::console_read_key() == KEY_ESCAPE;
 }
 
 bool cancel_clicked(const dump_state* d) {
@@ -345,21 +345,6 @@ int16_t print_screen() {
     win_close(&bar);
     win_close(&status);
     return done;
-}
-
-int16_t flash_button(window* button) {
-    if (button == nullptr || button->style != WS_OVAL) return 255;
-    mouse_hide();
-    machine::set_solid_fill();
-    machine::set_colour(15);
-    const int16_t cx =
-        static_cast<int16_t>(button->left + std::abs(button->right - button->left) / 2);
-    const int16_t cy =
-        static_cast<int16_t>(button->top + std::abs(button->bottom - button->top) / 2);
-    machine::flood_fill(cx, cy, 15);
-    delay_units(6);
-    mouse_show();
-    return 255;
 }
 
 int16_t save_area(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t** image, int32_t* size) {

@@ -14,8 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "core/keys.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
@@ -274,9 +275,9 @@ constexpr int kCodeDown = 2;
 constexpr int kCodeLeft = 3;
 constexpr int kCodeRight = 4;
 constexpr int kCodeDelete = 7;
-constexpr int kCodeBackspace = 8;
-constexpr int kCodeEnter = 13;
-constexpr int kCodeEscape = 27;
+constexpr int kCodeBackspace = KEY_BACKSPACE;
+constexpr int kCodeEnter = KEY_ENTER;
+constexpr int kCodeEscape = KEY_ESCAPE;
 constexpr int kCodeNone = -1;     // no key waiting: the blink
 constexpr int kCodeIgnored = -2;  // an extended key the editor does not know
 
@@ -303,17 +304,17 @@ void poll_end(editor& ed) {
 
 int read_code() {
     const uint8_t k = machine::console_read_key();
-    if (k != 0) return k;
+    if (k != KEY_EXTENDED) return k;
     switch (machine::console_read_key()) {
-        case machine::SC_UP:
+        case SCAN_UP:
             return kCodeUp;
-        case machine::SC_DOWN:
+        case SCAN_DOWN:
             return kCodeDown;
-        case machine::SC_LEFT:
+        case SCAN_LEFT:
             return kCodeLeft;
-        case machine::SC_RIGHT:
+        case SCAN_RIGHT:
             return kCodeRight;
-        case machine::SC_DEL:
+        case SCAN_DEL:
             return kCodeDelete;
         default:
             return kCodeIgnored;

@@ -17,8 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/state.h"
+#include "core/keys.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
@@ -58,40 +59,16 @@ constexpr uint8_t kFuncXor = 0x18;
 constexpr int kBlinkPasses = 8;
 constexpr int kBlinkPause = 6;  // delay units between passes
 
-// Keys of the keyboard navigation (scan codes, and the reset).
+// The key that resets the keyboard navigation (the others are scan codes).
 constexpr uint8_t kKeyReset = 255;
-constexpr uint8_t kKeyHome = 0x47;
-constexpr uint8_t kKeyUp = 0x48;
-constexpr uint8_t kKeyLeft = 0x4B;
-constexpr uint8_t kKeyRight = 0x4D;
-constexpr uint8_t kKeyDown = 0x50;
 
 // Titles of the six menus, each followed by its items.
-const char* const kFileMenu[] = {"File", "File Name...", "Save", "Print", "Quit"};
-const char* const kAnalyzeMenu[] = {"Analyze",    "Continuous",      "Discrete",    "Compare",
-                                    "Auto Scale", "Manual Scale...", "Constants..."};
-const char* const kFitMenu[] = {"Fit",
-                                "Rectangular",
-                                "Triangular",
-                                "Normal",
-                                "Gamma",
-                                "Pareto",
-                                "F",
-                                "Beta",
-                                "Lognormal",
-                                "Exponential",
-                                "Double Exponential",
-                                "Gumbel",
-                                "Chi-square",
-                                "Logistic",
-                                "t",
-                                "Weibull",
-                                "Binomial",
-                                "Poisson",
-                                "Geometric"};
-const char* const kBuildMenu[] = {"Build", "Estimate..."};
-const char* const kDisplayMenu[] = {"Display", "Titles..."};
-const char* const kUtilitiesMenu[] = {"Utilities", "Printer type...", "Veldrix info..."};
+#define VX_ITEM_TEXT(name, text) text,
+#define VX_MENU_TEXTS(name, upper, title, items) \
+    const char* const k##name##Menu[] = {title, items(VX_ITEM_TEXT)};
+VELDRIX_MENUS(VX_MENU_TEXTS)
+#undef VX_MENU_TEXTS
+#undef VX_ITEM_TEXT
 
 struct menu_template {
     const char* const* strings;
@@ -103,11 +80,11 @@ constexpr menu_template entry(const char* const (&strings)[N]) {
     return {strings, static_cast<int16_t>(N)};
 }
 
-const menu_template kMenuTable[] = {entry(kFileMenu),  entry(kAnalyzeMenu), entry(kFitMenu),
-                                    entry(kBuildMenu), entry(kDisplayMenu), entry(kUtilitiesMenu)};
-
-// The Auto Scale item carries the mark from the start.
-constexpr int16_t kAutoScaleItem = 3;
+const menu_template kMenuTable[] = {
+#define VX_MENU_ENTRY(name, upper, title, items) entry(k##name##Menu),
+    VELDRIX_MENUS(VX_MENU_ENTRY)
+#undef VX_MENU_ENTRY
+};
 
 // Length of a constant text, limited so that the layout arithmetic below
 // stays far inside 32 bits whatever text a caller passes.
@@ -197,7 +174,8 @@ menubar* make_menubar() {
             return nullptr;
         }
     }
-    check_item(bar, MENU_ANALYZE, kAutoScaleItem);
+    // The Auto Scale item carries the mark from the start.
+    check_item(bar, Analyze::number, Analyze::AutoScale);
     return bar;
 }
 
@@ -510,7 +488,7 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
         reset_keyboard();
         return 255;
     }
-    if (key == kKeyHome) {
+    if (key == SCAN_HOME) {
         kb_menu = bar->menus;
         kb_item = nullptr;
         if (kb_menu != nullptr) point_into(kb_menu->title_rect);
@@ -537,13 +515,13 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
     if (it == nullptr) kb_item = nullptr;  // an item no longer in the menu: on the title
 
     switch (key) {
-        case kKeyUp:
+        case SCAN_UP:
             if (kb_item != nullptr && item_before != nullptr) {
                 pointer_y = static_cast<int16_t>(item_before->rect.top + 1);
                 kb_item = item_before;
             }
             return 255;
-        case kKeyDown: {
+        case SCAN_DOWN: {
             menu_item* target = kb_item == nullptr ? m->items : kb_item->next;
             if (target != nullptr) {
                 pointer_y = static_cast<int16_t>(target->rect.top + 1);
@@ -551,14 +529,14 @@ int16_t menu_keys(menubar* bar, uint8_t key) {
             }
             return 255;
         }
-        case kKeyRight:
+        case SCAN_RIGHT:
             if (m->next != nullptr) {
                 kb_menu = m->next;
                 kb_item = nullptr;
                 point_into(kb_menu->title_rect);
             }
             return 255;
-        case kKeyLeft:
+        case SCAN_LEFT:
             if (before != nullptr) {
                 kb_menu = before;
                 kb_item = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ui/input.h"
+#include "ui/menu_table.h"
 
 struct menu_item {
     const char* text;
@@ -38,16 +39,6 @@ struct menubar {
     int16_t title_row_colour;
     int16_t title_colour;
     menu* menus;
-};
-
-// The menus of the bar by number, in the order of the bar.
-enum menu_number : int16_t {
-    MENU_FILE = 0,
-    MENU_ANALYZE = 1,
-    MENU_FIT = 2,
-    MENU_BUILD = 3,
-    MENU_DISPLAY = 4,
-    MENU_UTILITIES = 5,
 };
 
 // Tracking and keyboard-navigation state.

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "abuse/live_run.h"
+#include "support/context.h"
 #include "support/hostile.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<std::string> written_names(const fs::path& dir) {
 
 // The message of the box in a screenshot, without its leading blanks.
 std::string box_message(const std::vector<uint8_t>& shot) {
-    const std::string text = abuse::shot_text(shot, 116, 105, 50, 14);
+    const std::string text = vtest::shot_text(shot, 116, 105, 50, 14);
     const size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? "" : text.substr(first);
 }
@@ -53,7 +55,7 @@ std::string box_message(const std::vector<uint8_t>& shot) {
 // Epson > File > Print, a screenshot of what follows (a box, if any), a
 // click that acknowledges a box, and back in the main loop.
 std::string print_and_look() {
-    return "idle\n" + abuse::printer_type("epson") + choose(abuse::kFile, abuse::kPrintItem) +
+    return "idle\n" + abuse::printer_type("epson") + choose(File::Print) +
            "idle\nshot box.png\nclick 300 110\nidle\n";
 }
 
@@ -65,7 +67,9 @@ vtest::RunRequest headless(const std::string& script, std::vector<std::string> e
     return request;
 }
 
-TEST(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
+class HeadlessAbuse : public vtest::Context {};
+
+TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
     struct Case {
         const char* what;
         std::string script;
@@ -283,7 +287,7 @@ bool start_and_stop_when_created(LiveRun& run, const std::string& prefix) {
     return false;
 }
 
-TEST(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
+TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
     struct Case {
         const char* what;
         int signal;
@@ -295,16 +299,15 @@ TEST(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
         {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold), false,
          "main_loop 1\n"},
         {"SIGINT in a dialog", SIGINT,
-         "idle\n" + choose(abuse::kFile, 0) + "idle\nshot ready.png\n" + kHold, false,
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, false,
          "main_loop 0\n"},
         {"SIGHUP in a message box", SIGHUP,
-         "idle\n" + choose(abuse::kFile, 0) +
+         "idle\n" + choose(File::FileName) +
              "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          false, "main_loop 0\n"},
         {"SIGTERM in the middle of a print", SIGTERM,
-         "idle\n" + abuse::printer_type("hplasjet") + choose(abuse::kFile, abuse::kPrintItem) +
-             kHold,
-         true, "main_loop 0\n"},
+         "idle\n" + abuse::printer_type("hplasjet") + choose(File::Print) + kHold, true,
+         "main_loop 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,7 +346,7 @@ TEST(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
     }
 }
 
-TEST(HeadlessAbuse, MemoryRunningOutEndsWithAMessage) {
+TEST_F(HeadlessAbuse, MemoryRunningOutEndsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker needs more address space than the limit leaves";
 #endif

@@ -114,33 +114,7 @@ std::string choose(int title_x, int item) {
 }
 
 std::string printer_type(const char* name) {
-    return choose(kUtilities, 0) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
-}
-
-std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour) {
-    std::string text;
-    for (int k = 0; k < n; ++k) {
-        char found = '?';
-        for (int code = 32; code < 127 && found == '?'; ++code) {
-            bool same = true;
-            for (int r = 0; r < 8 && same; ++r) {
-                for (int c = 0; c < 8 && same; ++c) {
-                    const int px_x = x + 8 * k + c;
-                    const int px_y = y + r;
-                    const bool inside = px_x >= 0 && px_x < 640 && px_y >= 0 && px_y < 350;
-                    const bool lit =
-                        inside &&
-                        px[static_cast<size_t>(px_y) * 640 + static_cast<size_t>(px_x)] == colour;
-                    const bool ink = (font8x8[code * 8 + r] & (0x80 >> c)) != 0;
-                    same = ink == lit;
-                }
-            }
-            if (same) found = static_cast<char>(code);
-        }
-        text += found;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    return choose(Utilities::PrinterType) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
 }
 
 }  // namespace abuse

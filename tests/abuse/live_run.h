@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "ui/menu_table.h"
 
 namespace abuse {
 
@@ -54,21 +55,15 @@ class LiveRun {
 };
 
 // Menus by the mouse in a script: a title of the menu bar (its x), then one
-// of its items (counted from 0).
+// of its items (counted from 0); or a menu item by name, choose(Fit::Weibull).
 std::string choose(int title_x, int item);
-constexpr int kFile = 20;
-constexpr int kAnalyze = 80;
-constexpr int kFit = 140;
-constexpr int kUtilities = 320;
-constexpr int kPrintItem = 2;
-constexpr int kQuitItem = 3;
-constexpr int kWeibullItem = 14;
+// The x of a point on each menu's title, by menu number.
+constexpr int kTitleX[] = {20, 80, 140, 180, 240, 320};
+template <class Item>
+std::string choose(Item item) {
+    return choose(kTitleX[menu_of(item)], static_cast<int>(item));
+}
 // Utilities > Printer type... with the name.
 std::string printer_type(const char* name);
-
-// Reads n 8 x 8 cells of a screenshot from the cell whose top-left pixel is
-// (x, y), in the given colour, through the program's font; trailing blanks
-// are dropped and a cell that matches no glyph reads '?'.
-std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour);
 
 }  // namespace abuse

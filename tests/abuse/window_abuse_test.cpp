@@ -32,6 +32,8 @@
 #include "abuse/live_run.h"
 #include "abuse/x11_peer.h"
 #include "host/sdl/keymap.h"
+#include "support/context.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -47,10 +49,6 @@ constexpr int kExitLimitS = 60;
 const char* const kHold = "wait 600000\n";
 
 using abuse::choose;
-using abuse::kAnalyze;
-using abuse::kFile;
-using abuse::kFit;
-using abuse::kWeibullItem;
 using abuse::printer_type;
 
 const char* const kWindowSanitizerOptions =
@@ -117,7 +115,7 @@ class OwnDisplay {
     std::string name_;
 };
 
-class WindowAbuse : public ::testing::Test {
+class WindowAbuse : public vtest::Context {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -137,13 +135,16 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         std::vector<std::pair<std::string, std::string>> files;
         bool minimise_first;
     };
-    const std::string plot = "idle\n" + choose(kAnalyze, 0) + "idle\n";
+    const std::string plot = "idle\n" + choose(Analyze::Continuous) + "idle\n";
     const Case cases[] = {
         {"in the main loop", "idle\nshot ready.png\n" + std::string(kHold), {}, false},
-        {"in a dialog", "idle\n" + choose(kFile, 0) + "idle\nshot ready.png\n" + kHold, {}, false},
+        {"in a dialog",
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold,
+         {},
+         false},
         {"in a menu", "idle\nmove 80 13\nidle\nshot ready.png\n" + std::string(kHold), {}, false},
         {"in a message box",
-         "idle\n" + choose(kFile, 0) +
+         "idle\n" + choose(File::FileName) +
              "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          {},
          false},
@@ -151,7 +152,7 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         // iteration runs until Cancel.  The box before it says that the
         // value 0 is left out.
         {"during the Weibull iteration",
-         plot + choose(kFit, kWeibullItem) + "idle\nclick 300 116\nshot ready.png\n" + kHold,
+         plot + choose(Fit::Weibull) + "idle\nclick 300 116\nshot ready.png\n" + kHold,
          {{"data.txt", "0\n1\n"}},
          false},
         {"while minimised", "idle\nshot ready.png\n" + std::string(kHold), {}, true},
@@ -186,9 +187,9 @@ TEST_F(WindowAbuse, ASignalEndsTheProgramAsQuitDoes) {
         {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold),
          "main_loop 1\n"},
         {"SIGINT in a dialog", SIGINT,
-         "idle\n" + choose(kFile, 0) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
         {"SIGHUP in a message box", SIGHUP,
-         "idle\n" + choose(kFile, 0) +
+         "idle\n" + choose(File::FileName) +
              "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          "main_loop 0\n"},
     };
@@ -210,7 +211,7 @@ TEST_F(WindowAbuse, ClosingTheWindowDuringAPrintFlushesWhatWasSent) {
     // The printer file is a pipe that the test reads only once the window
     // has been asked to close: the print fills the pipe and waits on it,
     // so the close surely comes in the middle of the page.
-    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) + kHold;
+    const std::string script = "idle\n" + printer_type("epson") + choose(File::Print) + kHold;
     vtest::RunRequest request = window_run(script, {"--printer", "printer.fifo"});
     LiveRun run(request);
     const std::string fifo = (run.dir() / "printer.fifo").string();
@@ -266,7 +267,7 @@ TEST_F(WindowAbuse, ClosingTheWindowDuringAPrintFlushesWhatWasSent) {
 TEST_F(WindowAbuse, ResizedAndMinimisedItGoesOn) {
     // The histogram is drawn while the window is minimised; the sizes of
     // the window never reach the picture.
-    const std::string script = "idle\nshot before.png\nwait 1500\n" + choose(kAnalyze, 0) +
+    const std::string script = "idle\nshot before.png\nwait 1500\n" + choose(Analyze::Continuous) +
                                "idle\nshot plotted.png\nwait 1500\n";
     vtest::RunRequest request = window_run(script, {"data.txt"});
     request.files = {{"data.txt", "1\n2\n2\n3\n3\n3\n4\n4\n5\n"}};
@@ -302,9 +303,9 @@ TEST_F(WindowAbuse, ResizedAndMinimisedItGoesOn) {
 }
 
 TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
-    const std::string script = "idle\n" + printer_type("epson") + choose(kFile, 2) +
+    const std::string script = "idle\n" + printer_type("epson") + choose(File::Print) +
                                "idle\nshot box.png\nclick 300 110\nidle\nshot after.png\n" +
-                               choose(kFile, 3) + "idle\nshot never.png\n";
+                               choose(File::Quit) + "idle\nshot never.png\n";
     vtest::RunRequest request = window_run(script, {"--printer", "disk/page.prn"});
     LiveRun run(request);
     const std::string disk = (run.dir() / "disk").string();
@@ -323,14 +324,14 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
 
     std::vector<uint8_t> box;
     ASSERT_TRUE(run.shot("box.png", &box)) << run.err();
-    const std::string message = abuse::shot_text(box, 116, 105, 50, 14);
+    const std::string message = vtest::shot_text(box, 116, 105, 50, 14);
     EXPECT_EQ(message.substr(message.find_first_not_of(' ')),
               "Can't write printer file disk/page.prn.");
-    const std::string prompt = abuse::shot_text(box, 116, 121, 50, 15);
+    const std::string prompt = vtest::shot_text(box, 116, 121, 50, 15);
     EXPECT_EQ(prompt.substr(prompt.find_first_not_of(' ')), "Click in this window to continue..");
     std::vector<uint8_t> after;
     ASSERT_TRUE(run.shot("after.png", &after));
-    EXPECT_EQ(abuse::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
+    EXPECT_EQ(vtest::shot_text(after, 116, 105, 50, 14), "") << "the box is gone";
     EXPECT_FALSE(run.file("never.png").size() > 0) << "Quit ended the program";
 
     // The page that did not fit left nothing: no half page in the printer

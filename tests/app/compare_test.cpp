@@ -13,21 +13,20 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-using dist_test::BoxWatch;
-using dist_test::trimmed;
+using vtest::trimmed;
 
 // The report's window: 32 columns by 21 rows at screen (192, 104); the
 // glyph of column c, row r has its top-left at (196 + 8c, 109 + 8r).
@@ -47,7 +46,7 @@ void boot(const std::string& script, bool mouse) {
 }
 
 // Runs the report and reads it the first time it waits for the user.
-Report read_report(BoxWatch* watch, int16_t* result) {
+Report read_report(vtest::Watch* watch, int16_t* result) {
     Report r;
     watch->on_wait([&r] {
         if (!r.heading.empty()) return;
@@ -74,7 +73,9 @@ std::string with_mse(const char* name, double mse) {
     return text;
 }
 
-TEST(CompareReport, LinesAndTheBestFit) {
+class CompareReport : public vtest::Context {};
+
+TEST_F(CompareReport, LinesAndTheBestFit) {
     struct Case {
         const char* what;
         std::vector<std::pair<int16_t, double>> mse;  // the rest stay -1
@@ -99,7 +100,7 @@ TEST(CompareReport, LinesAndTheBestFit) {
         SCOPED_TRACE(c.what);
         boot("idle\nkey Enter\n", false);
         for (const auto& [t, m] : c.mse) fit_table.mse[t] = m;
-        BoxWatch watch;
+        vtest::Watch watch;
         std::vector<uint8_t> before = vtest::screen_snapshot();
         int16_t result = 0;
         Report r = read_report(&watch, &result);
@@ -128,7 +129,7 @@ TEST(CompareReport, LinesAndTheBestFit) {
     }
 }
 
-TEST(CompareReport, AcknowledgedByAClickInside) {
+TEST_F(CompareReport, AcknowledgedByAClickInside) {
     // With a mouse, a key and a click outside the window leave the report
     // up; only the click inside, the last command, ends it.  The key is
     // never read.
@@ -141,7 +142,7 @@ TEST(CompareReport, AcknowledgedByAClickInside) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(CompareReport, NewBinCountVoidsTheFits) {
+TEST_F(CompareReport, NewBinCountVoidsTheFits) {
     // A real fit shows in the report; after a plot with another number of
     // bins every distribution is listed by name only.
     std::string file = (std::filesystem::temp_directory_path() / "veldrix-compare.txt").string();
@@ -153,19 +154,16 @@ TEST(CompareReport, NewBinCountVoidsTheFits) {
     free_freq_dist(&freq_dist);
     vtest::boot("idle\nkey Enter\nidle\nkey Enter\n", false);
     vtest::start(file.c_str());
-    int16_t m = 1, i = 0, quit = 0;
-    do_command(&m, &i, &quit);  // Analyze > Continuous
+    vtest::choose(Analyze::Continuous);
     ASSERT_EQ(fit_command(DT_NORMAL), 255);
     ASSERT_GE(fit_table.mse[DT_NORMAL], 0.0);
-    BoxWatch watch;
+    vtest::Watch watch;
     int16_t result = 0;
     Report fitted = read_report(&watch, &result);
     EXPECT_EQ(fitted.white[DT_NORMAL - 1], with_mse("Normal", fit_table.mse[DT_NORMAL]));
 
     set_field_text(bins_text, "10");
-    m = 1;
-    i = 0;
-    do_command(&m, &i, &quit);
+    vtest::choose(Analyze::Continuous);
     Report voided = read_report(&watch, &result);
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         EXPECT_EQ(voided.white[t - 1], "");
@@ -175,7 +173,7 @@ TEST(CompareReport, NewBinCountVoidsTheFits) {
     free_freq_dist(&freq_dist);
 }
 
-TEST(CompareReport, WindowThatCannotOpen) {
+TEST_F(CompareReport, WindowThatCannotOpen) {
     boot("", false);
     std::vector<uint8_t> before = vtest::screen_snapshot();
     machine::mem_fail_after(0);

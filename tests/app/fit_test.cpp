@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
+#include "ui/menu.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dist_test::BoxWatch;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const char* const KEEP_ALIVE = "wait 1000000\n";
@@ -79,36 +79,20 @@ std::string data_file(const std::vector<double>& values) {
     return p.string();
 }
 
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
-
-// The data lists take their records from pools of blocks.  A new boot
-// reclaims every block of the machine but not the pools' own lists of them,
-// so the lists of one run are released before the next boot and at the end
-// of each test.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
-class FitCommand : public ::testing::Test {
+class FitCommand : public vtest::Context {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 
 // Boots, loads the values and plots them (Analyze > Continuous or
 // Discrete).
 void load_and_plot(const std::string& script, const std::vector<double>& values, bool discrete,
                    bool mouse = false) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, mouse);
     std::string file = data_file(values);
     vtest::start(file.c_str());
-    select(1, discrete ? 1 : 0);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     ASSERT_NE(freq_dist, nullptr);
 }
 
@@ -223,11 +207,11 @@ TEST_F(FitCommand, EveryDistributionOnRealData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(dist_names[c.type - 1]);
         load_and_plot(enters(static_cast<int>(c.messages.size())) + KEEP_ALIVE, c.data, c.discrete);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(curve_pixels(), 0);
         EXPECT_EQ(fit_command(c.type), 255);
         EXPECT_EQ(watch.messages(), c.messages);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         EXPECT_EQ(fit_table.fitted[c.type], -1);
         EXPECT_GE(fit_table.mse[c.type], 0.0);
         EXPECT_GT(curve_pixels(), 0);
@@ -285,13 +269,13 @@ TEST_F(FitCommand, LimitChecks) {
         SCOPED_TRACE(c.what);
         // Discrete data, 0 to 8, in the domain of every type checked here.
         load_and_plot(enters(1), counted(BINOMIAL_COUNTS), true);
-        BoxWatch watch;
+        vtest::Watch watch;
         fit_table.p1[c.type] = c.p1;
         fit_table.p2[c.type] = c.p2;
         fit_table.mag[c.type] = 50;
         fit_table.fitted[c.type] = -1;
         EXPECT_EQ(fit_command(c.type), 255);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         if (c.message == nullptr) {
             EXPECT_TRUE(watch.messages().empty());
             EXPECT_GT(curve_pixels(), 0);
@@ -352,27 +336,27 @@ TEST_F(FitCommand, ChecksOfTheData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         load_and_plot(enters(static_cast<int>(c.messages.size())), c.data, c.discrete);
-        BoxWatch watch;
+        vtest::Watch watch;
         int status = vtest::status_of([&c] { EXPECT_EQ(fit_command(c.type), 255); });
         ASSERT_EQ(status, -1) << "boxes: " << ::testing::PrintToString(watch.messages());
         EXPECT_EQ(watch.messages(), c.messages);
         EXPECT_EQ(curve_pixels() > 0, c.curve);
         EXPECT_EQ(fit_table.mse[c.type] >= 0, c.curve);
         EXPECT_EQ(fit_table.fitted[c.type], c.curve ? -1 : 0);
-        EXPECT_EQ(dist_test::trimmed(current_fit()), dist_names[c.type - 1]);
+        EXPECT_EQ(vtest::trimmed(current_fit()), dist_names[c.type - 1]);
         EXPECT_EQ(panel_row(18), line("mean", freq_dist->mean));
     }
 }
 
 TEST_F(FitCommand, NothingPlotted) {
-    release_data();
+    vtest::release_data();
     vtest::boot(enters(1), false);
     vtest::start();
-    BoxWatch watch;
+    vtest::Watch watch;
     EXPECT_EQ(fit_command(DT_NORMAL), 255);
     ASSERT_EQ(watch.messages().size(), 1u);
     EXPECT_EQ(watch.messages()[0], "Data must be plotted before it can be fit.");
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "Normal");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "Normal");
     for (int r = 0; r < 20; ++r) EXPECT_EQ(panel_row(r), "") << "row " << r;
     EXPECT_EQ(fit_table.mse[DT_NORMAL], -1.0);
 }
@@ -393,7 +377,7 @@ TEST_F(FitCommand, RefitAndSecondCurve) {
 
     // A second distribution over the first: both curves stay, and the panel
     // and the Current Fit field show the second.
-    select(1, 0);
+    vtest::choose(Analyze::Continuous);
     ASSERT_EQ(fit_command(DT_NORMAL), 255);
     long normal_pixels = curve_pixels();
     std::vector<uint8_t> normal_only = vtest::screen_snapshot();
@@ -408,7 +392,7 @@ TEST_F(FitCommand, RefitAndSecondCurve) {
     }
     EXPECT_EQ(kept, normal_pixels);
     EXPECT_GT(curve_pixels(), normal_pixels);
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "Logistic");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "Logistic");
     EXPECT_EQ(panel_row(1), line("a", fit_table.p1[DT_LOGISTIC]));
 }
 
@@ -418,13 +402,13 @@ TEST_F(FitCommand, FailedFitEmptiesThePanel) {
     load_and_plot(enters(1), sample(1.0), false);
     ASSERT_EQ(fit_command(DT_TRIANGULAR), 255);
     ASSERT_NE(panel_row(9), "");
-    BoxWatch watch;
+    vtest::Watch watch;
     fit_table.p1[DT_T] = 1;
     fit_table.fitted[DT_T] = -1;
     EXPECT_EQ(fit_command(DT_T), 255);
     ASSERT_EQ(watch.messages().size(), 1u);
     expect_panel(DT_T, {});
-    EXPECT_EQ(dist_test::trimmed(current_fit()), "t");
+    EXPECT_EQ(vtest::trimmed(current_fit()), "t");
 }
 
 // The screen row of world y in the graph window.
@@ -478,3 +462,96 @@ TEST_F(FitCommand, GumbelAndLogisticCurvesAreDensities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number after "= " on a row of the results panel.
+double panel_number(int row) {
+    const std::string text = panel_row(row);
+    const size_t at = text.find("= ");
+    return at == std::string::npos ? NaN : std::strtod(text.c_str() + at + 2, nullptr);
+}
+
+TEST_F(FitCommand, NumbersOnDataOfOtherSizesAndShapes) {
+    // Reference figures from SciPy 1.10.1 over the histogram of 20 bins
+    // built as the program builds it (counts by the upper-edge rule, the
+    // density at each bin's middle): the magnitude is Σ count·f / Σ f² and
+    // the mse the mean of (mag·f − count)² over the non-empty bins.
+    //
+    // The shaft diameters: x^b overflows in the iteration, which must still
+    // end on the maximum-likelihood shape, 2040.782073 (bisection in
+    // Python's decimal arithmetic), whose rate a = 7.29854e-2854 lies
+    // beyond the doubles; the curve comes from the scale 25.0069358 with
+    // weibull_min(c = b, scale).  The iteration stops within 2e-5 of the
+    // root, which moves a by 1e-4 of itself and the figures by less.
+    {
+        vtest::release_data();
+        vtest::boot(KEEP_ALIVE, false);
+        vtest::start((std::string(VELDRIX_SOURCE_DIR) + "/samples/measurements.txt").c_str());
+        vtest::choose(Analyze::Continuous);
+        ASSERT_NE(freq_dist, nullptr);
+        vtest::Watch watch;
+        EXPECT_EQ(fit_command(DT_WEIBULL), 255);
+        EXPECT_TRUE(watch.messages().empty()) << watch.messages()[0];
+        const std::string a_line = panel_row(1);
+        ASSERT_EQ(a_line.rfind("a = 7.29", 0), 0u) << a_line;
+        const size_t e = a_line.find("e-2854");
+        ASSERT_NE(e, std::string::npos) << a_line;
+        EXPECT_NEAR(std::stod(a_line.substr(4, e - 4)), 7.29854, 1e-4 * 7.3) << a_line;
+        EXPECT_EQ(panel_row(3), "b = 2040.78");
+        EXPECT_NEAR(panel_number(5), 0.772458011954985, 1e-4 * 0.77);
+        EXPECT_NEAR(panel_number(7), 18.282681350868028, 1e-4 * 18.3);
+        EXPECT_GT(vtest::count_colour(283, 49, 638, 324, 2), 0) << "the curve is drawn";
+    }
+    // A Gamma of shape below 1, (-ln(1 - u))² at u = (i + 0.5) / 200: the
+    // gamma function below 1 comes from the table by Γ(r) = Γ(r + 1) / r,
+    // a positive density with a positive magnitude.  SciPy's gamma(a = r,
+    // scale = 1/C) gives a magnitude of 897.11527; the table, without
+    // interpolation, takes Γ(1.227044) as its Γ(1.23) = 0.91075, and the
+    // magnitude takes up the difference: 897.11527 · 0.91075 / Γ(1.227044)
+    // = 896.43855.  The mse, of the scaled curve, is SciPy's.
+    {
+        std::vector<double> x;
+        for (int i = 0; i < 200; ++i) x.push_back(std::pow(-std::log(1 - (i + 0.5) / 200), 2));
+        load_and_plot(KEEP_ALIVE, x, false);
+        vtest::Watch watch;
+        EXPECT_EQ(fit_command(DT_GAMMA), 255);
+        EXPECT_TRUE(watch.messages().empty()) << watch.messages()[0];
+        EXPECT_NEAR(panel_number(1), 0.1150133572542369, 1e-5 * 0.115);
+        EXPECT_NEAR(panel_number(3), 0.22704403886439573, 1e-5 * 0.227);
+        EXPECT_NEAR(panel_number(5), 896.4385527956675, 2e-5 * 897);
+        EXPECT_NEAR(panel_number(7), 95.86485928405392, 2e-5 * 95.9);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The check mark the Fit menu holds for a type.
+int16_t fit_mark(int16_t type) {
+    const menu_item* it = vtest::item_named(Fit::number, static_cast<int16_t>(type - 1));
+    return it == nullptr ? -1 : it->checked;
+}
+
+}  // namespace
+
+TEST_F(FitCommand, FitMenuMarksTheTypesFittedForThisHistogram) {
+    load_and_plot(KEEP_ALIVE, sample(1.0), false);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) EXPECT_EQ(fit_mark(t), 0) << t;
+    ASSERT_EQ(fit_command(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    // A second fit of the same type reuses its estimate and keeps the mark.
+    ASSERT_EQ(fit_command(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    ASSERT_EQ(fit_command(DT_GAMMA), 255);
+    EXPECT_EQ(fit_mark(DT_GAMMA), 255);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    // The same bin count keeps the fits; another forgets them all.
+    vtest::choose(Analyze::Continuous);
+    EXPECT_EQ(fit_mark(DT_NORMAL), 255);
+    EXPECT_EQ(fit_mark(DT_GAMMA), 255);
+    set_field_text(bins_text, "7");
+    vtest::choose(Analyze::Continuous);
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) EXPECT_EQ(fit_mark(t), 0) << t;
+}

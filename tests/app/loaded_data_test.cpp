@@ -14,31 +14,20 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
-#include "badinput/box_user.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dist_test::BoxWatch;
-using dist_test::trimmed;
-using vtest::select;
-
-// Menu and item numbers of the commands used here.
-constexpr int16_t kFileMenu = 0;
-constexpr int16_t kAnalyzeMenu = 1;
-constexpr int16_t kFitMenu = 2;
-constexpr int16_t kContinuous = 0;
-constexpr int16_t kCompare = 2;
-constexpr int16_t kManualScale = 4;
-constexpr int16_t kNormal = 2;  // Fit > Normal
+using vtest::trimmed;
 
 const char* const kNotPlotted = "Data must be plotted before it can be fit.";
 
@@ -115,7 +104,7 @@ std::vector<int> filled_rows(const Facts& f) {
 // Analyze > Compare, read while it waits: the lines that carry an mse.
 std::vector<std::string> compared() {
     vtest::feed("key Enter\n");
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::string> lines;
     bool read = false;
     watch.on_wait([&] {
@@ -128,7 +117,7 @@ std::vector<std::string> compared() {
             }
         }
     });
-    select(kAnalyzeMenu, kCompare);
+    vtest::choose(Analyze::Compare);
     EXPECT_TRUE(read);
     return lines;
 }
@@ -136,8 +125,8 @@ std::vector<std::string> compared() {
 // Fit > Normal; the messages it showed.
 std::vector<std::string> fit_normal(int acknowledgements) {
     for (int i = 0; i < acknowledgements; ++i) vtest::feed("key Enter\n");
-    BoxWatch watch;
-    select(kFitMenu, kNormal);
+    vtest::Watch watch;
+    vtest::choose(Fit::Normal);
     return watch.messages();
 }
 
@@ -148,8 +137,8 @@ std::vector<std::string> file_name_typed(const std::string& name, int acknowledg
     script += "\ntype " + name + "\nkey Esc\n";
     for (int i = 0; i < acknowledgements; ++i) script += "key Enter\n";
     vtest::feed(script);
-    BoxWatch watch;
-    select(kFileMenu, 0);
+    vtest::Watch watch;
+    vtest::choose(File::FileName);
     return watch.messages();
 }
 
@@ -160,7 +149,7 @@ void start_fitted(const Workdir& dir) {
     const std::string a = dir.write("a.txt", values_text(1, 20));
     vtest::boot("", /*mouse=*/false);
     vtest::start("a.txt");
-    select(kAnalyzeMenu, kContinuous);
+    vtest::choose(Analyze::Continuous);
     EXPECT_TRUE(fit_normal(0).empty());
 }
 
@@ -176,7 +165,9 @@ std::vector<double> range_of(int from, int to) {
     return v;
 }
 
-TEST(LoadedData, ANewFileIsAFreshStartAndAFailedLoadChangesNothing) {
+class LoadedData : public vtest::Context {};
+
+TEST_F(LoadedData, ANewFileIsAFreshStartAndAFailedLoadChangesNothing) {
     Workdir dir;
     dir.write("b.txt", values_text(101, 140));
     dir.write("empty.txt", "no value\n");
@@ -241,7 +232,7 @@ TEST(LoadedData, ANewFileIsAFreshStartAndAFailedLoadChangesNothing) {
         }
         // What is plotted and fitted next is the data loaded.
         if (!c.values.empty()) {
-            select(kAnalyzeMenu, kContinuous);
+            vtest::choose(Analyze::Continuous);
             EXPECT_TRUE(fit_normal(0).empty());
             EXPECT_EQ(look().panel[1], c.replaced ? "u = 120.5" : "u = 10.5");
         }
@@ -254,7 +245,7 @@ TEST(LoadedData, ANewFileIsAFreshStartAndAFailedLoadChangesNothing) {
 // the reading fails, the box says so and the data, the histogram, the fits
 // and the screen are those of before.  (A failure in the status box only
 // leaves the box out: the file is read without it.)
-TEST(LoadedData, AFileThatDoesNotFitInMemoryKeepsTheDataBefore) {
+TEST_F(LoadedData, AFileThatDoesNotFitInMemoryKeepsTheDataBefore) {
     Workdir dir;
     // Shuffled values, so that the reading sorts them.
     std::string text;
@@ -271,13 +262,13 @@ TEST(LoadedData, AFileThatDoesNotFitInMemoryKeepsTheDataBefore) {
 
         // The allocations count from the moment the dialog is left.
         vtest::feed("idle\nkey Del Del Del Del Del\ntype b.txt\nkey Esc\nkey Enter\n");
-        BoxWatch watch;
+        vtest::Watch watch;
         watch.on_wait([successes] {
             if (vtest::text_at(235, 105, 21, 14) == "Enter input file name") {
                 machine::mem_fail_after(successes);
             }
         });
-        select(kFileMenu, 0);
+        vtest::choose(File::FileName);
         machine::mem_fail_after(-1);
 
         if (watch.messages() == std::vector<std::string>{"Not enough memory to read file b.txt."}) {
@@ -304,7 +295,7 @@ TEST(LoadedData, AFileThatDoesNotFitInMemoryKeepsTheDataBefore) {
 // A new bin count voids the fits, and everything that shows them goes: the
 // panel's fit lines, the Current Fit line, the curve and Compare's values.
 // The same count keeps them (the curve goes with every new plot).
-TEST(LoadedData, ANewBinCountShowsNoOldFit) {
+TEST_F(LoadedData, ANewBinCountShowsNoOldFit) {
     Workdir dir;
     struct Case {
         const char* what;
@@ -325,7 +316,7 @@ TEST(LoadedData, ANewBinCountShowsNoOldFit) {
         std::string script = "idle\n" + c.dialog + "key Esc\n";
         for (int i = 0; i < c.acknowledgements; ++i) script += "key Enter\n";
         vtest::feed(script);
-        select(kAnalyzeMenu, kManualScale);
+        vtest::choose(Analyze::ManualScale);
         EXPECT_STREQ(bins_text, c.bins.c_str());
         const Facts after = look();
         EXPECT_EQ(after.curve, 0);
@@ -352,7 +343,7 @@ TEST(LoadedData, ANewBinCountShowsNoOldFit) {
 // File names as long as paths: typed into the scrolling field, or given on
 // the command line, the file named is the file read; the Current File line
 // shows the end of the name.  A name longer than any path is refused.
-TEST(LoadedData, LongFileNamesAreReadWhole) {
+TEST_F(LoadedData, LongFileNamesAreReadWhole) {
     Workdir dir;
     const std::string sample = std::string(VELDRIX_SOURCE_DIR) + "/samples/measurements.txt";
     const long sample_values = [&] {
@@ -392,16 +383,17 @@ TEST(LoadedData, LongFileNamesAreReadWhole) {
         const std::string base = dir.path().string() + "/";
         const std::string longest = base + std::string(FILE_NAME_LEN - base.size(), 'z');
         vtest::boot("", false);
-        badinput::BoxUser user;
+        vtest::Watch user(vtest::Watch::User::Enter);
+        user.read_cut_words();
         vtest::start(longest.c_str());
-        ASSERT_EQ(user.messages.size(), 1u);
+        ASSERT_EQ(user.messages().size(), 1u);
         // The box breaks the name across its rows; the rows read back whole.
-        std::string shown = user.messages[0];
+        std::string shown = user.messages()[0];
         std::erase(shown, ' ');
-        EXPECT_EQ(shown.rfind("File...", 0), 0u) << user.messages[0];
+        EXPECT_EQ(shown.rfind("File...", 0), 0u) << user.messages()[0];
         const std::string end = longest.substr(longest.size() - 100) + "notfound.";
-        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << user.messages[0];
-        EXPECT_EQ(user.prompts, std::vector<std::string>{"Press <RETURN> to continue.."});
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << user.messages()[0];
+        EXPECT_EQ(user.prompts(), std::vector<std::string>{"Press <RETURN> to continue.."});
         EXPECT_STREQ(file_name, longest.c_str());
         EXPECT_EQ(look().current_file, longest.substr(longest.size() - 18));
     }
@@ -431,7 +423,7 @@ TEST(LoadedData, LongFileNamesAreReadWhole) {
         std::string script;
         for (size_t i = 0; i < c.messages.size(); ++i) script += "key Enter\n";
         vtest::boot(script, false);
-        BoxWatch watch;
+        vtest::Watch watch;
         vtest::start(c.typed ? nullptr : c.argument.c_str());
         std::vector<std::string> messages = watch.messages();
         if (c.typed) messages = file_name_typed(c.argument, 0);

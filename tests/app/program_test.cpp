@@ -11,16 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
-#include "machine/files.h"
 #include "machine/vga.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu.h"
-#include "ui/menu_spy.h"
 
 namespace {
 
@@ -49,27 +48,9 @@ std::string info_file_field() {
     return text;
 }
 
-int16_t checked(int16_t menu_no, int16_t item_no) {
-    for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
-        if (m->number != menu_no) continue;
-        for (menu_item* it = m->items; it != nullptr; it = it->next) {
-            if (it->number == item_no) return it->checked;
-        }
-    }
-    return -1;
-}
+class StartUp : public vtest::Context {};
 
-int16_t select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-    EXPECT_EQ(m, -1);
-    EXPECT_EQ(i, -1);
-    return quit;
-}
-
-TEST(StartUp, ArgumentsAndTheFileNameField) {
+TEST_F(StartUp, ArgumentsAndTheFileNameField) {
     const std::string data = temp_file("five.txt", "5\n3\n4\n3\n1\n");
     const std::string long_name(100, 'q');
     struct Case {
@@ -99,7 +80,7 @@ TEST(StartUp, ArgumentsAndTheFileNameField) {
     }
 }
 
-TEST(StartUp, ScreenLayout) {
+TEST_F(StartUp, ScreenLayout) {
     vtest::boot("", true);
     vtest::start();
     // The information panel's labels, read back in their colours.
@@ -115,11 +96,13 @@ TEST(StartUp, ScreenLayout) {
     EXPECT_EQ(vtest::colour_at(600, 13), 2);
 }
 
-TEST(Dispatcher, SelectionsThatChangeNothingOnTheScreen) {
+class Dispatcher : public vtest::Context {};
+
+TEST_F(Dispatcher, SelectionsThatChangeNothingOnTheScreen) {
     const std::string data = temp_file("ten.txt", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
     vtest::boot("", false);
     vtest::start(data.c_str());
-    select(1, 0);  // Analyze > Continuous
+    vtest::choose(Analyze::Continuous);  // Analyze > Continuous
     ASSERT_NE(freq_dist, nullptr);
     struct Case {
         const char* what;
@@ -127,50 +110,50 @@ TEST(Dispatcher, SelectionsThatChangeNothingOnTheScreen) {
     };
     const Case cases[] = {
         {"no menu, no item", -1, -1},
-        {"a menu, no item", 2, -1},
-        {"no menu, an item", -1, 3},
-        {"File > Save", 0, 1},
-        {"Auto Scale while already automatic", 1, 3},
+        {"a menu, no item", Fit::number, -1},
+        {"no menu, an item", -1, Analyze::AutoScale},
+        {"File > Save", File::number, File::Save},
+        {"Auto Scale while already automatic", Analyze::number, Analyze::AutoScale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = screen();
-        EXPECT_EQ(select(c.menu_no, c.item_no), 0);
+        EXPECT_EQ(vtest::choose(c.menu_no, c.item_no), 0);
         EXPECT_EQ(screen(), before);
         EXPECT_EQ(auto_scale, 255);
     }
 }
 
-TEST(Dispatcher, ManualScaleTwiceKeepsItsMarkAndRunsTheDialogEachTime) {
+TEST_F(Dispatcher, ManualScaleTwiceKeepsItsMarkAndRunsTheDialogEachTime) {
     // Each run: Escape ends the dialog, Enter acknowledges "There is no data
     // to plot." from the replot that follows it.  The editor throws away a
     // key already waiting when it starts, so each run's keys come after a
     // short wait.
     vtest::boot("wait 50\nkey Esc\nkey Enter\nwait 50\nkey Esc\nkey Enter\n", false);
     vtest::start();
-    EXPECT_EQ(checked(1, 3), 255);
-    EXPECT_EQ(checked(1, 4), 0);
+    EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 255);
+    EXPECT_EQ(vtest::mark_of(Analyze::ManualScale), 0);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        select(1, 4);
+        vtest::choose(Analyze::ManualScale);
         EXPECT_EQ(auto_scale, 0);
-        EXPECT_EQ(checked(1, 3), 0);
-        EXPECT_EQ(checked(1, 4), 255);
+        EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 0);
+        EXPECT_EQ(vtest::mark_of(Analyze::ManualScale), 255);
     }
     EXPECT_EQ(machine::console_buffered(), 0) << "each run of the dialog took its Escape";
     vtest::feed("key Enter\n");
-    select(1, 3);  // back to Auto Scale
+    vtest::choose(Analyze::AutoScale);  // back to Auto Scale
     EXPECT_EQ(auto_scale, 255);
-    EXPECT_EQ(checked(1, 3), 255);
-    EXPECT_EQ(checked(1, 4), 0);
+    EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 255);
+    EXPECT_EQ(vtest::mark_of(Analyze::ManualScale), 0);
 }
 
-TEST(Dispatcher, ConstantsReseedsOnlyForANewSeed) {
+TEST_F(Dispatcher, ConstantsReseedsOnlyForANewSeed) {
     // Unchanged seed: the sequence of seed 0 goes on (38, then 7719).
     vtest::boot("wait 50\nkey Esc\n", false);
     vtest::start();
     EXPECT_EQ(rand_draw(), 38);
-    select(1, 5);
+    vtest::choose(Analyze::Constants);
     EXPECT_EQ(random_seed, 0);
     EXPECT_EQ(rand_draw(), 7719);
 
@@ -180,12 +163,12 @@ TEST(Dispatcher, ConstantsReseedsOnlyForANewSeed) {
     vtest::boot("wait 50\nkey Del\ntype 5\nkey Esc\n", false);
     vtest::start();
     EXPECT_EQ(rand_draw(), 38);
-    select(1, 5);
+    vtest::choose(Analyze::Constants);
     EXPECT_EQ(random_seed, 5);
     EXPECT_EQ(rand_draw(), first_of_5);
 }
 
-TEST(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
+TEST_F(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
     // The dialog's field takes 18 characters, so the file is named relative
     // to the working directory.
     const fs::path data = temp_file("three.txt", "2.5\n-1\n7\n");
@@ -193,7 +176,7 @@ TEST(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
     fs::current_path(data.parent_path());
     vtest::boot("wait 50\ntype three.txt\nkey Esc\n", false);
     vtest::start();
-    select(0, 0);
+    vtest::choose(File::FileName);
     fs::current_path(old_dir);
     EXPECT_EQ(std::string(file_name), "three.txt");
     ASSERT_EQ(raw_count(raw_list), 3);
@@ -202,15 +185,15 @@ TEST(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
     EXPECT_EQ(last_numbins, 0);
 }
 
-TEST(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
+TEST_F(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
     const std::string data = temp_file("dropped.txt", "4\n-2\n9\n1\n");
     // Dropped while a menu is open, the pointer then moving away.
     vtest::boot("idle\nmove 80 13\nidle\nidle\nmove 400 200\nidle\n", true);
     vtest::start();
     bool dropped = false;
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&] {
+        vtest::Watch watch;
+        watch.on_wait([&] {
             if (dropped || which_open(main_menubar) == -1) return;
             machine::file_dropped(data);
             dropped = true;
@@ -225,20 +208,20 @@ TEST(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
     EXPECT_EQ(which_open(main_menubar), -1);
 }
 
-TEST(Dispatcher, AboutBoxComesAndGoes) {
+TEST_F(Dispatcher, AboutBoxComesAndGoes) {
     vtest::boot("key Esc\nkey Enter\n", false);  // Escape does not close it, Enter does
     vtest::start();
     const auto before = screen();
-    select(5, 1);
+    vtest::choose(Utilities::Info);
     EXPECT_EQ(screen(), before);
     EXPECT_EQ(machine::console_buffered(), 0);
     EXPECT_EQ(save_stack, graph_window);
 }
 
-TEST(Dispatcher, QuitSetsTheFlag) {
+TEST_F(Dispatcher, QuitSetsTheFlag) {
     vtest::boot("", true);
     vtest::start();
-    EXPECT_EQ(select(0, 3), 255);
+    EXPECT_EQ(vtest::choose(File::Quit), 255);
 }
 
 }  // namespace

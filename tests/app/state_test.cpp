@@ -1,6 +1,6 @@
 // The application state, its initialisation and the way out of the program.
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,33 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/program.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
 
-// A host whose time of day moves by a fixed step at every reading, so that
-// the delay calibration sees a known elapsed time.
-class SteppingClockHost final : public machine::Host {
-  public:
-    SteppingClockHost(uint64_t start_ms, uint64_t step_ms) : now_ms_(start_ms), step_ms_(step_ms) {}
-    void input_query() override {}
-    void idle() override {}
-    void delay_unit() override {}
-    uint64_t time_of_day_ms() override {
-        uint64_t t = now_ms_;
-        now_ms_ += step_ms_;
-        return t;
-    }
-    void bell() override {}
-    void shutdown() override {}
+class InitProgram : public vtest::Context {};
 
-  private:
-    uint64_t now_ms_;
-    uint64_t step_ms_;
-};
-
-TEST(InitProgram, SetsTheInitialState) {
+TEST_F(InitProgram, SetsTheInitialState) {
     for (bool mouse : {true, false}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         vtest::boot("", mouse);
@@ -106,12 +89,12 @@ TEST(InitProgram, SetsTheInitialState) {
     }
 }
 
-TEST(InitProgram, BlankCellsAreEightySolidBlocks) {
+TEST_F(InitProgram, BlankCellsAreEightySolidBlocks) {
     EXPECT_EQ(std::strlen(blank_cells), 80u);
     for (int i = 0; i < 80; ++i) EXPECT_EQ(static_cast<uint8_t>(blank_cells[i]), 0x80) << i;
 }
 
-TEST(InitProgram, DelayCalibration) {
+TEST_F(InitProgram, DelayCalibration) {
     // 300000 divided by the milliseconds the count of 32000 took, truncated;
     // a count that takes no time, a quotient beyond 16 bits, or a clock that
     // runs backwards over midnight gives the largest count.
@@ -130,15 +113,18 @@ TEST(InitProgram, DelayCalibration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start_ms << " step " << c.step_ms);
         vtest::boot("", false);
-        SteppingClockHost clock(c.start_ms, c.step_ms);
-        machine::install_host(&clock);
-        EXPECT_EQ(init_program(), 255);
-        machine::install_host(&vtest::host());
+        {
+            // A time of day that moves by a fixed step at every reading, so
+            // that the delay calibration sees a known elapsed time.
+            vtest::Watch clock(vtest::Watch::User::None);
+            clock.clock(c.start_ms, c.step_ms);
+            EXPECT_EQ(init_program(), 255);
+        }
         EXPECT_EQ(delay_count, c.expected);
     }
 }
 
-TEST(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
+TEST_F(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
     vtest::boot("", true);
     machine::set_mode_available(false);
     testing::internal::CaptureStderr();
@@ -147,7 +133,9 @@ TEST(InitProgram, ReportsADisplayWithoutTheGraphicsMode) {
     EXPECT_EQ(machine::console_bell_count(), 1u);
 }
 
-TEST(QuitProgram, RestoresTheDisplayAndEndsWith255) {
+class QuitProgram : public vtest::Context {};
+
+TEST_F(QuitProgram, RestoresTheDisplayAndEndsWith255) {
     vtest::boot("", true);
     vtest::init();
     // Leave the controller as a glyph writer would.
@@ -168,7 +156,9 @@ TEST(QuitProgram, RestoresTheDisplayAndEndsWith255) {
     EXPECT_EQ(machine::video_mode(), machine::kModeDefault);
 }
 
-TEST(RandomGenerator, SequencesRestartWithTheirSeed) {
+class RandomGenerator : public vtest::Context {};
+
+TEST_F(RandomGenerator, SequencesRestartWithTheirSeed) {
     // Seed 1 gives the classic sequence of this linear congruential
     // generator (the C library rand() of the PC compilers).
     struct Case {
@@ -195,7 +185,7 @@ TEST(RandomGenerator, SequencesRestartWithTheirSeed) {
     }
 }
 
-TEST(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
+TEST_F(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
     // The seed is a 16-bit setting: a text beyond that range wraps into it
     // (it neither saturates nor is refused), and a text without digits is 0.
     struct Case {
@@ -215,7 +205,9 @@ TEST(RandomGenerator, SeedFieldKeepsItsLow16Bits) {
     reset_state();
 }
 
-TEST(AllocAccount, MovesBothFigures) {
+class AllocAccount : public vtest::Context {};
+
+TEST_F(AllocAccount, MovesBothFigures) {
     struct Case {
         const char* what;
         int32_t free_before, count_before;
@@ -249,7 +241,9 @@ TEST(AllocAccount, MovesBothFigures) {
     EXPECT_EQ(alloc_count, 12);
 }
 
-TEST(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
+class SysAlloc : public vtest::Context {};
+
+TEST_F(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
     vtest::boot("", false);
     vtest::init();
     const int32_t free0 = mem_free;
@@ -270,7 +264,9 @@ TEST(SysAlloc, ReportsEveryBlockAndNothingOnFailure) {
     EXPECT_EQ(alloc_count, 0) << "releasing nothing accounts nothing";
 }
 
-TEST(FieldText, KeepsAsMuchAsTheFieldHolds) {
+class FieldText : public vtest::Context {};
+
+TEST_F(FieldText, KeepsAsMuchAsTheFieldHolds) {
     // Every text holds 80 characters but the file name, which holds a whole
     // path as long as the system takes one.
     struct Case {
@@ -307,7 +303,9 @@ TEST(FieldText, KeepsAsMuchAsTheFieldHolds) {
     reset_state();
 }
 
-TEST(ResetState, PutsEveryVariableBack) {
+class ResetState : public vtest::Context {};
+
+TEST_F(ResetState, PutsEveryVariableBack) {
     vtest::boot("", true);
     vtest::init();
     set_field_text(graph_title, "Title");

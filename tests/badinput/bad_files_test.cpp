@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
-#include "badinput/box_user.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "support/values.h"
@@ -34,7 +35,6 @@ using vtest::bit_list;
 using vtest::list_values;
 
 namespace fs = std::filesystem;
-using badinput::BoxUser;
 
 const char* const NO_VALID = "No valid data found in input file.";
 const char* const NO_DATA_TO_PLOT = "There is no data to plot.";
@@ -51,17 +51,6 @@ std::string ran_out(const char* xmax) {
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
 
 // A directory of its own for the files of one test, open to every user so
 // that a test may look at it as another user.
@@ -150,7 +139,9 @@ std::string with_name(std::string text, const std::string& name) {
     return text;
 }
 
-TEST(BadFiles, EveryKindOfBadFile) {
+class BadFiles : public vtest::Context {};
+
+TEST_F(BadFiles, EveryKindOfBadFile) {
     // An executable's first bytes, NUL runs, and numbers among them.
     std::string binary = std::string(
                              "\x7f"
@@ -347,13 +338,14 @@ TEST(BadFiles, EveryKindOfBadFile) {
         ASSERT_LE(name.size(), static_cast<size_t>(FIELD_TEXT_LEN));
 
         // The data loaded before: 10 and 20.
-        release_data();
+        vtest::release_data();
         vtest::boot("", /*mouse=*/false);
         const std::string before = dir.write("before.txt", "20\n10\n");
         vtest::start(before.c_str());
         ASSERT_EQ(list_values(raw_list), (std::vector<double>{10, 20}));
 
-        BoxUser user;
+        vtest::Watch user(vtest::Watch::User::Enter);
+        user.read_cut_words();
         set_field_text(file_name, name.c_str());
         if (row.as_other_user) {
             if (!read_as_nobody()) {
@@ -365,8 +357,8 @@ TEST(BadFiles, EveryKindOfBadFile) {
         }
         std::vector<std::string> expected;
         for (const std::string& m : row.messages) expected.push_back(with_name(m, name));
-        EXPECT_EQ(user.messages, expected);
-        EXPECT_EQ(user.prompts, std::vector<std::string>(expected.size(), PROMPT))
+        EXPECT_EQ(user.messages(), expected);
+        EXPECT_EQ(user.prompts(), std::vector<std::string>(expected.size(), PROMPT))
             << "every box keeps its prompt readable";
         EXPECT_EQ(save_stack, graph_window) << "every box and the status box are closed";
         const std::vector<double> got = list_values(raw_list);
@@ -379,28 +371,29 @@ TEST(BadFiles, EveryKindOfBadFile) {
 
         // The program goes on: Analyze > Continuous plots what there is.
         user.clear();
-        select(1, 0);
-        EXPECT_EQ(user.messages, row.plot_messages);
+        vtest::choose(Analyze::Continuous);
+        EXPECT_EQ(user.messages(), row.plot_messages);
         const bool plotted = row.plot_messages.empty();
         EXPECT_EQ(freq_dist != nullptr, plotted);
         if (plotted && freq_dist != nullptr) {
             EXPECT_EQ(freq_dist->total, static_cast<double>(got.size()));
         }
     }
-    release_data();
+    vtest::release_data();
 }
 
-TEST(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
+TEST_F(BadFiles, ALongNameOnTheCommandLineStaysInItsField) {
     // A name of 80 characters (as much as the program keeps of its
     // argument) for a file that does not exist.
     Workdir dir;
     const std::string name = name_of_length(dir.path(), 80);
     if (name.size() != 80) GTEST_SKIP() << "the temporary directory's name is too long";
-    release_data();
+    vtest::release_data();
     vtest::boot("", /*mouse=*/false);
-    BoxUser user;
+    vtest::Watch user(vtest::Watch::User::Enter);
+    user.read_cut_words();
     vtest::start(name.c_str());
-    EXPECT_EQ(user.messages, std::vector<std::string>{"File " + name + " not found."});
+    EXPECT_EQ(user.messages(), std::vector<std::string>{"File " + name + " not found."});
 
     // The field shows the name's last 18 characters, up to the panel's
     // edge; the empty row below and "Current Fit:" are left as they were.

@@ -1,79 +1,44 @@
 // Data that drive the estimators into their arithmetic faults: a zero
 // divisor, the root of a negative number, the logarithm of 0, a Weibull
-// iteration that never settles, one or two distinct values, magnitudes at
-// the ends of the double range.  Each fit is refused with its message or
-// shows what it computed; nothing stops the program, and nothing the
-// sanitizers watch for happens on the way.
+// iteration started where its first pass divides by 0, one or two distinct
+// values, variances beyond the ends of the double range.  Each fit is
+// refused with its message or shows what it computed; nothing stops the
+// program, and nothing the sanitizers watch for happens on the way.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "badinput/fit_data.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using dist_test::BoxWatch;
-
 const char* const DOMAIN = "Ignoring data points that are in undefined domains.";
 const char* const NO_MAGNITUDE = "Denominator = 0 in magcalc().";
 const char* const NOT_PLOTTED = "Data must be plotted before it can be fit.";
+const char* const NO_SHAPE =
+    "Can't fit Weibull Dist: it needs two or more different positive values.";
 
-// One directory for each test process: the tests of this program run side
-// by side, each in its own process, with the same file names.
-fs::path data_dir() {
-    return fs::temp_directory_path() / ("veldrix-degenerate-" + std::to_string(::getpid()));
-}
-
-std::string data_file(const std::vector<double>& values) {
-    static int serial = 0;
-    const fs::path dir = data_dir();
-    fs::create_directories(dir);
-    const fs::path p = dir / ("data" + std::to_string(serial++) + ".txt");
-    std::ofstream out(p);
-    char line[64];
-    for (double v : values) {
-        std::snprintf(line, sizeof line, "%.17g\n", v);
-        out << line;
-    }
-    return p.string();
-}
-
-void remove_data_files() {
-    std::error_code ec;
-    fs::remove_all(data_dir(), ec);
-}
-
-void select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-}
+using badinput::data_file;
+using badinput::range_out;
+using badinput::remove_data_files;
+using badinput::variance_out;
 
 // The lists take their records from pools of blocks that a new boot does
 // not know about, so they are released before each boot.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 std::string panel_row(int row) {
     return vtest::window_text(param_window, row, 15);
 }
@@ -121,9 +86,14 @@ struct Degenerate {
     int escape_after = -1;
     // The "Initial b-value (weibull):" text; null leaves the default.
     const char* weibull_b = nullptr;
+    // The panel's variance line where it is not "%-g" of the variance (a
+    // variance beyond the range of a double); null: "%-g".
+    const char* variance_line = nullptr;
 };
 
-TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
+class DegenerateData : public vtest::Context {};
+
+TEST_F(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
     const std::vector<double> mean_one = {0, 1, 2};  // M = 1, V = 1
     const std::vector<double> two = {0, 1};          // M = 0.5, V = 0.5
     const std::vector<double> balanced = {-1, 1};    // M = 0, V = 2
@@ -156,15 +126,18 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          {"Can't fit t Dist: k = -2 must be greater than 2.0."},
          {}},
         // 2V / (V - 1) with V = 1: k is infinite, and so is every gamma
-        // function of the density, which leaves no density to fit.
-        {"t with a variance of 1", DT_T, mean_one, false, "20", {NO_MAGNITUDE}, {}},
+        // function of the density: the arithmetic has left the range.
+        {"t with a variance of 1", DT_T, mean_one, false, "20", {range_out(DT_T)}, {}},
         {"t with a variance below the range",
          DT_T,
          tiny,
          false,
          "20",
-         {"Can't fit t Dist: k = -0 must be greater than 2.0."},
-         {}},
+         {variance_out(DT_T)},
+         {},
+         -1,
+         nullptr,
+         "variance = 1e-600"},
         {"Geometric with mean and variance equal",
          DT_GEOMETRIC,
          two,
@@ -210,12 +183,13 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          "20",
          {"Can't fit Beta Dist: a = -0.25 must be greater than 0.0."},
          {}},
+        // C = 1 / M with M = 0 is infinite.
         {"Exponential with a mean of 0",
          DT_EXPONENTIAL,
          balanced,
          false,
          "20",
-         {DOMAIN, NO_MAGNITUDE},
+         {DOMAIN, range_out(DT_EXPONENTIAL)},
          {}},
         {"Gamma with a mean of 0",
          DT_GAMMA,
@@ -279,74 +253,77 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
          "20",
          {DOMAIN, NO_MAGNITUDE},
          {}},
-        // One positive value, 1, whose logarithm is 0: n·S1/S2 = S3, b is
-        // infinite and then no number, and the iteration never settles.
-        // Escape ends it; a and b are no numbers and leave no density.
-        {"Weibull that never settles, then Cancel",
-         DT_WEIBULL,
-         two,
-         false,
-         "20",
-         {DOMAIN, NO_MAGNITUDE},
-         {},
-         1},
-        {"Weibull without a positive value, then Cancel",
+        // With one positive value, or none, the Weibull has no shape.
+        {"Weibull with one positive value", DT_WEIBULL, two, false, "20", {DOMAIN, NO_SHAPE}, {}},
+        {"Weibull without a positive value",
          DT_WEIBULL,
          {-2, -1},
          false,
          "20",
-         {DOMAIN, NO_MAGNITUDE},
-         {},
-         1},
-        // Started at b = 0 on positive data: S1/S2 - S3/n is 0, b is
-        // infinite, then no number, and the iteration never settles.
-        {"Weibull started at b = 0, then Cancel",
+         {DOMAIN, NO_SHAPE},
+         {}},
+        // Started at b = 0 the first pass gives b = n / 0; the estimate
+        // still ends on the maximum-likelihood shape, 2.45320 with
+        // a = 0.0780136 (bisection in Python's decimal arithmetic), and the
+        // magnitude and mse of that density (SciPy weibull_min) over the
+        // four non-empty bins, at 1.075, 1.975, 3.025 and 3.925.
+        {"Weibull started at b = 0",
          DT_WEIBULL,
          {1, 2, 3, 4},
          false,
          "20",
-         {NO_MAGNITUDE},
          {},
-         0,
+         {"", "a = 0.0780136", "", "b = 2.4532", "", "mag = 3.73048", "", "mse = 0.0884602"},
+         -1,
          "0"},
-        // The squares about the mean overflow: an infinite variance and so
-        // an infinite spread.
+        // The variance, 1e400 or 1e-600, is outside the range of a double:
+        // the panel writes it from its logarithm, and the methods of
+        // moments say they cannot use it.
         {"Normal with a variance beyond the range",
          DT_NORMAL,
          huge,
          false,
          "20",
-         {NO_MAGNITUDE},
-         {}},
+         {variance_out(DT_NORMAL)},
+         {},
+         -1,
+         nullptr,
+         "variance = 1e+400"},
         {"Rectangular with a variance beyond the range",
          DT_RECTANGULAR,
          huge,
          false,
          "20",
-         {NO_MAGNITUDE},
-         {}},
-        // The squares underflow to 0: no spread at all.
+         {variance_out(DT_RECTANGULAR)},
+         {},
+         -1,
+         nullptr,
+         "variance = 1e+400"},
         {"Normal with a variance below the range",
          DT_NORMAL,
          tiny,
          false,
          "20",
-         {NO_MAGNITUDE},
-         {}},
-        // a = b = M: the density is 0 at every bin's middle, none of which
-        // is M itself.
+         {variance_out(DT_NORMAL)},
+         {},
+         -1,
+         nullptr,
+         "variance = 1e-600"},
         {"Rectangular with a variance below the range",
          DT_RECTANGULAR,
          tiny,
          false,
          "20",
-         {NO_MAGNITUDE},
-         {}},
+         {variance_out(DT_RECTANGULAR)},
+         {},
+         -1,
+         nullptr,
+         "variance = 1e-600"},
     };
 
     for (const Degenerate& row : rows) {
         SCOPED_TRACE(row.what);
-        release_data();
+        vtest::release_data();
         const size_t before =
             row.escape_after < 0 ? row.messages.size() : static_cast<size_t>(row.escape_after);
         vtest::boot(answers(before, row.escape_after >= 0, row.messages.size() - before),
@@ -355,14 +332,14 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         set_field_text(bins_text, row.bins);
         if (row.weibull_b != nullptr) set_field_text(weibull_b_text, row.weibull_b);
         {
-            BoxWatch plot_watch;
-            select(1, row.discrete ? 1 : 0);
+            vtest::Watch plot_watch;
+            vtest::choose(row.discrete ? Analyze::Discrete : Analyze::Continuous);
             ASSERT_NE(freq_dist, nullptr);
             ASSERT_TRUE(plot_watch.messages().empty()) << plot_watch.messages()[0];
         }
         ASSERT_EQ(curve_pixels(), 0);
 
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(fit_command(row.type), 255);
         EXPECT_EQ(watch.messages(), row.messages);
         EXPECT_EQ(save_stack, graph_window) << "every box is closed again";
@@ -380,13 +357,13 @@ TEST(DegenerateData, EveryEstimatorRefusesOrShowsWhatItComputed) {
         std::snprintf(line, sizeof line, "mean = %-g", freq_dist->mean);
         EXPECT_EQ(panel_row(18), line);
         std::snprintf(line, sizeof line, "variance = %-g", freq_dist->variance);
-        EXPECT_EQ(panel_row(19), line);
+        EXPECT_EQ(panel_row(19), row.variance_line != nullptr ? row.variance_line : line);
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 
-TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
+TEST_F(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
     // A single observation, and many of one value: the histogram cannot be
     // built, and every Fit command says so.
     const std::vector<std::vector<double>> data = {{4}, std::vector<double>(50, 4)};
@@ -394,20 +371,20 @@ TEST(DegenerateData, OneDistinctValueIsNeverPlottedSoNothingIsFitted) {
         SCOPED_TRACE(values.size());
         for (int16_t type = DT_RECTANGULAR; type <= DT_GEOMETRIC; ++type) {
             SCOPED_TRACE(dist_names[type - 1]);
-            release_data();
+            vtest::release_data();
             // The boxes of the failed plot, then the one of the fit.
             vtest::boot(answers(values.size() == 1 ? 3 : 2, false, 0), /*mouse=*/false);
             vtest::start(data_file(values).c_str());
-            select(1, 0);
+            vtest::choose(Analyze::Continuous);
             ASSERT_EQ(freq_dist, nullptr);
-            BoxWatch watch;
+            vtest::Watch watch;
             EXPECT_EQ(fit_command(type), 255);
             EXPECT_EQ(watch.messages(), std::vector<std::string>{NOT_PLOTTED});
             for (int r = 0; r < 20; ++r) EXPECT_EQ(panel_row(r), "") << "row " << r;
             EXPECT_EQ(fit_table.mse[type], -1.0);
         }
     }
-    release_data();
+    vtest::release_data();
     remove_data_files();
 }
 

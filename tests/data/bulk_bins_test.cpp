@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/files.h"
+#include "support/context.h"
 
 namespace {
 
@@ -27,12 +29,10 @@ uint64_t bits_of(double v) {
     return b;
 }
 
-class BulkBins : public ::testing::Test {
+class BulkBins : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
-    void TearDown() override { vdata::finish(); }
-
-    vdata::BoxReader boxes;
+    void SetUp() override { start_answering(); }
+    void TearDown() override { stop_answering(); }
 };
 
 raw_node* read_list(const std::vector<double>& values) {
@@ -106,7 +106,7 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
     };
     for (const BulkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = read_list(c.read);
         ASSERT_NE(head, nullptr);
         insert_single(&head, c.single);
@@ -126,7 +126,7 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
         const std::vector<double> expected = counts_by_rule(head, fd, static_cast<int>(got.size()));
         EXPECT_EQ(got, expected);
         EXPECT_EQ(fd->total, static_cast<double>(raw_count(head)));
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(boxes().messages().empty());
         free_freq_dist(&fd);
         free_raw_list(&head);
     }

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/values.h"
 
 namespace {
@@ -37,10 +39,10 @@ std::vector<uint64_t> stable_order(std::vector<double> values) {
     return bit_list(values);
 }
 
-class BulkRead : public ::testing::Test {
+class BulkRead : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
-    void TearDown() override { vdata::finish(); }
+    void SetUp() override { start_answering(); }
+    void TearDown() override { stop_answering(); }
 
     int16_t parse(const std::string& text, raw_node** head) {
         machine::File* f = machine::file_open_memory(text.data(), text.size());
@@ -48,8 +50,6 @@ class BulkRead : public ::testing::Test {
         machine::file_close(f);
         return result;
     }
-
-    vdata::BoxReader boxes;
 };
 
 // A data file written line by line, with the values and the messages the
@@ -153,7 +153,7 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(f.text, &head), 255);
     EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
-    EXPECT_EQ(boxes.messages, f.messages);
+    EXPECT_EQ(boxes().messages(), f.messages);
     free_raw_list(&head);
 }
 
@@ -171,7 +171,7 @@ TEST_F(BulkRead, LinesLongerThanAnyRead) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(f.text, &head), 255);
     EXPECT_EQ(bit_list(list_values(head)), stable_order(f.values));
-    EXPECT_EQ(boxes.messages, f.messages);
+    EXPECT_EQ(boxes().messages(), f.messages);
     free_raw_list(&head);
 }
 
@@ -216,7 +216,7 @@ TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
     raw_node* head = nullptr;
     ASSERT_EQ(parse(text, &head), 255);
     EXPECT_EQ(bit_list(list_values(head)), stable_order(expected));
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
     free_raw_list(&head);
 }
 
@@ -293,11 +293,11 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
             text += number + "\n";
             file_order.push_back(std::strtod(number.c_str(), nullptr));
         }
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = nullptr;
         ASSERT_EQ(parse(text, &head), 255);
         EXPECT_TRUE(bit_list(list_values(head)) == stable_order(file_order));
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(boxes().messages().empty());
         free_raw_list(&head);
     }
 }
@@ -348,7 +348,7 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
     long successes = 0;
     for (; result == 0 && successes < 200; ++successes) {
         SCOPED_TRACE(successes);
-        boxes.messages.clear();
+        boxes().clear();
         const uint64_t bells = machine::console_bell_count();
         machine::mem_fail_after(successes);
         raw_node* head = nullptr;
@@ -357,10 +357,10 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
         if (result == 0) {
             EXPECT_EQ(head, nullptr);
             EXPECT_EQ(machine::console_bell_count(), bells + 1);
-            for (const std::string& m : boxes.messages) EXPECT_NE(m, NO_VALID_DATA);
+            for (const std::string& m : boxes().messages()) EXPECT_NE(m, NO_VALID_DATA);
         } else {
             EXPECT_EQ(static_cast<size_t>(raw_count(head)), n);
-            EXPECT_TRUE(boxes.messages.empty());
+            EXPECT_TRUE(boxes().messages().empty());
         }
         free_raw_list(&head);
         EXPECT_EQ(alloc_count, before);

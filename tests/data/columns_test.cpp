@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "machine/files.h"
+#include "support/context.h"
 #include "support/values.h"
 
 namespace {
@@ -21,15 +23,14 @@ using vdata::bad_line;
 using vdata::NO_VALID_DATA;
 using vtest::list_values;
 
-class Columns : public ::testing::Test {
+class Columns : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
+    void SetUp() override { start_answering(); }
     void TearDown() override {
         free_raw_list(&raw_list);
         set_data_column(0, nullptr, 0);
-        vdata::finish();
+        stop_answering();
     }
-    vdata::BoxReader boxes;
 };
 
 struct ColumnCase {
@@ -95,14 +96,14 @@ TEST_F(Columns, OneColumnOfEveryLine) {
     };
     for (const ColumnCase& c : cases) {
         SCOPED_TRACE(c.what);
-        boxes.messages.clear();
+        boxes().clear();
         set_data_column(c.number, c.name, c.delimiter);
         machine::File* f = machine::file_open_memory(c.text.data(), c.text.size());
         raw_node* head = nullptr;
         parse_data_stream(f, &head);
         machine::file_close(f);
         EXPECT_EQ(list_values(head), c.values);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&head);
     }
 }

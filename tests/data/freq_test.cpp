@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "app/plot.h"
+#include "app/program.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/screen.h"
 #include "ui/menu.h"
 
@@ -40,27 +44,18 @@ raw_node* list_of(const std::vector<double>& values) {
     return head;
 }
 
-menu* fit_menu() {
-    for (menu* m = main_menubar != nullptr ? main_menubar->menus : nullptr; m != nullptr;
-         m = m->next) {
-        if (m->number == 2) return m;
-    }
-    return nullptr;
-}
-
-class Bins : public ::testing::Test {
+class Bins : public vtest::Context {
   protected:
     void SetUp() override {
-        vdata::start_with(&boxes);
+        start_answering();
         base = alloc_count;
     }
     void TearDown() override {
         free_freq_dist(&freq_dist);
         free_raw_list(&raw_list);
-        vdata::finish();
+        stop_answering();
     }
 
-    vdata::BoxReader boxes;
     int32_t base = 0;
 };
 
@@ -319,12 +314,12 @@ TEST_F(Bins, BuildsTheHistogram) {
     };
     for (const BinCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         struct freq_dist* fd = nullptr;
         int16_t numbins = c.asked;
         const int16_t result = makebins(data, &fd, &numbins, c.kind);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         EXPECT_EQ(numbins, c.used);
         // The status box is closed on every way out.
         ASSERT_NE(save_stack, nullptr);
@@ -369,10 +364,10 @@ TEST_F(Bins, RefusesACountBelowOne) {
     struct freq_dist* const earlier = fd;
     for (int16_t asked : {int16_t{0}, int16_t{-3}, int16_t{INT16_MIN}}) {
         SCOPED_TRACE(asked);
-        boxes.messages.clear();
+        boxes().clear();
         numbins = asked;
         EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
-        EXPECT_EQ(boxes.messages,
+        EXPECT_EQ(boxes().messages(),
                   std::vector<std::string>{"Number of bins must be greater than 0."});
         // Refused before anything was built: the place is left as it was.
         EXPECT_EQ(fd, earlier);
@@ -384,7 +379,7 @@ TEST_F(Bins, RefusesACountBelowOne) {
 }
 
 TEST_F(Bins, NewCountVoidsEveryFit) {
-    menu* fits = fit_menu();
+    menu* fits = vtest::menu_named(Fit::number);
     ASSERT_NE(fits, nullptr);
     ASSERT_STREQ(fits->title, "Fit");
     auto mark_fits = [fits] {
@@ -449,6 +444,8 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
         int16_t numbins = s.asked;
         free_freq_dist(&freq_dist);
         makebins(raw_list, &freq_dist, &numbins, s.kind);
+        // The marks follow the table as the program shows them after a build.
+        show_fit_marks();
         EXPECT_EQ(fits_void(), s.voids);
         EXPECT_EQ(fits_kept(), !s.voids);
         if (s.kind == DISCRETE) {
@@ -471,6 +468,7 @@ TEST_F(Bins, NewCountVoidsEveryFit) {
     int16_t numbins = 6;
     free_freq_dist(&freq_dist);
     EXPECT_EQ(makebins(raw_list, &freq_dist, &numbins, CONTINUOUS), 255);
+    show_fit_marks();
     EXPECT_TRUE(fits_void());
     std::remove(path.c_str());
 }
@@ -568,7 +566,7 @@ TEST_F(Bins, MeanAndVariance) {
     };
     for (const stat_case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* data = list_of(c.values);
         double mean = 99;
         double variance = 99;
@@ -576,7 +574,7 @@ TEST_F(Bins, MeanAndVariance) {
         EXPECT_EQ(raw_variance(data, mean, &variance), c.variance_result);
         EXPECT_DOUBLE_EQ(mean, c.mean);
         EXPECT_DOUBLE_EQ(variance, c.variance);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&data);
     }
 }
@@ -610,6 +608,75 @@ TEST_F(Bins, VarianceOfASmallSpreadFarFromZero) {
     EXPECT_NEAR(fd->variance, expected, 1e-9 * expected);
     free_freq_dist(&fd);
     free_raw_list(&data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bins, FiguresOfValuesAtTheEndsOfTheDoubles) {
+    // The sums of the mean and of the squared deviations leave the range of
+    // a double here although every value, and the mean, lie within it; the
+    // figures are the exact ones of the decimal values (closed forms), the
+    // variance as its natural logarithm where the variance itself lies
+    // beyond the doubles (and is left infinite or 0).
+    const double LN10 = std::log(10.0);
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double mean;
+        double variance;  // as a double: inf or 0 where beyond the range
+        double log_variance;
+    };
+    const Case cases[] = {
+        // Σ = 6.4e308; deviations ±1e307, Σd² = 2e614.
+        {"four values near 1.6e308",
+         {1.5e308, 1.6e308, 1.6e308, 1.7e308},
+         1.6e308,
+         HUGE_VAL,
+         std::log(2.0 / 3.0) + 614 * LN10},
+        {"negative", {-1.7e308, -1.6e308}, -1.65e308, HUGE_VAL, std::log(0.5) + 614 * LN10},
+        {"squares beyond the range", {1e200, 2e200, 3e200}, 2e200, HUGE_VAL, 400 * LN10},
+        {"squares below the range", {1e-300, 2e-300, 3e-300}, 2e-300, 0.0, -600 * LN10},
+        {"ordinary values keep their figures", {1, 2, 3, 4}, 2.5, 5.0 / 3, std::log(5.0 / 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw_node* data = list_of(c.values);
+        double mean = 0;
+        double variance = 0;
+        EXPECT_EQ(raw_mean(data, &mean), 255);
+        EXPECT_NEAR(mean, c.mean, 1e-15 * std::fabs(c.mean));
+        EXPECT_EQ(raw_variance(data, mean, &variance), 255);
+        struct freq_dist* fd = nullptr;
+        int16_t numbins = 4;
+        ASSERT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 255);
+        EXPECT_NEAR(fd->mean, c.mean, 1e-15 * std::fabs(c.mean));
+        for (double v : {variance, fd->variance}) {
+            if (std::isinf(c.variance) || c.variance == 0) {
+                EXPECT_EQ(v, c.variance);
+            } else {
+                EXPECT_NEAR(v, c.variance, 1e-15 * c.variance);
+            }
+        }
+        EXPECT_NEAR(fd->log_variance, c.log_variance, 1e-12 * std::fabs(c.log_variance));
+        EXPECT_TRUE(boxes().messages().empty());
+        free_freq_dist(&fd);
+        free_raw_list(&data);
+    }
+}
+
+TEST_F(Bins, ASpanBeyondTheDoublesIsRefused) {
+    raw_node* data = list_of({-1e308, 0, 1e308});
+    struct freq_dist* fd = nullptr;
+    int16_t numbins = 10;
+    EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 0);
+    EXPECT_EQ(fd, nullptr);
+    EXPECT_EQ(
+        boxes().messages(),
+        std::vector<std::string>{"The data range from -1e+308 to 1e+308 is too wide to plot."});
+    free_raw_list(&data);
+    EXPECT_EQ(alloc_count, base);
 }
 
 }  // namespace

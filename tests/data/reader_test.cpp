@@ -1,6 +1,8 @@
 // The data file reader: the first token of every line, the bad lines with
 // their physical line numbers, the ascending order with equal values in file
 // order, memory running out, and the File Name command's replacement rules.
+#include "data/reader.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
+#include "data/messages.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/screen.h"
 #include "support/values.h"
 
@@ -33,12 +36,12 @@ using vtest::list_values;
 using vdata::bad_line;
 using vdata::NO_VALID_DATA;
 
-class Reader : public ::testing::Test {
+class Reader : public vtest::Context {
   protected:
-    void SetUp() override { vdata::start_with(&boxes); }
+    void SetUp() override { start_answering(); }
     void TearDown() override {
         free_raw_list(&raw_list);
-        vdata::finish();
+        stop_answering();
     }
 
     // Parses the text as a data file into a fresh list.
@@ -59,8 +62,6 @@ class Reader : public ::testing::Test {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-
-    vdata::BoxReader boxes;
 };
 
 struct ReadCase {
@@ -112,12 +113,12 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = nullptr;
         const int16_t result = parse(c.text, &head);
         EXPECT_EQ(result, c.values.empty() ? 0 : 255);
         EXPECT_EQ(bit_list(list_values(head)), bit_list(c.values));
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&head);
     }
 }
@@ -156,24 +157,24 @@ TEST_F(Reader, OnlyTheStartOfALongLineCounts) {
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         raw_node* head = nullptr;
         parse(c.text, &head);
         EXPECT_EQ(list_values(head), c.values);
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
         free_raw_list(&head);
     }
 
     ASSERT_EQ(split[MEGABYTE - 1], '\r');
     ASSERT_EQ(split[MEGABYTE], '\n');
-    boxes.messages.clear();
+    boxes().clear();
     raw_node* head = nullptr;
     parse(split, &head);
     const std::vector<double> got = list_values(head);
     EXPECT_EQ(std::count(got.begin(), got.end(), 8.0), 1);
     EXPECT_EQ(std::count(got.begin(), got.end(), 9.0), 1);
     EXPECT_EQ(std::count(got.begin(), got.end(), 12.0), static_cast<long>(got.size()) - 2);
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
     free_raw_list(&head);
 }
 
@@ -215,7 +216,7 @@ TEST_F(Reader, ShuffledMillionInStableSortOrder) {
     ASSERT_EQ(parse(text, &head), 255);
     EXPECT_EQ(raw_count(head), 1000000);
     EXPECT_TRUE(bit_list(list_values(head)) == bit_list(expected));
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
     free_raw_list(&head);
 }
 
@@ -228,7 +229,7 @@ TEST_F(Reader, MemoryRunningOutLeavesNoList) {
     int failures = 0;
     for (long successes = 0; successes < 40; ++successes) {
         SCOPED_TRACE(successes);
-        boxes.messages.clear();
+        boxes().clear();
         const uint64_t bells = machine::console_bell_count();
         machine::mem_fail_after(successes);
         raw_node* head = nullptr;
@@ -238,7 +239,7 @@ TEST_F(Reader, MemoryRunningOutLeavesNoList) {
             ++failures;
             EXPECT_EQ(head, nullptr);
             EXPECT_GE(machine::console_bell_count(), bells + 1);
-            for (const std::string& m : boxes.messages) EXPECT_NE(m, NO_VALID_DATA);
+            for (const std::string& m : boxes().messages()) EXPECT_NE(m, NO_VALID_DATA);
         } else {
             EXPECT_EQ(raw_count(head), 150000);
         }
@@ -316,7 +317,7 @@ TEST_F(Reader, ListsAfterAMachineReset) {
     raw_node* abandoned = nullptr;
     ASSERT_EQ(parse("4\n2\n", &abandoned), 255);
     for (int round = 0; round < 3; ++round) {
-        vdata::start_with(&boxes);
+        start_answering();
         const int32_t before = alloc_count;
         raw_node* head = nullptr;
         ASSERT_EQ(parse("3\n1\n2\n", &head), 255);
@@ -344,7 +345,9 @@ struct TokenCase {
     int stop;   // the separator after the token; -1 for none
 };
 
-TEST(NextToken, FindsTheFirstToken) {
+class NextToken : public vtest::Context {};
+
+TEST_F(NextToken, FindsTheFirstToken) {
     const std::vector<TokenCase> cases = {
         {"  ab c", 2, 4}, {"ab", 0, 2},  {"\t\nab\tc", 2, 4}, {"", 0, -1},
         {"   ", 3, -1},   {"x\n", 0, 1}, {"\r5 ", 1, 2},      {"5\r6", 0, 1},
@@ -372,7 +375,7 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
     const std::string missing = temp_path("missing.dat");
     const std::string directory = ::testing::TempDir();
     for (const std::string& name : {missing, directory}) {
-        boxes.messages.clear();
+        boxes().clear();
         set_field_text(file_name, name.c_str());
         read_data_file();
         EXPECT_EQ(raw_list, old);
@@ -380,7 +383,7 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
         EXPECT_EQ(last_numbins, 7);
         const std::string expected =
             name == missing ? "File " + name + " not found." : "Can't open file " + name + ".";
-        EXPECT_EQ(boxes.messages, std::vector<std::string>{expected});
+        EXPECT_EQ(boxes().messages(), std::vector<std::string>{expected});
     }
 
     // A readable file replaces the list and forgets the bin count; the
@@ -389,11 +392,11 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
     write_file(good, "3\r\n1\r\n2");
     set_field_text(file_name, good.c_str());
     const std::vector<uint8_t> screen = vtest::screen_snapshot();
-    boxes.messages.clear();
+    boxes().clear();
     read_data_file();
     EXPECT_EQ(list_values(raw_list), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(last_numbins, 0);
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
     EXPECT_EQ(save_stack, graph_window);
     EXPECT_EQ(save_stack->next, nullptr);
     EXPECT_EQ(vtest::count_differences(screen, vtest::screen_snapshot()), 0);
@@ -403,11 +406,12 @@ TEST_F(Reader, FileNameCommandReplacesTheList) {
     write_file(empty, "\nno data here\n");
     set_field_text(file_name, empty.c_str());
     last_numbins = 5;
-    boxes.messages.clear();
+    boxes().clear();
     read_data_file();
     EXPECT_EQ(raw_list, nullptr);
     EXPECT_EQ(last_numbins, 0);
-    EXPECT_EQ(boxes.messages, (std::vector<std::string>{bad_line(1), bad_line(2), NO_VALID_DATA}));
+    EXPECT_EQ(boxes().messages(),
+              (std::vector<std::string>{bad_line(1), bad_line(2), NO_VALID_DATA}));
     EXPECT_EQ(alloc_count, base);
     std::remove(good.c_str());
     std::remove(empty.c_str());
@@ -419,7 +423,9 @@ namespace {
 
 // The C library's conversion is correctly rounded; the reader's must give
 // the same double for every decimal number, whatever path it takes.
-TEST(ReadDecimal, AgreesWithTheCLibrary) {
+class ReadDecimal : public vtest::Context {};
+
+TEST_F(ReadDecimal, AgreesWithTheCLibrary) {
     std::vector<std::string> texts = {
         "9007199254740992",
         "9007199254740993",

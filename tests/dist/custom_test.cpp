@@ -15,25 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/box_watch.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/menu.h"
 
 namespace {
-
-using dist_test::BoxWatch;
 
 // ---- script pieces -----------------------------------------------------------
 
@@ -112,20 +110,15 @@ int bin_count() {
 // Each run gives its data back before the next boot and at the end of each
 // test, through the same release the program uses, so that a test never
 // leaves blocks for the machine's reset to reclaim.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
-}
-
 void start(const std::string& script, const char* data_file = nullptr) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, /*mouse=*/false);
     vtest::start(data_file);
 }
 
-class EstimateCustom : public ::testing::Test {
+class EstimateCustom : public vtest::Context {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 
 std::string sample_file() {
@@ -152,7 +145,7 @@ TEST_F(EstimateCustom, PointsFillEachIntervalInAscendingOrder) {
         SCOPED_TRACE(c.what);
         const auto& t = c.texts;
         start(estimates_script(t[0], t[1], t[2], t[3], t[4]));
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_TRUE(watch.messages().empty());
 
@@ -313,7 +306,7 @@ TEST_F(EstimateCustom, InvalidEstimatesAreShownAndAskedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.script);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_EQ(watch.messages(), c.messages);
         std::vector<double> want = expected_points(0, c.ends);
@@ -333,8 +326,8 @@ TEST_F(EstimateCustom, EarlierFitsAndFieldsAreVoided) {
         fit_table.mse[t] = 0.25 * t;
         fit_table.fitted[t] = -1.0;
     }
-    check_item(main_menubar, 2, 2);
-    check_item(main_menubar, 2, 14);
+    check_item(main_menubar, Fit::number, Fit::Normal);
+    check_item(main_menubar, Fit::number, Fit::Weibull);
     win_setcursor(info_window, 14, 3);
     eputs_window(info_window, "Normal", 15, 0);
     const int x = vtest::cell_x(info_window, 14);
@@ -365,7 +358,7 @@ TEST_F(EstimateCustom, EstimatesAreMarkedOnTheGraph) {
     // The range is marked while the median is asked for, the median while
     // the indicator points are.
     start(estimates_script("0", "4", "2", "1", "3"));
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::vector<double>> marks_seen;  // per dialog shown
     std::string last_prompt;
     watch.on_wait([&] {
@@ -412,7 +405,7 @@ TEST_F(EstimateCustom, DrawsOnAnIntervalEndAreDropped) {
 
         start(estimates_script("0", "4", "2", "1", "3") + kAck);
         rand_seed(c.seed);
-        BoxWatch watch;
+        vtest::Watch watch;
         ASSERT_EQ(estimate_custom(), 255);
         EXPECT_EQ(watch.messages(), (std::vector<std::string>{c.message}));
         std::vector<double> want = expected_points(c.seed, ends);
@@ -438,7 +431,7 @@ TEST_F(EstimateCustom, ARangeTooWideToDrawIsRefused) {
         start(answer({c.min, c.max}) + kAck, sample_file().c_str());
         const long before = raw_count(raw_list);
         ASSERT_GT(before, 0);
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(estimate_custom(), 0);
         EXPECT_EQ(watch.messages(),
                   (std::vector<std::string>{"Bad window scale for scale_grafwin()"}));
@@ -450,7 +443,7 @@ TEST_F(EstimateCustom, ARangeTooWideToDrawIsRefused) {
 // moment the last dialog is answered: the status box needs two blocks (its
 // record and the screen beneath), then every point a node.
 int16_t estimate_with_failure(long successes_after_dialogs) {
-    BoxWatch watch;
+    vtest::Watch watch;
     watch.on_wait([&] {
         if (vtest::text_at(4, 23, 15, 14) == "Enter the point") {
             machine::mem_fail_after(successes_after_dialogs);
@@ -491,7 +484,7 @@ TEST_F(EstimateCustom, ADialogThatCannotBeShownEndsTheCommand) {
     // command ends instead of complaining about estimates never entered.
     start(estimates_script("0", "4", "2", "1", "3"), sample_file().c_str());
     const long before = raw_count(raw_list);
-    BoxWatch watch;
+    vtest::Watch watch;
     machine::mem_fail_after(0);
     EXPECT_EQ(estimate_custom(), 0);
     machine::mem_fail_after(-1);
@@ -527,7 +520,7 @@ TEST_F(EstimateCustom, AnEarlyEndKeepsTheDataAndNothingStale) {
         ASSERT_GT(vtest::count_colour(x, 49, 638, 324, 2), 0) << "the curve is drawn";
         const long before = raw_count(raw_list);
         {
-            BoxWatch watch;
+            vtest::Watch watch;
             if (c.successes >= 0) {
                 EXPECT_EQ(estimate_with_failure(c.successes), 0);
             } else {
@@ -552,7 +545,7 @@ TEST_F(EstimateCustom, AnEarlyEndKeepsTheDataAndNothingStale) {
             << "no Current Fit";
         for (int t = 1; t <= NUM_DIST_TYPES; ++t) EXPECT_EQ(fit_table.mse[t], -1.0) << t;
         // Fit has nothing to fit until the data are plotted again.
-        BoxWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(fit_command(DT_NORMAL), 255);
         EXPECT_EQ(watch.messages(),
                   (std::vector<std::string>{"Data must be plotted before it can be fit."}));

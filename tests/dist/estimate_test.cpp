@@ -17,17 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "dist/box_watch.h"
+#include "core/state.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
 
-using dist_test::BoxWatch;
 using dist_test::enters;
 using dist_test::fit_checked;
 using dist_test::hand_dist;
@@ -50,9 +49,11 @@ void expect_close(double got, double expected, const char* what) {
     }
 }
 
-TEST(Estimators, RefuseWhenNothingIsPlotted) {
+class Estimators : public vtest::Context {};
+
+TEST_F(Estimators, RefuseWhenNothingIsPlotted) {
     start(enters(NUM_DIST_TYPES));
-    BoxWatch watch;
+    vtest::Watch watch;
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         SCOPED_TRACE(dist_names[t - 1]);
         EXPECT_EQ(estimate(t, nullptr, &fit_table), 0);
@@ -64,7 +65,7 @@ TEST(Estimators, RefuseWhenNothingIsPlotted) {
     }
 }
 
-TEST(Estimators, MomentsGiveTheParametersBack) {
+TEST_F(Estimators, MomentsGiveTheParametersBack) {
     struct Case {
         const char* what;
         int16_t type;
@@ -143,7 +144,7 @@ TEST(Estimators, MomentsGiveTheParametersBack) {
     }
 }
 
-TEST(Estimators, SecondFitReusesTheStoredEstimate) {
+TEST_F(Estimators, SecondFitReusesTheStoredEstimate) {
     start();
     auto h = hand_dist(3, 4, {{1, 1}, {3, 2}, {5, 1}});
     ASSERT_EQ(normcalc(&h->fd, &fit_table), 255);
@@ -160,10 +161,10 @@ TEST(Estimators, SecondFitReusesTheStoredEstimate) {
     EXPECT_EQ(fit_checked(DT_NORMAL - 1), 255);
 }
 
-TEST(Estimators, FailedMagnitudeLeavesTheTypeUnfitted) {
+TEST_F(Estimators, FailedMagnitudeLeavesTheTypeUnfitted) {
     // C = 2 is valid, but every bin lies where the density is undefined.
     start(enters(1));
-    BoxWatch watch;
+    vtest::Watch watch;
     auto h = hand_dist(0.5, 1, {{-2, 1}, {-1, 2}});
     fit_table.mag[DT_EXPONENTIAL] = UNSET;
     EXPECT_EQ(expcalc(&h->fd, &fit_table), 0);
@@ -174,7 +175,9 @@ TEST(Estimators, FailedMagnitudeLeavesTheTypeUnfitted) {
     EXPECT_EQ(watch.messages()[0], "Denominator = 0 in magcalc().");
 }
 
-TEST(Triangular, ModeFromTheHighestBin) {
+class Triangular : public vtest::Context {};
+
+TEST_F(Triangular, ModeFromTheHighestBin) {
     // a = 0, b = 4, m = 1: mean 5/3, variance (16 + 1 - 4) / 18 = 13/18.
     struct Case {
         const char* what;
@@ -207,9 +210,9 @@ TEST(Triangular, ModeFromTheHighestBin) {
     EXPECT_EQ(fit_table.p3[DT_TRIANGULAR], 8.0);
 }
 
-TEST(Triangular, NoBinWithTheHighestCount) {
+TEST_F(Triangular, NoBinWithTheHighestCount) {
     start(enters(1));
-    BoxWatch watch;
+    vtest::Watch watch;
     auto h = hand_dist(2, 1, {{1, 2}, {2, 5}, {3, 2}});
     h->fd.ymax = 7;
     fit_table.p3[DT_TRIANGULAR] = 42;
@@ -220,7 +223,9 @@ TEST(Triangular, NoBinWithTheHighestCount) {
     EXPECT_EQ(watch.messages()[0], "Max bin different than header = 7 in tricalc().");
 }
 
-TEST(Lognormal, UsesThePositiveValuesOnly) {
+class Lognormal : public vtest::Context {};
+
+TEST_F(Lognormal, UsesThePositiveValuesOnly) {
     const double e = std::exp(1.0);
     struct Case {
         const char* what;
@@ -245,15 +250,15 @@ TEST(Lognormal, UsesThePositiveValuesOnly) {
     }
 }
 
-TEST(Lognormal, StatusBoxOverTheWorkAndClosedAfter) {
+TEST_F(Lognormal, StatusBoxOverTheWorkAndClosedAfter) {
     // The magnitude fails (no bin where the density is defined), so an
     // error box opens over the status box; while it opens, the status box's
     // first row is still to be seen beneath it.  Afterwards the screen is as
     // it was.
     start(enters(1));
-    BoxWatch watch;
+    vtest::Watch watch;
     std::set<std::string> first_rows;
-    watch.on_look([&first_rows] { first_rows.insert(dist_test::box_row(0, 14)); });
+    watch.on_look([&first_rows] { first_rows.insert(vtest::box_row(0, 14)); });
     HandList list({1, 2, 3});
     auto h = hand_dist(2, 1, {{-2, 1}, {-1, 1}});
     std::vector<uint8_t> before = vtest::screen_snapshot();
@@ -265,7 +270,7 @@ TEST(Lognormal, StatusBoxOverTheWorkAndClosedAfter) {
     EXPECT_EQ(fit_table.fitted[DT_LOGNORMAL], 0);
 }
 
-TEST(Lognormal, NoStatusBoxRingsThreeBells) {
+TEST_F(Lognormal, NoStatusBoxRingsThreeBells) {
     start();
     HandList list({1, 2, 3});
     auto h = hand_dist(2, 1, {{1, 1}, {2, 1}});
@@ -279,11 +284,13 @@ TEST(Lognormal, NoStatusBoxRingsThreeBells) {
     EXPECT_EQ(fit_table.fitted[DT_LOGNORMAL], 0);
 }
 
-TEST(Estimate, DispatchesByType) {
+class Estimate : public vtest::Context {};
+
+TEST_F(Estimate, DispatchesByType) {
     // Each type's estimator writes its own parameters and no other type's.
     // Some of these fits fail their magnitude on this data, each with a box.
     start(enters(NUM_DIST_TYPES));
-    BoxWatch watch;
+    vtest::Watch watch;
     auto h = hand_dist(2, 1, {{1, 1}, {2, 2}, {3, 1}});
     HandList list({1, 2, 3});
     constexpr double MARK = 12345.0;
@@ -302,6 +309,49 @@ TEST(Estimate, DispatchesByType) {
     }
     EXPECT_EQ(estimate(0, &h->fd, &fit_table), 0);
     EXPECT_EQ(estimate(19, &h->fd, &fit_table), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Estimators, MomentsBeyondTheDoublesAreRefusedWithTheirReason) {
+    // A variance beyond the doubles (values near 1e200 a unit of 1e200
+    // apart) or below them (near 1e-300) leaves the methods of moments
+    // nothing to work with; a count of trials or of degrees of freedom
+    // beyond 16 bits cannot be held.  Each estimator says which fit and
+    // why, and leaves the type unfitted.
+    const double INF = std::numeric_limits<double>::infinity();
+    struct Case {
+        int16_t type;
+        double mean, variance;
+        const char* message;
+    };
+    const char* const OUTSIDE = "the variance of these data is outside the range of numbers.";
+    std::vector<Case> cases;
+    for (int16_t t :
+         {DT_RECTANGULAR, DT_TRIANGULAR, DT_NORMAL, DT_GAMMA, DT_PARETO, DT_F, DT_BETA,
+          DT_DOUBLE_EXPONENTIAL, DT_GUMBEL, DT_LOGISTIC, DT_T, DT_BINOMIAL, DT_GEOMETRIC}) {
+        cases.push_back({t, 2e200, INF, OUTSIDE});
+        cases.push_back({t, 2e-300, 0.0, OUTSIDE});
+    }
+    // 2M / (M - 1) = 200002 for M = 1.00001; with n = 10 and V = 0.52084,
+    // m = 2n²(n - 2) / ((n - 4)V(n - 2)² - 2n²) = 625000; M / (1 - V/M) for
+    // M = 4e12, V = 2.5e10 is 4.02516e12.
+    cases.push_back({DT_F, 1.00001, 1, "n = 200002 must be at most 32767."});
+    cases.push_back({DT_F, 1.25, 0.52084, "m = 625000 must be at most 32767."});
+    cases.push_back({DT_BINOMIAL, 4e12, 2.5e10, "n = 4.02516e+12 must be at most 32767."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << dist_names[c.type - 1] << " " << c.variance);
+        start(enters(1));
+        auto h = hand_dist(c.mean, c.variance, {{1, 1}, {2, 2}, {3, 1}});
+        vtest::Watch watch;
+        EXPECT_EQ(estimate(c.type, &h->fd, &fit_table), 0);
+        EXPECT_EQ(fit_table.fitted[c.type], 0);
+        EXPECT_EQ(watch.messages(),
+                  std::vector<std::string>{std::string("Can't fit ") + dist_names[c.type - 1] +
+                                           " Dist: " + c.message});
+    }
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
+#include "app/plot.h"
+#include "app/program.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "support/context.h"
 #include "ui/menu.h"
 
 namespace dist_test {
@@ -63,17 +66,13 @@ struct HandList {
     HandList& operator=(const HandList&) = delete;
 };
 
-// The check mark of item `item` of the Fit menu (menu 2); -1 when there is
-// no such item.
+// The check mark of item `item` of the Fit menu as the program
+// shows it for the fit table as it stands; -1 when there is no such item.
 inline int16_t fit_checked(int16_t item) {
     if (main_menubar == nullptr) return -1;
-    for (menu* m = main_menubar->menus; m != nullptr; m = m->next) {
-        if (m->number != 2) continue;
-        for (menu_item* it = m->items; it != nullptr; it = it->next) {
-            if (it->number == item) return it->checked;
-        }
-    }
-    return -1;
+    show_fit_marks();
+    const menu_item* it = vtest::item_named(Fit::number, item);
+    return it == nullptr ? -1 : it->checked;
 }
 
 // "idle" then "key Enter", n times: acknowledges n message boxes without a

@@ -4,24 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "dist/box_watch.h"
+#include "core/state.h"
+#include "data/freq.h"
 #include "dist/estimate.h"
 #include "dist/fixtures.h"
 #include "dist/fval.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-using dist_test::BoxWatch;
 using dist_test::hand_dist;
 using dist_test::HandList;
 
@@ -86,7 +88,9 @@ void start(const std::string& script, bool mouse) {
     vtest::start();
 }
 
-TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
+class Weibull : public vtest::Context {};
+
+TEST_F(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     // The root of 1/b + mean(ln x) − Σx^b·ln x / Σx^b = 0 for this sample,
     // found by SciPy's brentq (xtol 1e-15), and a = n / Σx^b there:
     // b = 1.7042224496330571, a = 0.1537897657563951.  The iteration stops
@@ -118,7 +122,7 @@ TEST(Weibull, ConvergesToTheMaximumLikelihoodEstimate) {
     }
 }
 
-TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
+TEST_F(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     start(KEEP_ALIVE, false);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -131,7 +135,7 @@ TEST(Weibull, LimitAboveTheFirstChangeStopsAtTheFirstB) {
     EXPECT_NEAR(fit_table.p1[DT_WEIBULL], rate_for(values, b1), 1e-12);
 }
 
-TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
+TEST_F(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     // The poll comes at every 101st value of the recomputing passes, the
     // count carried from pass to pass; Escape seen there ends the iteration
     // once that pass is done, and its b is kept.
@@ -155,7 +159,7 @@ TEST(Weibull, EscapeEndsThePassInWhichThe101stValueFalls) {
     }
 }
 
-TEST(Weibull, ClickOnCancel) {
+TEST_F(Weibull, ClickOnCancel) {
     // The progress box and the button as they stand at the first poll, and
     // the screen once the estimator is done.
     start(std::string("click 484 128\n") + KEEP_ALIVE, true);
@@ -163,7 +167,7 @@ TEST(Weibull, ClickOnCancel) {
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
     auto h = positive_bins();
-    BoxWatch watch;
+    vtest::Watch watch;
     std::vector<std::string> rows;
     // The click turns the inside of the oval white for a moment.
     bool flashed = false;
@@ -172,8 +176,8 @@ TEST(Weibull, ClickOnCancel) {
         if (vtest::rect_is_colour(474, 125, 494, 131, 15)) flashed = true;
         if (!rows.empty() || vtest::text_at(460, 125, 6, 14) != "Cancel") return;
         // Row 3 up to the button, which stands over the box's right end.
-        rows = {dist_test::box_row(0, 14), dist_test::box_row(1, 14),
-                dist_test::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
+        rows = {vtest::box_row(0, 14), vtest::box_row(1, 14),
+                vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 42, 15))};
     });
     std::vector<uint8_t> before = vtest::screen_snapshot();
     EXPECT_EQ(weibcalc(&h->fd, &fit_table), 255);
@@ -195,7 +199,7 @@ TEST(Weibull, ClickOnCancel) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
+TEST_F(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     start(std::string("key x\nkey Enter\nclick 300 300\nclick 460 160\n") + KEEP_ALIVE, true);
     std::vector<double> values = weibull_sample(300);
     HandList list(values);
@@ -204,20 +208,230 @@ TEST(Weibull, OtherKeysAndClicksElsewhereDoNotCancel) {
     EXPECT_NEAR(fit_table.p2[DT_WEIBULL], 1.7042224496330571, 1e-6);
 }
 
-TEST(Weibull, EscapeEndsAnIterationWithoutPositiveValues) {
-    // No positive value: b is not a number and never settles, and no counter
-    // reaches a poll; Escape must still end it.  The magnitude then fails.
-    start(std::string("key Esc\nidle\nkey Enter\n") + KEEP_ALIVE, false);
-    BoxWatch watch;
-    HandList list({-3, -1, 0});
-    auto h = hand_dist(-1, 2, {{-3, 1}, {-1, 1}, {0, 1}});
-    EXPECT_EQ(weibcalc(&h->fd, &fit_table), 0);
-    EXPECT_EQ(fit_table.fitted[DT_WEIBULL], 0);
-    ASSERT_EQ(watch.messages().size(), 1u);
-    EXPECT_EQ(watch.messages()[0], "Denominator = 0 in magcalc().");
+TEST_F(Weibull, NoShapeWithoutTwoDifferentPositiveValues) {
+    // With one positive value, or several equal ones, the likelihood grows
+    // without bound with b; without any there is nothing to fit.  The
+    // estimator says so before any iteration and leaves the screen as it
+    // was.
+    const std::vector<std::vector<double>> data = {{-3, -1, 0}, {0, 1}, {-1, 3, 3}};
+    for (const std::vector<double>& values : data) {
+        SCOPED_TRACE(values.size());
+        start(dist_test::enters(1) + KEEP_ALIVE, false);
+        HandList list(values);
+        auto h = hand_dist(-1, 2, {{-3, 1}, {-1, 1}, {0, 1}});
+        std::vector<uint8_t> before = vtest::screen_snapshot();
+        vtest::Watch watch;
+        EXPECT_EQ(weibcalc(&h->fd, &fit_table), 0);
+        EXPECT_EQ(fit_table.fitted[DT_WEIBULL], 0);
+        EXPECT_EQ(watch.messages(),
+                  std::vector<std::string>{
+                      "Can't fit Weibull Dist: it needs two or more different positive values."});
+        EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
+    }
 }
 
-TEST(Weibull, ShortOfMemory) {
+// The values of a sample file, ascending.
+std::vector<double> sample_file(const char* name) {
+    std::vector<double> x;
+    std::ifstream in(std::string(VELDRIX_SOURCE_DIR) + "/samples/" + name);
+    for (double v = 0; in >> v;) x.push_back(v);
+    std::sort(x.begin(), x.end());
+    return x;
+}
+
+// n quantiles of a distribution given by its quantile function.
+std::vector<double> quantiles(int n, double (*q)(double)) {
+    std::vector<double> x;
+    for (int i = 0; i < n; ++i) x.push_back(q((i + 0.5) / n));
+    return x;
+}
+
+// What an estimate left: its result, b, ln a (a = scale^-b where a itself
+// lies beyond the doubles and the scale stands in p3) and the last "b = "
+// line of the progress box.
+struct WeibullFit {
+    int16_t result;
+    double b;
+    double log_a;
+    std::string shown;
+};
+
+WeibullFit fit_values(const std::vector<double>& values, const char* b0, const char* limit,
+                      long fail_after = -1) {
+    const std::string script = KEEP_ALIVE;
+    start(script, false);
+    if (b0 != nullptr) set_field_text(weibull_b_text, b0);
+    if (limit != nullptr) set_field_text(weibull_limit_text, limit);
+    HandList list(values);
+    struct freq_dist* fd = nullptr;
+    int16_t bins = 20;
+    EXPECT_EQ(makebins(raw_list, &fd, &bins, 2), 255);
+    vtest::Watch watch;
+    WeibullFit fit = {0, 0.0, 0.0, ""};
+    watch.on_look([&] {
+        std::string row = vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
+        if (row.rfind("b = ", 0) == 0) fit.shown = row;
+    });
+    machine::mem_fail_after(fail_after);
+    fit.result = weibcalc(fd, &fit_table);
+    machine::mem_fail_after(-1);
+    fit.b = fit_table.p2[DT_WEIBULL];
+    const double a = fit_table.p1[DT_WEIBULL];
+    fit.log_a = std::isnormal(a) ? std::log(a) : -fit.b * std::log(fit_table.p3[DT_WEIBULL]);
+    EXPECT_TRUE(watch.messages().empty()) << watch.messages()[0];
+    free_freq_dist(&fd);
+    return fit;
+}
+
+TEST_F(Weibull, EndsByItselfOnTheMaximumLikelihoodShape) {
+    // The root b of 1/b + mean(ln x) - Σ x^b·ln x / Σ x^b = 0 and ln a,
+    // a = n / Σ x^b, worked by bisection in Python's decimal arithmetic
+    // with 60 digits on the values as doubles (SciPy 1.10.1's weibull_min.fit(floc=0) agrees to its
+    // own tolerance where it copes: 2040.78208 for the shaft diameters,
+    // 1.82123 for the lifetimes, 0.149777 for the heavy tail).  The
+    // iteration as written stops once b moves by at most 1e-6, within
+    // about 2e-5 of the root at its slowest; ln a moves with b by about
+    // the logarithm of the largest value.  With a limit of 0 the estimate
+    // ends by itself too, on the root to the precision of a double.
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        const char* b0;  // null: the default 1.0
+        double b, log_a;
+    };
+    const Case cases[] = {
+        // x^b overflows after the first pass; b is near 2041 and a near
+        // 7.3e-2854.
+        {"shaft diameters", sample_file("measurements.txt"), nullptr, 2040.7820730058932,
+         -6569.590181695113},
+        {"lifetimes", sample_file("lifetimes.txt"), nullptr, 1.8212318737025803,
+         -13.045033359349231},
+        // Heavy tails: the iteration as written jumps between two values.
+        {"Pareto quantiles", quantiles(300, [](double u) { return std::pow(1 - u, -1 / 1.5); }),
+         nullptr, 1.0343394884662398, -1.0794417109434724},
+        {"values from 1 to 1e8",
+         {1, 2, 3, 5, 10, 30, 100, 1e3, 1e5, 1e8},
+         nullptr,
+         0.14977718230384185,
+         -1.2189779656408106},
+        // Shapes at the ends of the range a user meets.
+        {"shape 0.05", quantiles(300, [](double u) { return std::pow(-std::log(1 - u), 20.0); }),
+         nullptr, 0.05012418969508993, 0.0001109591201025396},
+        {"shape 1e5", quantiles(300, [](double u) { return 3 * std::pow(-std::log(1 - u), 1e-5); }),
+         nullptr, 100248.37939008331, -110134.10140604926},
+        // Spreads tiny beside the values.
+        {"10000001 to 10000003",
+         {10000001, 10000002, 10000003},
+         nullptr,
+         13949576.445856031,
+         -224840610.80039254},
+        {"1.000001 to 1.000003",
+         {1.000001, 1.000002, 1.000003},
+         nullptr,
+         1394960.3405389877,
+         -3.355732306691391},
+        {"near 4e12",
+         {4e12, 4.0000001e12, 4.0000002e12, 4.0000003e12, 4.0000004e12},
+         nullptr,
+         31579284.420932744,
+         -916346060.715926},
+        // Values near the ends of the doubles.
+        {"near 1e300",
+         {1e300, 2e300, 3e300, 5e300, 8e300},
+         nullptr,
+         1.5978996890484345,
+         -1106.1052604663694},
+        {"near 1e-300",
+         {1e-300, 2e-300, 3e-300, 5e-300, 8e-300},
+         nullptr,
+         1.5978996890484345,
+         1101.4747419952785},
+        {"near 1.7e308",
+         {1.5e308, 1.6e308, 1.6e308, 1.7e308},
+         nullptr,
+         25.01822086604043,
+         -17755.110208405946},
+        // Starting values at which the first pass gives no positive b.
+        {"started at 0", {1, 2, 3, 4}, "0", 2.45319694663216, -2.5508726206488217},
+        {"started at -1", {1, 2, 3, 4}, "-1", 2.45319694663216, -2.5508726206488217},
+        {"started at 100", {1, 2, 3, 4}, "100", 2.45319694663216, -2.5508726206488217},
+    };
+    for (const Case& c : cases) {
+        for (const char* limit : {"0.000001", "0"}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", limit " << limit);
+            const double tol_b =
+                limit[0] == '0' && limit[1] == '\0' ? 1e-12 * c.b : 2e-5 + 1e-12 * c.b;
+            const double top = *std::max_element(c.values.begin(), c.values.end());
+            const double tol_log_a =
+                (std::fabs(std::log(top)) + 1) * tol_b + 1e-12 * std::fabs(c.log_a);
+            WeibullFit fit = fit_values(c.values, c.b0, limit);
+            EXPECT_EQ(fit.result, 255);
+            EXPECT_NEAR(fit.b, c.b, tol_b);
+            EXPECT_NEAR(fit.log_a, c.log_a, tol_log_a);
+            EXPECT_TRUE(std::isfinite(fit_table.mag[DT_WEIBULL]) && fit_table.mag[DT_WEIBULL] > 0);
+        }
+    }
+}
+
+TEST_F(Weibull, EscapeEndsTheRootFinderToo) {
+    // On heavy tails the iteration as written gives way to the root finder
+    // after a few passes; its passes show their b and poll as the
+    // iteration's do, and Escape ends it after the pass in progress with
+    // the b it reached, short of the root (1.03434, see above).  Escape
+    // comes after 10 or 12 ms of the virtual clock, one for each input
+    // query: within the root finder's first passes.
+    const std::vector<double> values =
+        quantiles(300, [](double u) { return std::pow(1 - u, -1 / 1.5); });
+    for (int wait_ms : {10, 12}) {
+        SCOPED_TRACE(wait_ms);
+        start("wait " + std::to_string(wait_ms) + "\nkey Esc\n" + KEEP_ALIVE, false);
+        HandList list(values);
+        auto h = positive_bins();
+        vtest::Watch watch;
+        std::vector<std::string> shown;
+        watch.on_look([&] {
+            std::string row = vtest::trimmed(vtest::text_at(116, 105 + 8 * 3, 38, 15));
+            if (row.rfind("b = ", 0) == 0 && (shown.empty() || shown.back() != row)) {
+                shown.push_back(row);
+            }
+        });
+        EXPECT_EQ(weibcalc(&h->fd, &fit_table), 255);
+        EXPECT_EQ(fit_table.fitted[DT_WEIBULL], -1);
+        const double b = fit_table.p2[DT_WEIBULL];
+        EXPECT_GT(std::fabs(b - 1.0343394884662398), 1e-4) << "ended short of the root";
+        // The iteration as written shows two values before it gives way
+        // (1.09722, 0.932195: b moves further the second time); the root
+        // finder had shown a b of its own when Escape was seen.  (A look
+        // at the box comes with each poll, so the b of the last pass,
+        // shown after it, is not seen here.)
+        ASSERT_GT(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "b = 1.09722");
+        EXPECT_EQ(shown[1], "b = 0.932195");
+    }
+}
+
+TEST_F(Weibull, ShortOfMemoryInTheRootFinder) {
+    // Heavy tails take the estimate to the root finder and its sums over
+    // ln(x / top), kept when there is memory.  Allocation k fails, for
+    // k = 0, 1, ...: every estimate that is made is the same to the last
+    // digit, whichever of the copies could be kept.
+    const std::vector<double> values =
+        quantiles(300, [](double u) { return std::pow(1 - u, -1 / 1.5); });
+    const WeibullFit whole = fit_values(values, nullptr, nullptr);
+    ASSERT_EQ(whole.result, 255);
+    int made = 0;
+    for (long k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const WeibullFit fit = fit_values(values, nullptr, nullptr, k);
+        if (fit.result == 0) continue;
+        ++made;
+        EXPECT_EQ(fit.b, whole.b);
+        EXPECT_EQ(fit.log_a, whole.log_a);
+    }
+    EXPECT_GE(made, 8);
+}
+
+TEST_F(Weibull, ShortOfMemory) {
     // Allocation k fails, for k = 0, 1, ...: while the box or the button
     // cannot be opened the estimator gives up with the screen untouched;
     // past them, without room to keep the values, the passes read the list

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/text.h"
+#include "support/context.h"
 #include "support/run_binary.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -21,32 +22,9 @@ std::string sample(const char* name) {
     return text.str();
 }
 
-// Reads n 8x8 cells of a screenshot from the cell whose top-left pixel is
-// (x, y): a cell shows the glyph whose set bits are exactly its pixels of
-// the colour; blank cells read as blanks, unknown ones as '?'.
-std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, uint8_t colour) {
-    std::string text;
-    for (int k = 0; k < n; ++k) {
-        char found = '?';
-        for (int code = 32; code < 127 && found == '?'; ++code) {
-            bool same = true;
-            for (int r = 0; r < 8 && same; ++r) {
-                for (int c = 0; c < 8 && same; ++c) {
-                    bool ink = (font8x8[code * 8 + r] & (0x80 >> c)) != 0;
-                    same = ink == (px[(y + r) * 640 + x + 8 * k + c] == colour);
-                }
-            }
-            if (same) found = static_cast<char>(code);
-        }
-        text += found;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // Row r of the results panel (param_window at screen (0, 90)), column 0.
 std::string panel_row(const std::vector<uint8_t>& px, int row) {
-    return shot_text(px, 4, 90 + 5 + 8 * row, 30, 15);
+    return vtest::shot_text(px, 4, 90 + 5 + 8 * row, 30, 15);
 }
 
 int count_colour(const std::vector<uint8_t>& px, int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -88,7 +66,9 @@ idle
 shot after-quit.png
 )";
 
-TEST(Session, PlotFitAndQuitWithAndWithoutAMouse) {
+class Session : public vtest::Context {};
+
+TEST_F(Session, PlotFitAndQuitWithAndWithoutAMouse) {
     struct Case {
         const char* what;
         const char* script;
@@ -111,7 +91,7 @@ TEST(Session, PlotFitAndQuitWithAndWithoutAMouse) {
         EXPECT_EQ(run.status, 255);
         std::vector<uint8_t> px;
         ASSERT_TRUE(run.shot("fit.png", &px)) << run.err;
-        EXPECT_EQ(shot_text(px, 4 + 8 * 14, 18 + 5 + 8 * 3, 6, 15), "Normal");
+        EXPECT_EQ(vtest::shot_text(px, 4 + 8 * 14, 18 + 5 + 8 * 3, 6, 15), "Normal");
         EXPECT_EQ(panel_row(px, 1).substr(0, 4), "u = ");
         EXPECT_EQ(panel_row(px, 3).substr(0, 4), "s = ");
         EXPECT_EQ(panel_row(px, 5).substr(0, 6), "mag = ");
@@ -126,7 +106,7 @@ TEST(Session, PlotFitAndQuitWithAndWithoutAMouse) {
     }
 }
 
-TEST(Session, EndsWithStatus255WhenTheScriptIsUsedUp) {
+TEST_F(Session, EndsWithStatus255WhenTheScriptIsUsedUp) {
     for (const char* mouse_flag : {"", "--no-mouse"}) {
         SCOPED_TRACE(mouse_flag);
         std::vector<std::string> args;

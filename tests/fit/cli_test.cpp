@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/fit/report_format.h"
+#include "support/context.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -37,7 +38,9 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(FitCommandLine, HelpAndVersionExitZero) {
+class FitCommandLine : public vtest::Context {};
+
+TEST_F(FitCommandLine, HelpAndVersionExitZero) {
     const vtest::BinaryRun help = fit({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(has(help.out, "Usage: veldrix-fit [options] FILE")) << help.out;
@@ -47,7 +50,7 @@ TEST(FitCommandLine, HelpAndVersionExitZero) {
     EXPECT_EQ(version.out, "veldrix-fit " VELDRIX_VERSION "\n");
 }
 
-TEST(FitCommandLine, UsageErrorsExitTwo) {
+TEST_F(FitCommandLine, UsageErrorsExitTwo) {
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -74,7 +77,7 @@ TEST(FitCommandLine, UsageErrorsExitTwo) {
     }
 }
 
-TEST(FitCommandLine, DataThatCannotBeFittedExitOne) {
+TEST_F(FitCommandLine, DataThatCannotBeFittedExitOne) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -102,7 +105,7 @@ TEST(FitCommandLine, DataThatCannotBeFittedExitOne) {
     }
 }
 
-TEST(FitCommandLine, BadLinesGoToStandardErrorAsTheProgramReportsThem) {
+TEST_F(FitCommandLine, BadLinesGoToStandardErrorAsTheProgramReportsThem) {
     const std::string text = "3.1\n\n2.7\nabc\n4.4\n3.9 kg\n2.2\n5.0\n3.3\n";
     const vtest::BinaryRun run = fit({"--dist", "normal", "d.txt"}, {{"d.txt", text}});
     EXPECT_EQ(run.status, 0);
@@ -112,7 +115,7 @@ TEST(FitCommandLine, BadLinesGoToStandardErrorAsTheProgramReportsThem) {
     EXPECT_TRUE(has(run.out, "Observations: 7 ")) << run.out;
 }
 
-TEST(FitCommandLine, StandardInputReadsLikeTheFile) {
+TEST_F(FitCommandLine, StandardInputReadsLikeTheFile) {
     const vtest::BinaryRun from_file = fit({"--format", "csv", "d.txt"}, {{"d.txt", SAMPLE}});
     const vtest::BinaryRun from_input = fit({"--format", "csv", "-"}, {{"d.txt", SAMPLE}}, "d.txt");
     EXPECT_EQ(from_input.status, 0);
@@ -122,7 +125,7 @@ TEST(FitCommandLine, StandardInputReadsLikeTheFile) {
     EXPECT_TRUE(has(text.out, "File: (standard input)")) << text.out;
 }
 
-TEST(FitCommandLine, TheThreeFormatsCarryTheSameFits) {
+TEST_F(FitCommandLine, TheThreeFormatsCarryTheSameFits) {
     const std::vector<std::pair<std::string, std::string>> files = {{"d.txt", SAMPLE}};
     const vtest::BinaryRun text = fit({"--dist", "Normal,Poisson,F", "d.txt"}, files);
     // Names in any case, blanks, hyphens and underscores alike.
@@ -178,7 +181,7 @@ TEST(FitCommandLine, TheThreeFormatsCarryTheSameFits) {
     EXPECT_EQ(std::system(command.c_str()), 0) << json.out;
 }
 
-TEST(FitCommandLine, NumbersReadBackAsTheSameDouble) {
+TEST_F(FitCommandLine, NumbersReadBackAsTheSameDouble) {
     const double values[] = {0.1,      0.1 + 0.2, 1.0 / 3, 25.000554166666657,   DBL_MAX, DBL_MIN,
                              4.9e-324, -1e300,    1e-300,  123456789012345678.0, -0.0,    1};
     for (double v : values) {
@@ -190,7 +193,7 @@ TEST(FitCommandLine, NumbersReadBackAsTheSameDouble) {
     EXPECT_EQ(vfit::number_text(-1), "-1");
 }
 
-TEST(FitCommandLine, ASpreadsheetColumnInBothPrograms) {
+TEST_F(FitCommandLine, ASpreadsheetColumnInBothPrograms) {
     const std::string csv = "id,size,label\n1,3.1,a\n2,2.7,b\n3,,c\n4,4.4,d\n5,3.9,e\n";
     const std::vector<std::pair<std::string, std::string>> files = {{"d.csv", csv}};
     const vtest::BinaryRun by_name = fit({"--column", "size", "--dist", "normal", "d.csv"}, files);
@@ -219,7 +222,7 @@ TEST(FitCommandLine, ASpreadsheetColumnInBothPrograms) {
     EXPECT_TRUE(has(vtest::run_binary(request).err, "--delimiter needs --column"));
 }
 
-TEST(FitCommandLine, ScaleMovesThePictureNotTheNumbers) {
+TEST_F(FitCommandLine, ScaleMovesThePictureNotTheNumbers) {
     const std::vector<std::pair<std::string, std::string>> files = {{"d.txt", SAMPLE}};
     const vtest::BinaryRun plain = fit({"--format", "csv", "--png", "a.png", "d.txt"}, files);
     const vtest::BinaryRun scaled =
@@ -238,7 +241,7 @@ TEST(FitCommandLine, ScaleMovesThePictureNotTheNumbers) {
         << unwritable.err;
 }
 
-TEST(FitCommandLine, ATerminalSeesTheProgressLine) {
+TEST_F(FitCommandLine, ATerminalSeesTheProgressLine) {
     // Standard error on a terminal shows the reading and each fit, and the
     // line is cleared at the end; elsewhere (every other test) nothing.
     const std::string data = std::string(VELDRIX_SOURCE_DIR) + "/samples/lifetimes.txt";

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/context.h"
+
 namespace {
 
 const std::vector<double> CONT = {0.42, 0.95, 1.3, 1.71, 2.05, 2.4, 2.77, 3.1,  3.3, 3.62,
@@ -22,6 +24,14 @@ std::vector<double> unit_values() {
     return v;
 }
 const std::vector<double> UNIT = unit_values();
+// Values of a very large Weibull shape, whose rate 32^-300 lies below the
+// smallest double: the Fit menu then leaves 0 for a and keeps the scale in p3.
+std::vector<double> shifted_values() {
+    std::vector<double> v;
+    for (double x : CONT) v.push_back(x + 20);
+    return v;
+}
+const std::vector<double> SHIFTED = shifted_values();
 const std::vector<double> COUNTS = {0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
                                     3, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 7, 7, 8, 9, 11};
 
@@ -40,7 +50,9 @@ void expect_close(double got, double want, double tolerance, const char* what) {
     EXPECT_NEAR(got, want, tolerance * std::max(1.0, std::fabs(want))) << what;
 }
 
-TEST(Figures, MatchSciPyForEveryDistribution) {
+class Figures : public vtest::Context {};
+
+TEST_F(Figures, MatchSciPyForEveryDistribution) {
     const FigureCase cases[] = {
         {1, 0.0, 12.0, 0.0, CONT, -49.69813299576001, 103.39626599152002, 105.387730538628,
          0.2666666666666667, 0, 0},  // Rectangular: scipy logpdf, scipy.stats.kstest
@@ -72,6 +84,8 @@ TEST(Figures, MatchSciPyForEveryDistribution) {
          0.7637134300030589, 0, 0},  // t: scipy logpdf, scipy.stats.kstest
         {15, 0.05, 1.8, 0.0, CONT, -47.26052109202364, 98.52104218404727, 100.51250673115526,
          0.10255462278473881, 0, 0},  // Weibull: scipy logpdf, scipy.stats.kstest
+        {15, 0.0, 300.0, 32.0, SHIFTED, -1611.4679567385197, 3226.9359134770393, 3228.9273780241474,
+         0.9911641798883278, 0, 0},  // Weibull, rate below the doubles: scipy logpdf, kstest
         {16, 0.3, 12.0, 0.0, COUNTS, -97.85454040921755, 199.7090808184351, 203.08683972666296,
          1.870321982880683, 1, 4},  // Binomial: scipy logpmf, chi-square over SciPy's pmf/cdf/sf
         {17, 3.4, 0.0, 0.0, COUNTS, -90.97344898271022, 183.94689796542045, 185.63577741953438,
@@ -101,7 +115,7 @@ TEST(Figures, MatchSciPyForEveryDistribution) {
     }
 }
 
-TEST(Figures, IncompleteGammaAndBetaMatchSciPy) {
+TEST_F(Figures, IncompleteGammaAndBetaMatchSciPy) {
     struct GammaCase {
         double a, x, p;
     };
@@ -134,7 +148,7 @@ TEST(Figures, IncompleteGammaAndBetaMatchSciPy) {
     EXPECT_TRUE(std::isnan(vfit::beta_i(1.5, 2, 3)));
 }
 
-TEST(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
+TEST_F(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     struct Case {
         int type;
         double p1, p2, x, want;
@@ -154,7 +168,7 @@ TEST(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     }
 }
 
-TEST(Figures, AreLeftOutWhereTheyAreNotDefined) {
+TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     // A value outside the support gives no log-likelihood, but the KS
     // statistic stands; parameters that define no distribution give none.
     const std::vector<double> with_negative = {-1.0, 0.5, 1.5, 2.5, 4.0};

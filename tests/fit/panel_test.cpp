@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
-#include "badinput/box_user.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "gfx/window.h"
 #include "host/common/screen_png.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/run_binary.h"
 #include "support/screen.h"
@@ -90,9 +91,20 @@ std::string g_text(double v) {
     return buf;
 }
 
-std::string trimmed(const std::string& s) {
-    return badinput::trimmed(s);
+// The panel's "%-g" of a number the report wrote; a figure beyond the
+// range of a double (the Weibull's rate on the shaft diameters) keeps its
+// exponent and has its mantissa cut to the panel's six digits.
+std::string panel_figure(const std::string& text) {
+    const size_t e = text.find_first_of("eE");
+    if (e != std::string::npos && std::abs(std::stoi(text.substr(e + 1))) > 308) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", std::stod(text.substr(0, e)));
+        return buf + text.substr(e);
+    }
+    return g_text(std::stod(text));
 }
+
+using vtest::trimmed;
 
 // What the program showed for one Fit item: the panel's lines above the
 // sample figures, and the message boxes.
@@ -108,14 +120,13 @@ struct ScreenRun {
     bool weibull_cancelled = false;
 };
 
-void choose(int16_t menu, int16_t item) {
-    int16_t quit = 0;
-    do_command(&menu, &item, &quit);
+// The messages error_box shows, as it is handed them: a row of a box that
+// a word ends exactly on reads back the same as one a long word was cut
+// at, so the text is taken before the box breaks it into rows.
+std::vector<std::string>* g_heard = nullptr;
+void hear(const char* message) {
+    if (g_heard != nullptr) g_heard->push_back(message);
 }
-
-constexpr int16_t ITEM_CONTINUOUS = 0;
-constexpr int16_t ITEM_DISCRETE = 1;
-constexpr int16_t ITEM_COMPARE = 2;
 
 // The headless program: the file read at start-up, the histogram plotted,
 // every Fit item chosen in turn, then Compare; then plotted again and the
@@ -125,7 +136,8 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
     ScreenRun run;
     vtest::boot("", false);
     vtest::start(path.c_str());
-    badinput::BoxUser user;
+    vtest::Watch user(vtest::Watch::User::Enter);
+    user.read_cut_words();
     // veldrix-fit's user presses Cancel when the Weibull iteration has not
     // settled after 1000 passes, which poll once for every 101 positive
     // values (once a pass when there are fewer); this one does the same.
@@ -135,7 +147,7 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
     }
     const long cancel_at = 1000 * std::max(1L, positive / 101);
     long queries = 0;
-    user.on_query = [&] {
+    user.on_query([&] {
         const window* top = save_stack;
         while (top != nullptr && top->next != nullptr) top = top->next;
         const bool cancel_button_up = top != nullptr && top->max_col == 5 && top->max_row == 0;
@@ -143,8 +155,8 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
             machine::console_push_key(27);
             run.weibull_cancelled = true;
         }
-    };
-    user.on_box = [&](const window* top) {
+    });
+    user.on_box([&](const window* top) {
         if (top->max_row != 20) return;  // the Compare window has 21 rows
         for (int row = 3; row <= 20; ++row) {
             const std::string white = trimmed(vtest::window_text(top, row, 15));
@@ -152,24 +164,28 @@ ScreenRun run_screen(const std::string& path, bool discrete, const char* bins,
             if (!white.empty()) run.compare_white.push_back(white);
             if (!grey.empty()) run.compare_grey.push_back(grey);
         }
-    };
+    });
     if (bins != nullptr) set_field_text(bins_text, bins);
-    choose(MENU_ANALYZE, discrete ? ITEM_DISCRETE : ITEM_CONTINUOUS);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     for (int16_t item = 0; item < NUM_DIST_TYPES; ++item) {
         user.clear();
-        choose(MENU_FIT, item);
         Shown shown;
+        g_heard = &shown.messages;
+        set_box_listener(hear);
+        vtest::choose(Fit::number, item);
+        set_box_listener(nullptr);
+        g_heard = nullptr;
         for (int row = 0; row < 18; ++row) {
             const std::string text = trimmed(vtest::window_text(param_window, row, 15));
             if (!text.empty()) shown.panel.push_back(text);
         }
-        shown.messages = user.messages;
+        EXPECT_EQ(shown.messages.size(), user.messages().size());
         run.fits.push_back(shown);
     }
-    choose(MENU_ANALYZE, ITEM_COMPARE);
-    choose(MENU_ANALYZE, discrete ? ITEM_DISCRETE : ITEM_CONTINUOUS);
+    vtest::choose(Analyze::Compare);
+    vtest::choose(discrete ? Analyze::Discrete : Analyze::Continuous);
     for (int16_t item = 0; item < NUM_DIST_TYPES; ++item) {
-        if (best == dist_names[item]) choose(MENU_FIT, item);
+        if (best == dist_names[item]) vtest::choose(Fit::number, item);
     }
     run.best_screen = vtest::screen_snapshot();
     return run;
@@ -197,11 +213,14 @@ std::string heavy_tailed() {
     return text;
 }
 
-TEST(Panel, TheReportShowsTheNumbersOfTheScreen) {
+class Panel : public vtest::Context {};
+
+TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
     const DataCase cases[] = {
         {"lifetimes", source_file("samples/lifetimes.txt"), false, nullptr},
         {"lifetimes in 12 bins", source_file("samples/lifetimes.txt"), false, "12"},
         {"counts, discrete", source_file("samples/counts.txt"), true, nullptr},
+        {"shaft diameters", source_file("samples/measurements.txt"), false, nullptr},
         {"a heavy-tailed sample", heavy_tailed(), false, nullptr},
     };
     char dir_template[] = "/tmp/veldrix-fit-XXXXXX";
@@ -246,8 +265,7 @@ TEST(Panel, TheReportShowsTheNumbersOfTheScreen) {
                 for (const char* p : {"1", "2", "3"}) {
                     const std::string letter = row[std::string("param") + p];
                     if (letter.empty()) continue;
-                    lines.push_back(letter + " = " +
-                                    g_text(std::stod(row[std::string("value") + p])));
+                    lines.push_back(letter + " = " + panel_figure(row[std::string("value") + p]));
                 }
                 lines.push_back("mag = " + g_text(std::stod(row["mag"])));
                 lines.push_back("mse = " + g_text(std::stod(row["mse"])));

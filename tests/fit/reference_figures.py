@@ -10,6 +10,9 @@ from scipy import special, stats
 CONT = [0.42, 0.95, 1.3, 1.71, 2.05, 2.4, 2.77, 3.1, 3.3, 3.62,
         4.01, 4.45, 4.9, 5.3, 5.8, 6.4, 7.1, 8.05, 9.2, 11.5]
 UNIT = [v / 12 for v in CONT]
+# Values of a very large Weibull shape, whose rate 32^-300 lies below the
+# smallest double: the Fit menu then leaves 0 for a and keeps the scale in p3.
+SHIFTED = [v + 20 for v in CONT]
 COUNTS = [0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5,
           5, 5, 6, 6, 6, 7, 7, 8, 9, 11, 1, 2, 3, 3, 4, 2, 1, 5, 3, 0]
 COUNTS.sort()
@@ -30,12 +33,13 @@ CASES = [
     (12, "Chi-square", 4.3, 0, 0, "CONT", stats.chi2(4.3), 1),
     (13, "Logistic", 3.9, 1.6, 0, "CONT", stats.logistic(3.9, 1.6), 2),
     (14, "t", 3.5, 0, 0, "CONT", stats.t(3.5), 1),
+    (15, "Weibull", 0, 300, 32, "SHIFTED", stats.weibull_min(300, scale=32), 2),
     (15, "Weibull", 0.05, 1.8, 0, "CONT", stats.weibull_min(1.8, scale=0.05 ** (-1 / 1.8)), 2),
     (16, "Binomial", 0.3, 12, 0, "COUNTS", stats.binom(12, 0.3), 2),
     (17, "Poisson", 3.4, 0, 0, "COUNTS", stats.poisson(3.4), 1),
     (18, "Geometric", 0.25, 0, 0, "COUNTS", stats.geom(0.25, loc=-1), 1),
 ]
-DATA = {"CONT": CONT, "UNIT": UNIT, "COUNTS": COUNTS}
+DATA = {"CONT": CONT, "UNIT": UNIT, "COUNTS": COUNTS, "SHIFTED": SHIFTED}
 
 
 def chi_square(dist, values, k):

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"
@@ -13,7 +13,7 @@
 namespace vfuzz {
 
 class FuzzHost final : public machine::Host {
-public:
+  public:
     explicit FuzzHost(uint8_t answer) : answer_(answer) {}
     void input_query() override {}
     void idle() override {
@@ -24,7 +24,7 @@ public:
     void bell() override {}
     void shutdown() override {}
 
-private:
+  private:
     uint8_t answer_;
 };
 

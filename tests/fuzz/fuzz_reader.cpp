@@ -4,6 +4,7 @@
 
 #include "data/columns.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "fuzz_host.h"
 #include "machine/files.h"
 

@@ -8,17 +8,20 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "app/state.h"
-#include "gfx/null_window_check.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-TEST(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
+class NiceScale : public vtest::Context {};
+
+TEST_F(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
     struct Case {
         double low, high;
         double first, major, minor;
@@ -45,7 +48,7 @@ TEST(NiceScale, ChoosesTheLargestStepWithAtLeastThreeTicks) {
     }
 }
 
-TEST(NiceScale, RangesWithoutRepresentableTicksGiveNone) {
+TEST_F(NiceScale, RangesWithoutRepresentableTicksGiveNone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -106,7 +109,9 @@ void start_scaled(double x_min, double y_min, double x_max, double y_max) {
     ASSERT_EQ(scale_grafwin(graph_window, x_min, y_min, x_max, y_max), 255);
 }
 
-TEST(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
+class WinDscales : public vtest::Context {};
+
+TEST_F(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
     start_scaled(0, 0, 10, 10);
     ASSERT_EQ(win_dscales(graph_window, CYAN, 1), 255);
     // 2 % of the y range is 5 rows: glyph tops 8 + 5 + 3 rows above the
@@ -128,7 +133,7 @@ TEST(WinDscales, XLabelsStartOnTheLeftEdgeAndEndOnTheRightEdge) {
     EXPECT_EQ(vtest::count_colour(left_px(), top, right_px(), top + 7, CYAN), in_cells);
 }
 
-TEST(WinDscales, YLabelsAreKeptInsideByTheirLength) {
+TEST_F(WinDscales, YLabelsAreKeptInsideByTheirLength) {
     struct Case {
         const char* what;
         double y_min, y_max;
@@ -161,7 +166,7 @@ TEST(WinDscales, YLabelsAreKeptInsideByTheirLength) {
     }
 }
 
-TEST(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
+TEST_F(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
     start_scaled(-22.4, 0, 134.2, 10);
     ASSERT_EQ(win_dscales(graph_window, LIGHT_BLUE, 1), 255);
     const int bottom = bottom_px();
@@ -181,7 +186,7 @@ TEST(WinDscales, TicksInTheColourLabelsAlwaysCyan) {
     EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom - 9, LIGHT_BLUE), 0);
 }
 
-TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
+TEST_F(WinDscales, RangesAtTheEndsOfTheDoubles) {
     struct Case {
         const char* what;
         double x_min, x_max;
@@ -206,7 +211,59 @@ TEST(WinDscales, RangesAtTheEndsOfTheDoubles) {
     }
 }
 
-TEST(WinDscales, UnscaledWindowDrawsNothing) {
+TEST_F(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
+    // "%g" gives every tick of these ranges the same six digits ("1e+07",
+    // "1"); the labels take as many more as make each differ from the one
+    // before it, and no more: the ticks are a unit apart from 10000000, and
+    // 2e-7 apart from 1 (nice_scale: major step 2 after scaling by 1e7).
+    struct Case {
+        const char* what;
+        double lo, hi;
+        std::vector<std::string> labels;
+        const char* not_shown;  // a label that "%g" alone would write
+    };
+    const Case cases[] = {
+        {"a unit apart near 1e7",
+         1e7,
+         10000003.2,
+         {"10000000", "10000001", "10000002", "10000003"},
+         "1e+07"},
+        {"2e-7 apart near 1", 1.0, 1.0000005, {"1", "1.0000002", "1.0000004"}, nullptr},
+        // Ordinary ranges keep "%g": "0.5" is not written "0.500000".
+        {"ordinary", 0.0, 1.1, {"0", "0.5", "1"}, "0.500000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int axis : {1, 2}) {
+            SCOPED_TRACE(axis == 1 ? "x scale" : "y scale");
+            if (axis == 1) {
+                start_scaled(c.lo, 0, c.hi, 10);
+            } else {
+                start_scaled(0, c.lo, 10, c.hi);
+            }
+            ASSERT_EQ(win_dscales(graph_window, CYAN, static_cast<int16_t>(axis)), 255);
+            // x labels on one row of glyph tops (see above); y labels in one
+            // column of glyph starts, 7 + 8 - 4 columns in.
+            auto found = [&](const std::string& text) {
+                const int n = static_cast<int>(text.size());
+                for (int i = 0; axis == 1 && left_px() + i + 8 * n - 1 <= right_px(); ++i) {
+                    if (vtest::text_at(left_px() + i, bottom_px() - 16, n, CYAN) == text)
+                        return true;
+                }
+                for (int y = top_px(); axis == 2 && y + 7 <= bottom_px(); ++y) {
+                    if (vtest::text_at(left_px() + 11, y, n, CYAN) == text) return true;
+                }
+                return false;
+            };
+            for (const std::string& label : c.labels) EXPECT_TRUE(found(label)) << label;
+            if (c.not_shown != nullptr) {
+                EXPECT_FALSE(found(c.not_shown));
+            }
+        }
+    }
+}
+
+TEST_F(WinDscales, UnscaledWindowDrawsNothing) {
     vtest::boot("", /*mouse=*/false);
     vtest::start();
     EXPECT_EQ(win_dscales(graph_window, CYAN, 1), 0);
@@ -214,7 +271,9 @@ TEST(WinDscales, UnscaledWindowDrawsNothing) {
     EXPECT_EQ(vtest::count_colour(left_px(), top_px(), right_px(), bottom_px(), CYAN), 0);
 }
 
-TEST(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
+class WinAxes : public vtest::Context {};
+
+TEST_F(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
     struct Case {
         double x_min, x_max, y_min, y_max;
         bool vertical, horizontal;
@@ -244,7 +303,9 @@ TEST(WinAxes, LinesThroughZeroOnlyWhereZeroIsInRange) {
     }
 }
 
-TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
+class AxesNullWindow : public vtest::Context {};
+
+TEST_F(AxesNullWindow, EachOperationNamesItselfAndFails) {
     struct Case {
         const char* message;
         int16_t (*call)();
@@ -253,7 +314,7 @@ TEST(AxesNullWindow, EachOperationNamesItselfAndFails) {
         {"No window ptr in win_axes()", [] { return win_axes(nullptr, 6); }},
         {"No window ptr in win_dscales()", [] { return win_dscales(nullptr, 3, 1); }},
     };
-    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
+    for (const Case& c : cases) vtest::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

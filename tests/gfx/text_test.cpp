@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -30,7 +31,9 @@ void fresh_screen(bool mouse = false, const std::string& script = "") {
     vtest::init();
 }
 
-TEST(EputsWindow, LineBreakingAndCentring) {
+class EputsWindow : public vtest::Context {};
+
+TEST_F(EputsWindow, LineBreakingAndCentring) {
     struct Case {
         const char* what;
         int cols, rows;
@@ -182,7 +185,7 @@ TEST(EputsWindow, LineBreakingAndCentring) {
     }
 }
 
-TEST(EputsWindow, TheCursorAdvancesAcrossCalls) {
+TEST_F(EputsWindow, TheCursorAdvancesAcrossCalls) {
     fresh_screen();
     window* w = open_text(0, 18, 32, 8);
     ASSERT_NE(w, nullptr);
@@ -198,7 +201,7 @@ TEST(EputsWindow, TheCursorAdvancesAcrossCalls) {
     win_close(&w);
 }
 
-TEST(EputsWindow, APlainWindowTakesNoText) {
+TEST_F(EputsWindow, APlainWindowTakesNoText) {
     fresh_screen();
     window* g = win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
     ASSERT_NE(g, nullptr);
@@ -212,7 +215,9 @@ TEST(EputsWindow, APlainWindowTakesNoText) {
     win_close(&g);
 }
 
-TEST(TextRoutines, ANullWindowIsReportedInTheMessageBox) {
+class TextRoutines : public vtest::Context {};
+
+TEST_F(TextRoutines, ANullWindowIsReportedInTheMessageBox) {
     struct Case {
         const char* what;
         int16_t (*call)();
@@ -235,7 +240,9 @@ TEST(TextRoutines, ANullWindowIsReportedInTheMessageBox) {
     }
 }
 
-TEST(WinSetcursor, TakesEachCoordinateOnlyInRange) {
+class WinSetcursor : public vtest::Context {};
+
+TEST_F(WinSetcursor, TakesEachCoordinateOnlyInRange) {
     struct Case {
         uint16_t col, row;
         uint16_t end_col, end_row;
@@ -268,7 +275,9 @@ TEST(WinSetcursor, TakesEachCoordinateOnlyInRange) {
     win_close(&w);
 }
 
-TEST(Glyphs, EachSelectedPixelTakesExactlyTheColour) {
+class Glyphs : public vtest::Context {};
+
+TEST_F(Glyphs, EachSelectedPixelTakesExactlyTheColour) {
     // Every plane of the colour is set or cleared whatever the pixel held, and
     // the clear bits of the glyph leave the background.
     struct Case {
@@ -296,7 +305,7 @@ TEST(Glyphs, EachSelectedPixelTakesExactlyTheColour) {
     }
 }
 
-TEST(Glyphs, AreTransparentAndTheBlockErases) {
+TEST_F(Glyphs, AreTransparentAndTheBlockErases) {
     struct Case {
         int bg;
     };
@@ -323,7 +332,9 @@ TEST(Glyphs, AreTransparentAndTheBlockErases) {
     }
 }
 
-TEST(EgaGlyph, DrawsOnlyTheVisiblePartAtAnyPixel) {
+class EgaGlyph : public vtest::Context {};
+
+TEST_F(EgaGlyph, DrawsOnlyTheVisiblePartAtAnyPixel) {
     // The glyph's top-left lies 4 pixels left of and 3 above its point.
     struct Case {
         const char* what;
@@ -361,7 +372,9 @@ TEST(EgaGlyph, DrawsOnlyTheVisiblePartAtAnyPixel) {
     }
 }
 
-TEST(EgaXorspan, CombinesExactlyTheRun) {
+class EgaXorspan : public vtest::Context {};
+
+TEST_F(EgaXorspan, CombinesExactlyTheRun) {
     struct Case {
         int x1, x2;
         int first, last;  // pixels changed; first > last for none
@@ -388,7 +401,9 @@ TEST(EgaXorspan, CombinesExactlyTheRun) {
     }
 }
 
-TEST(WinEditcursor, ToggleAnUnderlineBelowTheCell) {
+class WinEditcursor : public vtest::Context {};
+
+TEST_F(WinEditcursor, ToggleAnUnderlineBelowTheCell) {
     struct Case {
         uint16_t col, row;
         int bg;
@@ -416,7 +431,9 @@ TEST(WinEditcursor, ToggleAnUnderlineBelowTheCell) {
     }
 }
 
-TEST(EgaReset, LeavesTheControllerInItsDefaultState) {
+class EgaReset : public vtest::Context {};
+
+TEST_F(EgaReset, LeavesTheControllerInItsDefaultState) {
     fresh_screen();
     auto expect_default = [] {
         EXPECT_EQ(machine::gc_register(machine::GC_SET_RESET), 0);
@@ -443,7 +460,7 @@ TEST(EgaReset, LeavesTheControllerInItsDefaultState) {
     win_close(&w);
 }
 
-TEST(EgaGlyph, KeepsTheLoadedFunctionForTheSpansAfterIt) {
+TEST_F(EgaGlyph, KeepsTheLoadedFunctionForTheSpansAfterIt) {
     // A glyph and then a span with the same loaded colour: the span must
     // still combine by exclusive or.
     fresh_screen();
@@ -456,7 +473,9 @@ TEST(EgaGlyph, KeepsTheLoadedFunctionForTheSpansAfterIt) {
     EXPECT_TRUE(vtest::rect_is_colour(0, 200, 63, 200, 10));
 }
 
-TEST(EputsScreen, LinesOfWidthPlusOne) {
+class EputsScreen : public vtest::Context {};
+
+TEST_F(EputsScreen, LinesOfWidthPlusOne) {
     struct Case {
         const char* what;
         std::string text;
@@ -493,7 +512,7 @@ TEST(EputsScreen, LinesOfWidthPlusOne) {
     }
 }
 
-TEST(EputsScreen, RingsForCodeSevenAndToleratesAnyWidth) {
+TEST_F(EputsScreen, RingsForCodeSevenAndToleratesAnyWidth) {
     fresh_screen();
     eputs_screen("a\ab", lx(60), ly(40), 10, 15, 0);
     EXPECT_EQ(machine::console_bell_count(), 1u);
@@ -504,7 +523,7 @@ TEST(EputsScreen, RingsForCodeSevenAndToleratesAnyWidth) {
     EXPECT_EQ(vtest::text_at(0, 197, 2, 15), "ww");
 }
 
-TEST(TextRoutines, KeepThePointerHidingBalanced) {
+TEST_F(TextRoutines, KeepThePointerHidingBalanced) {
     fresh_screen(true);
     const int hidden = machine::hide_counter();
     window* w = open_text(0, 18, 32, 8);
@@ -516,7 +535,9 @@ TEST(TextRoutines, KeepThePointerHidingBalanced) {
     win_close(&w);
 }
 
-TEST(Font, ShapesByCode) {
+class Font : public vtest::Context {};
+
+TEST_F(Font, ShapesByCode) {
     auto rows = [](int code) {
         std::vector<int> r;
         for (int i = 0; i < 8; ++i) r.push_back(font8x8[8 * code + i]);

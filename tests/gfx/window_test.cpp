@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -19,24 +21,6 @@ namespace {
 // A rectangle of screen pixels, corners included.
 struct rect {
     int x1, y1, x2, y2;
-};
-
-// A host that runs a step of the test at every delay unit, so that the zoom
-// animation can be looked at between its steps.
-class DelayWatchHost final : public machine::Host {
-  public:
-    void input_query() override {}
-    void idle() override {}
-    void delay_unit() override {
-        ++delays;
-        if (on_delay) on_delay();
-    }
-    uint64_t time_of_day_ms() override { return 0; }
-    void bell() override {}
-    void shutdown() override {}
-
-    int delays = 0;
-    std::function<void()> on_delay;
 };
 
 // The bounding box of every pixel of a colour on the screen; x1 > x2 when
@@ -67,7 +51,9 @@ window* open_graph() {
     return win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
 }
 
-TEST(WinOpen, SizeLimits) {
+class WinOpen : public vtest::Context {};
+
+TEST_F(WinOpen, SizeLimits) {
     struct Case {
         const char* what;
         uint8_t style;
@@ -114,7 +100,7 @@ TEST(WinOpen, SizeLimits) {
     }
 }
 
-TEST(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
+TEST_F(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(0, 20, 79, 1, 15, 1, 0);
@@ -124,7 +110,7 @@ TEST(WinOpen, SeventyNineColumnsReachOnePixelPastTheScreen) {
     win_close(&w);
 }
 
-TEST(WinOpen, RecordFields) {
+TEST_F(WinOpen, RecordFields) {
     vtest::boot("", false);
     vtest::init();
     window* t = open_text(112, 100, 50, 3, 1, 4, 0);
@@ -168,7 +154,7 @@ TEST(WinOpen, RecordFields) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinOpen, FrameAndBackground) {
+TEST_F(WinOpen, FrameAndBackground) {
     struct Case {
         uint8_t style;
         int sx, sy, cols, rows, frame, bg;
@@ -211,7 +197,7 @@ TEST(WinOpen, FrameAndBackground) {
     }
 }
 
-TEST(WinOpen, ZoomStepSizes) {
+TEST_F(WinOpen, ZoomStepSizes) {
     // The outline grows from the centre by dx on the left and right and by
     // dy at the top and bottom per delay unit, the longer side faster.
     struct Case {
@@ -234,20 +220,21 @@ TEST(WinOpen, ZoomStepSizes) {
         SCOPED_TRACE(c.what);
         vtest::boot("", false);
         vtest::init();
-        DelayWatchHost watch;
-        machine::install_host(&watch);
+        // A step of the test at every delay unit looks at the zoom
+        // animation between its steps.
+        auto watch = std::make_unique<vtest::Watch>(vtest::Watch::User::None);
         const int sx = 100;
         const int sy = 120;
         const int cx = sx + (8 * c.cols + 8) / 2;
         const int cy = sy + (8 * c.rows + 8) / 2;
         std::vector<rect> seen;
         std::vector<long> frame_pixels;
-        watch.on_delay = [&] {
+        watch->on_delay([&] {
             seen.push_back(bounding_box(14));
             frame_pixels.push_back(vtest::count_colour(0, 0, 639, 349, 14));
-        };
+        });
         window* w = open_text(sx, sy, c.cols, c.rows, 14, 1, 0, c.style);
-        machine::install_host(&vtest::host());
+        watch.reset();
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(static_cast<int>(seen.size()), c.steps);
         for (int k = 1; k <= c.steps; ++k) {
@@ -268,7 +255,7 @@ TEST(WinOpen, ZoomStepSizes) {
     }
 }
 
-TEST(WinOpen, PlainWindowsOpenAtOnce) {
+TEST_F(WinOpen, PlainWindowsOpenAtOnce) {
     vtest::boot("", false);
     vtest::init();
     const uint64_t delays = vtest::host().delay_units();
@@ -279,7 +266,9 @@ TEST(WinOpen, PlainWindowsOpenAtOnce) {
     win_close(&g);
 }
 
-TEST(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
+class SaveUnder : public vtest::Context {};
+
+TEST_F(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
     vtest::boot("", false);
     vtest::init();
     window* g = open_graph();
@@ -309,7 +298,7 @@ TEST(SaveUnder, OneBoxOverTheGraphPutsItBackExactly) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(SaveUnder, NestedBoxesRestoreInLayers) {
+TEST_F(SaveUnder, NestedBoxesRestoreInLayers) {
     vtest::boot("", false);
     vtest::init();
     window* g = open_graph();
@@ -345,7 +334,7 @@ TEST(SaveUnder, NestedBoxesRestoreInLayers) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
+TEST_F(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
     // Boxes are meant to close innermost first; one closed early must still
     // leave no released record in the chain.
     vtest::boot("", false);
@@ -367,7 +356,9 @@ TEST(SaveUnder, ABoxClosedOutOfOrderLeavesTheChainSound) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
+class WinClose : public vtest::Context {};
+
+TEST_F(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
     vtest::boot("", false);
     vtest::init();
     // A neighbour just outside the graph must keep its colour.
@@ -386,7 +377,7 @@ TEST(WinClose, TheBaseBlanksItsAreaFrameIncluded) {
     EXPECT_EQ(vtest::colour_at(300, 326), 9);
 }
 
-TEST(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
+TEST_F(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(10, 30, 10, 2, 15, 1, 0);
@@ -398,7 +389,7 @@ TEST(WinClose, WindowsWithoutSaveUnderRestoreNothing) {
     EXPECT_EQ(alloc_count, 0);
 }
 
-TEST(WinClose, ANullPointerChangesNothing) {
+TEST_F(WinClose, ANullPointerChangesNothing) {
     vtest::boot("", true);
     vtest::init();
     window* g = open_graph();
@@ -413,7 +404,7 @@ TEST(WinClose, ANullPointerChangesNothing) {
     win_close(&g);
 }
 
-TEST(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
+TEST_F(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
     vtest::boot("", false);
     vtest::init();
     window* w = open_text(10, 30, 10, 2, 15, 1, 0);
@@ -425,7 +416,7 @@ TEST(WinClose, ADamagedHeapRingsOnceAndStillCloses) {
     machine::mem_set_heap_damaged(false);
 }
 
-TEST(WinOpen, OutOfMemory) {
+TEST_F(WinOpen, OutOfMemory) {
     struct Case {
         const char* what;
         long successes;  // allocations that succeed before the failing one
@@ -463,7 +454,9 @@ TEST(WinOpen, OutOfMemory) {
     }
 }
 
-TEST(WinClear, KeepsTheFrameOfATextWindow) {
+class WinClear : public vtest::Context {};
+
+TEST_F(WinClear, KeepsTheFrameOfATextWindow) {
     vtest::boot("", false);
     vtest::init();
     window* t = open_text(0, 18, 32, 8, 1, 4, 0);
@@ -487,7 +480,7 @@ TEST(WinClear, KeepsTheFrameOfATextWindow) {
     win_close(&t);
 }
 
-TEST(WinClear, AnOvalClearsInsideItsEllipse) {
+TEST_F(WinClear, AnOvalClearsInsideItsEllipse) {
     vtest::boot("", false);
     vtest::init();
     window* o = open_text(456, 120, 6, 1, 15, 4, 0, WS_OVAL);
@@ -499,7 +492,9 @@ TEST(WinClear, AnOvalClearsInsideItsEllipse) {
     win_close(&o);
 }
 
-TEST(WindowRoutines, KeepThePointerHidingBalanced) {
+class WindowRoutines : public vtest::Context {};
+
+TEST_F(WindowRoutines, KeepThePointerHidingBalanced) {
     vtest::boot("", true);
     vtest::init();
     const int hidden = machine::hide_counter();
@@ -515,7 +510,9 @@ TEST(WindowRoutines, KeepThePointerHidingBalanced) {
     EXPECT_EQ(machine::hide_counter(), hidden);
 }
 
-TEST(PixelHelpers, ScreenPixelAndInk) {
+class PixelHelpers : public vtest::Context {};
+
+TEST_F(PixelHelpers, ScreenPixelAndInk) {
     vtest::boot("", false);
     vtest::init();
     machine::set_pixel(10, 20, 13);

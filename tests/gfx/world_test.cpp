@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "app/state.h"
-#include "gfx/null_window_check.h"
+#include "core/state.h"
 #include "gfx/window.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -36,7 +36,9 @@ window ten_by_ten() {
     return w;
 }
 
-TEST(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
+class ScaleGrafwin : public vtest::Context {};
+
+TEST_F(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
     struct Case {
         const char* what;
         double x_min, y_min, x_max, y_max;
@@ -62,7 +64,7 @@ TEST(ScaleGrafwin, StoresRangeAndUnitsPerPixel) {
     }
 }
 
-TEST(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
+TEST_F(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
     struct Case {
         const char* what;
         double x_min, y_min, x_max, y_max;
@@ -84,7 +86,9 @@ TEST(ScaleGrafwin, ReversedRangeIsRefusedAndChangesNothing) {
     }
 }
 
-TEST(Clip, CutsLinesToTheWorldRectangle) {
+class Clip : public vtest::Context {};
+
+TEST_F(Clip, CutsLinesToTheWorldRectangle) {
     struct Case {
         const char* what;
         double x1, y1, x2, y2;
@@ -284,7 +288,9 @@ TEST_F(WorldScreen, ZeroScaleDrawsNothing) {
     }
 }
 
-TEST(WorldNullWindow, EachOperationNamesItselfAndFails) {
+class WorldNullWindow : public vtest::Context {};
+
+TEST_F(WorldNullWindow, EachOperationNamesItselfAndFails) {
     struct Case {
         const char* message;
         int16_t (*call)();
@@ -301,7 +307,7 @@ TEST(WorldNullWindow, EachOperationNamesItselfAndFails) {
              return clip(nullptr, &a, &b, &c, &d);
          }},
     };
-    for (const Case& c : cases) vgfx::expect_null_window_box(c.message, c.call);
+    for (const Case& c : cases) vtest::expect_null_window_box(c.message, c.call);
 }
 
 }  // namespace

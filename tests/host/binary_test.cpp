@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/headless/script.h"
+#include "support/context.h"
 #include "support/hostile.h"
 #include "support/run_binary.h"
 
@@ -28,7 +29,9 @@ uint8_t at(const std::vector<uint8_t>& px, int x, int y) {
     return px[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
 }
 
-TEST(Binary, HelpAndVersionPrintAndExitZero) {
+class Binary : public vtest::Context {};
+
+TEST_F(Binary, HelpAndVersionPrintAndExitZero) {
     struct Case {
         const char* option;
         const char* says;
@@ -50,7 +53,7 @@ TEST(Binary, HelpAndVersionPrintAndExitZero) {
     }
 }
 
-TEST(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
+TEST_F(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -106,7 +109,7 @@ TEST(Binary, BadCommandLinesAndScriptsStopBeforeTheProgramStarts) {
     }
 }
 
-TEST(Binary, TheEndOfAScriptEndsTheProgramWith255) {
+TEST_F(Binary, TheEndOfAScriptEndsTheProgramWith255) {
     struct Case {
         const char* what;
         std::string script;
@@ -128,7 +131,7 @@ TEST(Binary, TheEndOfAScriptEndsTheProgramWith255) {
     }
 }
 
-TEST(Binary, AScreenshotShowsTheStartScreen) {
+TEST_F(Binary, AScreenshotShowsTheStartScreen) {
     vtest::BinaryRun run = vtest::run_headless("idle\nshot start.png\n");
     ASSERT_EQ(run.status, 255) << run.err;
     std::vector<uint8_t> px;
@@ -140,7 +143,7 @@ TEST(Binary, AScreenshotShowsTheStartScreen) {
     EXPECT_EQ(at(px, 400, 200), 0);
 }
 
-TEST(Binary, TheDataFileArgumentAndTheStateReport) {
+TEST_F(Binary, TheDataFileArgumentAndTheStateReport) {
     vtest::RunRequest request;
     request.files = {{"five.txt", "5\n3\n4\n3\n1\n"}};
     request.script = "idle\n";
@@ -155,7 +158,7 @@ TEST(Binary, TheDataFileArgumentAndTheStateReport) {
 }
 
 // The bundled demo plots, fits, compares, titles, prints and quits.
-TEST(Binary, TheSameScriptGivesTheSameScreenshotsAndPrinterBytes) {
+TEST_F(Binary, TheSameScriptGivesTheSameScreenshotsAndPrinterBytes) {
     const std::string demo = source_file("samples/demo.vds");
     ASSERT_FALSE(demo.empty());
     const std::vector<std::string> shots = {
@@ -185,7 +188,7 @@ TEST(Binary, TheSameScriptGivesTheSameScreenshotsAndPrinterBytes) {
     EXPECT_FALSE(first.has_file("veldrix.prn"));
 }
 
-TEST(Binary, WithoutADisplayAWindowCannotOpen) {
+TEST_F(Binary, WithoutADisplayAWindowCannotOpen) {
     vtest::RunRequest request;
     request.script = "idle\n";
     request.args = {"--script", "script.txt"};
@@ -197,7 +200,7 @@ TEST(Binary, WithoutADisplayAWindowCannotOpen) {
     EXPECT_NE(run.err.find("--headless"), std::string::npos);
 }
 
-TEST(Binary, WithNoDisplayAtAllItSaysSoInsteadOfRunningUnseen) {
+TEST_F(Binary, WithNoDisplayAtAllItSaysSoInsteadOfRunningUnseen) {
     // No driver is named: without the check SDL could fall back to one that
     // shows nothing anywhere (the console's graphics device).
     for (const char* display : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
@@ -219,7 +222,7 @@ TEST(Binary, WithNoDisplayAtAllItSaysSoInsteadOfRunningUnseen) {
     }
 }
 
-TEST(Binary, AHeadlessRunWritesTheTextOfEveryMessageBox) {
+TEST_F(Binary, AHeadlessRunWritesTheTextOfEveryMessageBox) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
@@ -243,7 +246,7 @@ TEST(Binary, AHeadlessRunWritesTheTextOfEveryMessageBox) {
     }
 }
 
-TEST(Binary, ScreenshotsGoIntoTheFolderNamed) {
+TEST_F(Binary, ScreenshotsGoIntoTheFolderNamed) {
     vtest::RunRequest request;
     request.script = "idle\nshot start.png\nshot sub/deeper.png\n";
     request.args = {"--headless", "--script", "script.txt", "--shots", "demo shots/run 1"};
@@ -262,7 +265,7 @@ TEST(Binary, ScreenshotsGoIntoTheFolderNamed) {
     EXPECT_NE(refused.err.find("cannot make the folder taken"), std::string::npos) << refused.err;
 }
 
-TEST(Binary, AScriptAlsoDrivesTheWindow) {
+TEST_F(Binary, AScriptAlsoDrivesTheWindow) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     vtest::RunRequest request;
     request.script = "idle\nmove 80 13\nidle\nshot menu.png\n";

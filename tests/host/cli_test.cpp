@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/context.h"
+
 namespace {
 
-TEST(CommandLine, GoodLines) {
+class CommandLine : public vtest::Context {};
+
+TEST_F(CommandLine, GoodLines) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -91,7 +95,7 @@ TEST(CommandLine, GoodLines) {
     }
 }
 
-TEST(CommandLine, BadLinesAreRefusedWithAReason) {
+TEST_F(CommandLine, BadLinesAreRefusedWithAReason) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -116,7 +120,7 @@ TEST(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
-TEST(CommandLine, TheWindowsOptions) {
+TEST_F(CommandLine, TheWindowsOptions) {
     vhost::Options o;
     std::string error;
     ASSERT_TRUE(
@@ -132,7 +136,7 @@ TEST(CommandLine, TheWindowsOptions) {
     EXPECT_FALSE(vhost::parse_command_line({"--smooth=yes"}, &o, &error));
 }
 
-TEST(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
+TEST_F(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
     const std::string help = vhost::help_text();
     for (const char* word :
          {"--headless", "--script", "--no-mouse", "--printer", "--shots", "--smooth", "--help",

@@ -11,11 +11,15 @@
 #include <fstream>
 #include <string>
 
+#include "support/context.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Desktop, ThePicturesFolderIsTheOneTheUserDirsName) {
+class Desktop : public vtest::Context {};
+
+TEST_F(Desktop, ThePicturesFolderIsTheOneTheUserDirsName) {
     const fs::path dir =
         fs::temp_directory_path() / ("veldrix-desktop-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -70,7 +74,7 @@ TEST(Desktop, ThePicturesFolderIsTheOneTheUserDirsName) {
     fs::remove_all(dir);
 }
 
-TEST(Desktop, AFileGoesIntoTheFolderNamedUnlessItsPathIsAbsolute) {
+TEST_F(Desktop, AFileGoesIntoTheFolderNamedUnlessItsPathIsAbsolute) {
     EXPECT_EQ(vhost::path_in_folder("shots", "a.png"), "shots/a.png");
     EXPECT_EQ(vhost::path_in_folder("shots", "/tmp/a.png"), "/tmp/a.png");
     EXPECT_EQ(vhost::path_in_folder("", "a.png"), "a.png");

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
@@ -66,7 +67,9 @@ fs::path scratch_dir(const std::string& name) {
     return dir;
 }
 
-TEST(HeadlessInput, KeysMovesAndClicksReachTheSystemInScriptOrder) {
+class HeadlessInput : public vtest::Context {};
+
+TEST_F(HeadlessInput, KeysMovesAndClicksReachTheSystemInScriptOrder) {
     vtest::boot(
         "type ab\n"
         "key Enter Up\n"
@@ -92,7 +95,7 @@ TEST(HeadlessInput, KeysMovesAndClicksReachTheSystemInScriptOrder) {
     EXPECT_EQ(reader.log, expected);
 }
 
-TEST(HeadlessInput, AClickIsReleasedOnlyAfterItsPressWasSeen) {
+TEST_F(HeadlessInput, AClickIsReleasedOnlyAfterItsPressWasSeen) {
     vtest::boot("click 30 40\nkey q\n", true);
     // Key tests alone never read the mouse, so the press stays unseen and
     // the click holds the next command ...
@@ -111,7 +114,7 @@ TEST(HeadlessInput, AClickIsReleasedOnlyAfterItsPressWasSeen) {
     EXPECT_EQ(machine::console_read_key(), 'q');
 }
 
-TEST(HeadlessInput, HoldsOfUnreadKeysAndUnseenClicksExpire) {
+TEST_F(HeadlessInput, HoldsOfUnreadKeysAndUnseenClicksExpire) {
     constexpr int kLimit = vhost::ScriptRunner::kHoldLimitQueries;
     struct Case {
         const char* what;
@@ -145,7 +148,7 @@ TEST(HeadlessInput, HoldsOfUnreadKeysAndUnseenClicksExpire) {
     EXPECT_EQ(machine::console_buffered(), 2);
 }
 
-TEST(HeadlessInput, PointerCommandsAndReadKeysHoldUntilTheSystemWaits) {
+TEST_F(HeadlessInput, PointerCommandsAndReadKeysHoldUntilTheSystemWaits) {
     // A move is seen by the mouse read of the turn it came in; the next
     // command waits for the turn after.
     vtest::boot("move 1 2\nmove 3 4\n", true);
@@ -171,7 +174,7 @@ TEST(HeadlessInput, PointerCommandsAndReadKeysHoldUntilTheSystemWaits) {
     EXPECT_EQ(machine::mouse_x(), 9);
 }
 
-TEST(HeadlessInput, IdleHoldsUntilTheSystemWaitsForTheUser) {
+TEST_F(HeadlessInput, IdleHoldsUntilTheSystemWaitsForTheUser) {
     vtest::boot("idle\nkey a\n", true);
     // No number of queries releases an idle hold ...
     for (int i = 0; i < 3 * vhost::ScriptRunner::kHoldLimitQueries; ++i) {
@@ -184,7 +187,7 @@ TEST(HeadlessInput, IdleHoldsUntilTheSystemWaitsForTheUser) {
     EXPECT_EQ(vtest::status_of([] { machine::idle(); }), 255);
 }
 
-TEST(HeadlessInput, ABlockingReadWaitsThroughTheScript) {
+TEST_F(HeadlessInput, ABlockingReadWaitsThroughTheScript) {
     vtest::boot("idle\nwait 30\nkey q\n", false);
     EXPECT_EQ(machine::console_read_key(), 'q');
     // idle at 1 ms, released at 2 ms where the wait begins; 30 ms later the
@@ -193,7 +196,7 @@ TEST(HeadlessInput, ABlockingReadWaitsThroughTheScript) {
     EXPECT_EQ(vtest::status_of([] { machine::console_read_key(); }), 255);
 }
 
-TEST(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
+TEST_F(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
     struct Case {
         const char* what;
         const char* script;
@@ -213,21 +216,23 @@ TEST(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
     }
 }
 
-TEST(HeadlessInput, FedLinesFollowTheScript) {
+TEST_F(HeadlessInput, FedLinesFollowTheScript) {
     vtest::boot("key a\n", true);
     vtest::feed("key b\n");
     EXPECT_EQ(machine::console_read_key(), 'a');
     EXPECT_EQ(machine::console_read_key(), 'b');
 }
 
-TEST(HeadlessInput, TheWholeProgramRunsUntilItsScriptEnds) {
+TEST_F(HeadlessInput, TheWholeProgramRunsUntilItsScriptEnds) {
     vtest::boot("idle\nmove 80 13\nidle\n", true);
     EXPECT_EQ(vtest::run_program(), 255);
     EXPECT_NE(main_menubar, nullptr) << "the program was running";
     EXPECT_EQ(machine::mouse_x(), 80);
 }
 
-TEST(HeadlessClock, QueriesWaitsAndDelayUnitsAdvanceItExactly) {
+class HeadlessClock : public vtest::Context {};
+
+TEST_F(HeadlessClock, QueriesWaitsAndDelayUnitsAdvanceItExactly) {
     vtest::boot("wait 50\nkey a\n", true);
     EXPECT_EQ(vtest::virtual_us(), 0u);
     int queries = 0;
@@ -242,7 +247,7 @@ TEST(HeadlessClock, QueriesWaitsAndDelayUnitsAdvanceItExactly) {
     EXPECT_EQ(vtest::virtual_us(), 52000u + 10 * machine::kDelayUnitMicros);
 }
 
-TEST(HeadlessClock, PausesOfALongOperationCountTowardsAWait) {
+TEST_F(HeadlessClock, PausesOfALongOperationCountTowardsAWait) {
     vtest::boot("wait 100\nkey a\n", true);
     EXPECT_FALSE(machine::console_key_waiting());  // 1 ms: the wait begins
     for (int i = 0; i < 10; ++i) machine::delay_unit();
@@ -251,7 +256,7 @@ TEST(HeadlessClock, PausesOfALongOperationCountTowardsAWait) {
     EXPECT_TRUE(machine::console_key_waiting());
 }
 
-TEST(HeadlessClock, TimeOfDayStartsAtTenAndFollowsTheClock) {
+TEST_F(HeadlessClock, TimeOfDayStartsAtTenAndFollowsTheClock) {
     vtest::boot("", true);
     uint32_t seconds = 0;
     uint16_t ms = 0;
@@ -264,7 +269,9 @@ TEST(HeadlessClock, TimeOfDayStartsAtTenAndFollowsTheClock) {
     EXPECT_EQ(ms, 880);
 }
 
-TEST(HeadlessShots, ShotsShowTheScreenInThePaletteAndRepeatExactly) {
+class HeadlessShots : public vtest::Context {};
+
+TEST_F(HeadlessShots, ShotsShowTheScreenInThePaletteAndRepeatExactly) {
     fs::path dir = scratch_dir("shots");
     const std::string a = (dir / "a.png").string();
     const std::string b = (dir / "b.png").string();
@@ -295,13 +302,13 @@ TEST(HeadlessShots, ShotsShowTheScreenInThePaletteAndRepeatExactly) {
     EXPECT_EQ(read_file(a), read_file(b));
 }
 
-TEST(HeadlessShots, AShotThatCannotBeWrittenDoesNotStopTheScript) {
+TEST_F(HeadlessShots, AShotThatCannotBeWrittenDoesNotStopTheScript) {
     vtest::boot("shot /nonexistent-dir/x.png\nkey a\n", true);
     EXPECT_FALSE(machine::console_key_waiting());
     EXPECT_TRUE(machine::console_key_waiting());
 }
 
-TEST(HeadlessShots, ThePaletteIsTheEgaDefault) {
+TEST_F(HeadlessShots, ThePaletteIsTheEgaDefault) {
     struct Case {
         int index;
         vhost::Rgb rgb;

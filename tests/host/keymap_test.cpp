@@ -3,17 +3,22 @@
 
 #include "host/sdl/keymap.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/context.h"
 
 namespace {
 
 using vhost::KeyAction;
 using vhost::KeyStroke;
 
-TEST(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
+class WindowKeys : public vtest::Context {};
+
+TEST_F(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
     struct Case {
         const char* what;
         SDL_Keycode sym;
@@ -63,7 +68,7 @@ TEST(WindowKeys, KeysBecomeConsoleKeysOrHostActions) {
     }
 }
 
-TEST(WindowKeys, TextKeepsOnlyPrintableAscii) {
+TEST_F(WindowKeys, TextKeepsOnlyPrintableAscii) {
     struct Case {
         std::string text;
         std::vector<uint8_t> bytes;
@@ -82,7 +87,9 @@ TEST(WindowKeys, TextKeepsOnlyPrintableAscii) {
     }
 }
 
-TEST(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
+class WindowView : public vtest::Context {};
+
+TEST_F(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
     struct Case {
         int w, h;
         vhost::Viewport view;
@@ -106,7 +113,7 @@ TEST(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
     }
 }
 
-TEST(WindowView, WholeNumberScalesCentreThePicture) {
+TEST_F(WindowView, WholeNumberScalesCentreThePicture) {
     struct Case {
         int w, h;
         vhost::Viewport view;
@@ -129,7 +136,7 @@ TEST(WindowView, WholeNumberScalesCentreThePicture) {
     }
 }
 
-TEST(WindowView, TheFirstWindowFollowsTheDisplaysSize) {
+TEST_F(WindowView, TheFirstWindowFollowsTheDisplaysSize) {
     struct Case {
         int usable_w, usable_h;
         int scale;
@@ -151,7 +158,7 @@ TEST(WindowView, TheFirstWindowFollowsTheDisplaysSize) {
     }
 }
 
-TEST(WindowView, WindowPointsMapBackToScreenPixels) {
+TEST_F(WindowView, WindowPointsMapBackToScreenPixels) {
     const vhost::Viewport twice = vhost::letterbox(1280, 700);
     const vhost::Viewport barred = vhost::letterbox(1920, 700);
     struct Case {

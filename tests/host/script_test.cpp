@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/console.h"
+#include "support/context.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ std::vector<KeyStroke> plain_text(const std::string& text) {
     return keys;
 }
 
-TEST(ScriptKeys, EveryNameGivesItsConsoleKey) {
+class ScriptKeys : public vtest::Context {};
+
+TEST_F(ScriptKeys, EveryNameGivesItsConsoleKey) {
     struct Case {
         const char* name;
         KeyStroke key;
@@ -53,7 +56,7 @@ TEST(ScriptKeys, EveryNameGivesItsConsoleKey) {
     }
 }
 
-TEST(ScriptKeys, NamesThatAreNoKeys) {
+TEST_F(ScriptKeys, NamesThatAreNoKeys) {
     const char* const names[] = {"",       "F0",    "F11",    "F12",     "Alt+",  "Alt+1",
                                  "Alt+AB", "Ctrl+", "Ctrl+1", "Shift+A", "ab",    "Enterr",
                                  "\x7f",   "\x01",  "Up+",    "PageUp",  "Alt-M", " "};
@@ -65,7 +68,9 @@ TEST(ScriptKeys, NamesThatAreNoKeys) {
     }
 }
 
-TEST(ScriptParse, GoodLines) {
+class ScriptParse : public vtest::Context {};
+
+TEST_F(ScriptParse, GoodLines) {
     struct Case {
         const char* what;
         std::string line;
@@ -138,7 +143,7 @@ TEST(ScriptParse, GoodLines) {
     }
 }
 
-TEST(ScriptParse, BadLinesAreRefusedWithTheirNumber) {
+TEST_F(ScriptParse, BadLinesAreRefusedWithTheirNumber) {
     struct Case {
         const char* what;
         std::string script;
@@ -181,7 +186,7 @@ TEST(ScriptParse, BadLinesAreRefusedWithTheirNumber) {
     }
 }
 
-TEST(ScriptParse, CommentsAndBlankLinesAreSkippedButCounted) {
+TEST_F(ScriptParse, CommentsAndBlankLinesAreSkippedButCounted) {
     const std::string script =
         "# a demo\n"
         "\n"
@@ -200,7 +205,7 @@ TEST(ScriptParse, CommentsAndBlankLinesAreSkippedButCounted) {
     EXPECT_EQ(commands[1].line, 6);
 }
 
-TEST(ScriptParse, AppendsAfterWhatIsThereAndNumbersFromTheGivenLine) {
+TEST_F(ScriptParse, AppendsAfterWhatIsThereAndNumbersFromTheGivenLine) {
     std::vector<vhost::Command> commands;
     vhost::ScriptError error;
     ASSERT_TRUE(vhost::parse_script("idle\n", &commands, &error));
@@ -214,7 +219,7 @@ TEST(ScriptParse, AppendsAfterWhatIsThereAndNumbersFromTheGivenLine) {
     EXPECT_EQ(commands.size(), 3u);
 }
 
-TEST(ScriptParse, EmptyScriptsHaveNoCommands) {
+TEST_F(ScriptParse, EmptyScriptsHaveNoCommands) {
     for (const char* text : {"", "\n\n", "# only a comment\n", "   \r\n"}) {
         SCOPED_TRACE(text);
         std::vector<vhost::Command> commands;
@@ -224,7 +229,9 @@ TEST(ScriptParse, EmptyScriptsHaveNoCommands) {
     }
 }
 
-TEST(ScriptLoad, AMissingFileIsAnErrorOfLineZero) {
+class ScriptLoad : public vtest::Context {};
+
+TEST_F(ScriptLoad, AMissingFileIsAnErrorOfLineZero) {
     std::vector<vhost::Command> commands;
     vhost::ScriptError error;
     EXPECT_FALSE(vhost::load_script("/nonexistent/dir/script.txt", &commands, &error));

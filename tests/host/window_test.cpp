@@ -2,6 +2,7 @@
 // the pointer over it, keys and mouse events, the host's own keys, the end
 // of the program when the window closes.  Skipped where there is no display.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "host/sdl/window_host.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 
 namespace {
@@ -52,7 +54,7 @@ class ScopedEnv {
 constexpr int kW = machine::kScreenWidth;
 constexpr int kH = machine::kScreenHeight;
 
-class WindowHostTest : public ::testing::Test {
+class WindowHostTest : public vtest::Context {
   protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

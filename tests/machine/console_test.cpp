@@ -6,7 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST_F(ConsoleTest, ExtendedKeysArriveAsZeroThenTheScanCode) {
         EXPECT_EQ(machine::console_read_key(), byte);
     }
     EXPECT_FALSE(machine::console_key_waiting());
-    EXPECT_EQ(host.idles, 0);  // nothing was waited for
+    EXPECT_EQ(host().waits, 0);  // nothing was waited for
 }
 
 TEST_F(ConsoleTest, AltLetterScanCodes) {
@@ -44,24 +44,24 @@ TEST_F(ConsoleTest, AltLetterScanCodes) {
 }
 
 TEST_F(ConsoleTest, KeyWaitingIsAnInputQuery) {
-    host.on_query = [this] {
-        if (host.queries == 3) machine::console_push_key('x');
-    };
+    host().on_query([this] {
+        if (host().queries == 3) machine::console_push_key('x');
+    });
     EXPECT_FALSE(machine::console_key_waiting());
     EXPECT_FALSE(machine::console_key_waiting());
     EXPECT_TRUE(machine::console_key_waiting());
-    EXPECT_EQ(host.queries, 3);
+    EXPECT_EQ(host().queries, 3);
     EXPECT_EQ(machine::console_read_key(), 'x');
 }
 
 TEST_F(ConsoleTest, ReadingWithNothingBufferedWaitsThroughTheHost) {
-    host.on_idle = [this] {
-        if (host.idles == 4) machine::console_push_extended(machine::SC_F1);
-    };
+    host().on_wait([this] {
+        if (host().waits == 4) machine::console_push_extended(machine::SC_F1);
+    });
     EXPECT_EQ(machine::console_read_key(), 0);
-    EXPECT_EQ(host.idles, 4);
+    EXPECT_EQ(host().waits, 4);
     EXPECT_EQ(machine::console_read_key(), machine::SC_F1);
-    EXPECT_EQ(host.idles, 4);
+    EXPECT_EQ(host().waits, 4);
 }
 
 TEST_F(ConsoleTest, ReadingOnAHostThatNeverDeliversEnds) {
@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, WritingPassesTextUnchangedAndRingsEveryBell) {
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(written, "\n\aEGA graphics mode not supported.\a\a\r\n");
     EXPECT_EQ(machine::console_bell_count(), 3u);
-    EXPECT_EQ(host.bells, 3);
+    EXPECT_EQ(host().bells, 3);
     machine::console_reset();
     EXPECT_EQ(machine::console_bell_count(), 0u);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 #include "support/hostile.h"
 
 namespace {

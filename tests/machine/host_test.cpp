@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 
 namespace {
 
@@ -15,13 +15,13 @@ using HostTest = machine_test::MachineTest;
 TEST_F(HostTest, TheInstalledHostAnswersAndTheNullHostTakesOver) {
     machine::idle();
     machine::idle();
-    EXPECT_EQ(host.idles, 2);
+    EXPECT_EQ(host().waits, 2);
     machine::delay_unit();
-    EXPECT_EQ(host.delays, 1);
+    EXPECT_EQ(host().delays, 1);
 
     machine::install_host(nullptr);
     machine::idle();
-    EXPECT_EQ(host.idles, 2);
+    EXPECT_EQ(host().waits, 2);
     // The null host's clock is virtual: a delay unit moves it by 9.4 ms.
     uint32_t s0 = 0, s1 = 0;
     uint16_t ms0 = 0, ms1 = 0;
@@ -30,7 +30,7 @@ TEST_F(HostTest, TheInstalledHostAnswersAndTheNullHostTakesOver) {
     machine::time_of_day(&s1, &ms1);
     const long elapsed = (long(s1) - long(s0)) * 1000 + long(ms1) - long(ms0);
     EXPECT_EQ(elapsed, 940);
-    EXPECT_EQ(host.delays, 1);
+    EXPECT_EQ(host().delays, 1);
 }
 
 TEST_F(HostTest, TimeOfDaySplitsTheHostClockIntoSecondsAndMilliseconds) {
@@ -48,7 +48,7 @@ TEST_F(HostTest, TimeOfDaySplitsTheHostClockIntoSecondsAndMilliseconds) {
         {86400000 + 1500, 1, 500},  // past midnight it starts again
     };
     for (const Case& c : cases) {
-        host.clock_ms = c.ms;
+        host().clock(c.ms, 0);
         uint32_t seconds = 7;
         uint16_t milliseconds = 7;
         machine::time_of_day(&seconds, &milliseconds);
@@ -64,7 +64,7 @@ TEST_F(HostTest, TerminateShutsTheHostDownAndEndsThroughTheHook) {
     } catch (const machine::Terminated& end) {
         EXPECT_EQ(end.status, 255);
     }
-    EXPECT_EQ(host.shutdowns, 1);
+    EXPECT_EQ(host().shutdowns, 1);
 }
 
 TEST_F(HostTest, AQuitRequestEndsTheProgramWhereTheSystemAsksForInput) {
@@ -87,20 +87,20 @@ TEST_F(HostTest, AQuitRequestEndsTheProgramWhereTheSystemAsksForInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.queries = 0;
-        host.idles = 0;
-        host.shutdowns = 0;
+        host().queries = 0;
+        host().waits = 0;
+        host().shutdowns = 0;
         machine::request_quit();
         EXPECT_TRUE(machine::quit_requested());
-        EXPECT_EQ(host.shutdowns, 0);
+        EXPECT_EQ(host().shutdowns, 0);
         try {
             c.ask();
             ADD_FAILURE() << "the program went on";
         } catch (const machine::Terminated& t) {
             EXPECT_EQ(t.status, 255);
         }
-        EXPECT_EQ(host.queries + host.idles, 0) << "the host was not asked";
-        EXPECT_EQ(host.shutdowns, 1);
+        EXPECT_EQ(host().queries + host().waits, 0) << "the host was not asked";
+        EXPECT_EQ(host().shutdowns, 1);
         EXPECT_FALSE(machine::quit_requested()) << "the request is used up";
     }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 
 namespace {
 
@@ -70,16 +70,16 @@ TEST_F(MouseTest, WithoutADriverEveryFunctionLeavesTheRegistersAlone) {
         EXPECT_EQ(regs.dx, 0x3333);
     }
     EXPECT_FALSE(machine::pointer_visible());
-    EXPECT_EQ(host.queries, 0);
+    EXPECT_EQ(host().queries, 0);
 }
 
 TEST_F(MouseTest, ReadingAsksTheHostFirstAndReportsWhatItSet) {
-    host.on_query = [] {
+    host().on_query([] {
         machine::mouse_host_move(123, 45);
         machine::mouse_host_button(true);
-    };
+    });
     const MouseRegisters regs = call(3);
-    EXPECT_EQ(host.queries, 1);
+    EXPECT_EQ(host().queries, 1);
     EXPECT_EQ(regs.bx, 1);
     EXPECT_EQ(regs.cx, 123);
     EXPECT_EQ(regs.dx, 45);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/context.h"
 #include "support/hostile.h"
 
 namespace {
@@ -59,7 +60,9 @@ auto with_file_size_limit(rlim_t bytes, Body body) {
     return result;
 }
 
-TEST(OutputFile, WhatStandsAtTheNameAfterAWrite) {
+class OutputFile : public vtest::Context {};
+
+TEST_F(OutputFile, WhatStandsAtTheNameAfterAWrite) {
     const std::string page(64 << 10, 'p');
     struct Case {
         const char* what;
@@ -174,7 +177,7 @@ TEST(OutputFile, WhatStandsAtTheNameAfterAWrite) {
     }
 }
 
-TEST(OutputFile, ALimitOnTheFileSizeLeavesTheOlderFile) {
+TEST_F(OutputFile, ALimitOnTheFileSizeLeavesTheOlderFile) {
     vtest::TempDir dir("veldrix-output");
     const std::string name = dir / "old.dat";
     put_contents(name, "old");
@@ -188,7 +191,7 @@ TEST(OutputFile, ALimitOnTheFileSizeLeavesTheOlderFile) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dat"});
 }
 
-TEST(OutputFile, NothingReachesTheNameBeforeTheCommit) {
+TEST_F(OutputFile, NothingReachesTheNameBeforeTheCommit) {
     vtest::TempDir dir("veldrix-output");
     const std::string name = dir / "page.dat";
     put_contents(name, "old");
@@ -230,7 +233,7 @@ TEST(OutputFile, NothingReachesTheNameBeforeTheCommit) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"page.dat"});
 }
 
-TEST(OutputFile, APipeIsWrittenInPlaceAndWaitedForOnlySoLong) {
+TEST_F(OutputFile, APipeIsWrittenInPlaceAndWaitedForOnlySoLong) {
     vtest::TempDir dir("veldrix-output");
     const std::string name = dir / "pipe";
     std::string skip;

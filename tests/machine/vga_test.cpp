@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "recording_host.h"
+#include "machine/machine_test.h"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "print/print.h"
 #include "print/print_support.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/hostile.h"
 #include "support/screen.h"
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A working directory of its own for each test, removed afterwards.
-class Viewer : public ::testing::Test {
+class Viewer : public vtest::Context {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

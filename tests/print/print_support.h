@@ -1,6 +1,5 @@
-// What the print tests share: a look at the screen while the dump runs, a
-// patterned screen to print, the page a printer makes of a stream, and the
-// picture the viewer writes.
+// What the print tests share: a patterned screen to print, the page a printer makes of a stream,
+// and the picture the viewer writes.
 //
 // The page of a stream is worked out here from the printers' own rules, not
 // from the dump's code: a LaserJet raster row of 44 bytes is 352 dots, bit 7
@@ -20,76 +19,11 @@
 
 #include "gfx/window.h"
 #include "machine/display.h"
-#include "machine/host.h"
 #include "machine/printer.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace print_test {
-
-inline std::string trimmed(const std::string& s) {
-    size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
-// Stands between the machine and the headless host of the harness: writes
-// down every message box it sees while the system waits, and hands every
-// input query and every pause to the test's looks, if it has them.
-class PrintWatch : public machine::Host {
-  public:
-    PrintWatch() : inner_(vtest::host()) { machine::install_host(this); }
-    ~PrintWatch() override { machine::install_host(&inner_); }
-    PrintWatch(const PrintWatch&) = delete;
-    PrintWatch& operator=(const PrintWatch&) = delete;
-
-    void input_query() override {
-        if (on_query_) on_query_();
-        inner_.input_query();
-    }
-    void idle() override {
-        look_for_box();
-        inner_.idle();
-    }
-    void delay_unit() override {
-        if (on_delay_) on_delay_();
-        inner_.delay_unit();
-    }
-    uint64_t time_of_day_ms() override { return inner_.time_of_day_ms(); }
-    void bell() override { inner_.bell(); }
-    void shutdown() override { inner_.shutdown(); }
-
-    const std::vector<std::string>& messages() const { return messages_; }
-    void on_query(std::function<void()> look) { on_query_ = std::move(look); }
-    void on_delay(std::function<void()> look) { on_delay_ = std::move(look); }
-
-  private:
-    // The message box at (112, 100): its text on row 0 (and row 1 when
-    // wrapped), the acknowledgement prompt on row 2.
-    static std::string row(int r, int colour) {
-        return trimmed(vtest::text_at(116, 105 + 8 * r, 50, colour));
-    }
-    void look_for_box() {
-        const std::string prompt = row(2, 15);
-        if (prompt != "Click in this window to continue.." &&
-            prompt != "Press <RETURN> to continue..") {
-            seen_.clear();
-            return;
-        }
-        std::string text = row(0, 14);
-        const std::string more = row(1, 14);
-        if (!more.empty()) text += " " + more;
-        if (text != seen_) messages_.push_back(text);
-        seen_ = text;
-    }
-
-    vhost::HeadlessHost& inner_;
-    std::function<void()> on_query_;
-    std::function<void()> on_delay_;
-    std::vector<std::string> messages_;
-    std::string seen_;
-};
 
 // Paints every screen pixel with colour(x, y).
 inline void paint_screen(const std::function<int(int, int)>& colour) {

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
+#include "gfx/boxes.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
 #include "machine/mouse.h"
 #include "machine/printer.h"
 #include "print/print_support.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/hostile.h"
 #include "support/screen.h"
 
 namespace {
-
-using print_test::PrintWatch;
 
 // A dump asks for input some 225 000 times (every key check and mouse
 // poll), each a millisecond of the headless clock; the script outlasts it,
@@ -48,7 +48,9 @@ std::string figure() {
 
 // ---- printer names ----------------------------------------------------------------
 
-TEST(LookupPrinter, NamesInAnyCase) {
+class LookupPrinter : public vtest::Context {};
+
+TEST_F(LookupPrinter, NamesInAnyCase) {
     struct Case {
         const char* text;
         int16_t code;
@@ -62,14 +64,14 @@ TEST(LookupPrinter, NamesInAnyCase) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         start("idle\nclick 320 120\n");
         set_field_text(printer_text, c.text);
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(lookup_printer(), c.code);
         if (c.code == 0) {
             // The text as typed; the box centres it, so blanks at its ends
             // cannot be seen.
             EXPECT_EQ(watch.messages(),
-                      (std::vector<std::string>{print_test::trimmed(
-                          std::string("Printer type ") + c.text + " is not supported.")}));
+                      (std::vector<std::string>{vtest::trimmed(std::string("Printer type ") +
+                                                               c.text + " is not supported.")}));
         } else {
             EXPECT_TRUE(watch.messages().empty());
         }
@@ -77,7 +79,9 @@ TEST(LookupPrinter, NamesInAnyCase) {
     }
 }
 
-TEST(Prinit, RefusesPrinterCodesItDoesNotKnow) {
+class Prinit : public vtest::Context {};
+
+TEST_F(Prinit, RefusesPrinterCodesItDoesNotKnow) {
     struct Case {
         int16_t type;
         const char* text;
@@ -95,7 +99,7 @@ TEST(Prinit, RefusesPrinterCodesItDoesNotKnow) {
         printer_type = c.type;
         set_field_text(printer_text, c.text);
         const std::vector<uint8_t> before = vtest::screen_snapshot();
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(print_screen(), 0);
         EXPECT_EQ(watch.messages(), (std::vector<std::string>{c.message}));
         EXPECT_TRUE(machine::printer_captured().empty()) << "nothing is sent";
@@ -127,7 +131,9 @@ Dump print_pattern(int16_t type, const std::function<int(int, int)>& colour,
     return d;
 }
 
-TEST(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
+class PrintScreen : public vtest::Context {};
+
+TEST_F(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
     struct Case {
         const char* what;
         int16_t type;
@@ -174,7 +180,7 @@ TEST(PrintScreen, StreamsHoldTheScreenTurnedUnderTheInkRule) {
     }
 }
 
-TEST(PrintScreen, StreamsHaveTheirExactByteLength) {
+TEST_F(PrintScreen, StreamsHaveTheirExactByteLength) {
     // Init, 640 rows of 6 + 44 bytes, the end; ESC 3 24, 80 bands of
     // 4 + 350 + 2 bytes, a form feed.
     const Dump laser = print_pattern(1, print_test::busy_pattern);
@@ -183,7 +189,7 @@ TEST(PrintScreen, StreamsHaveTheirExactByteLength) {
     EXPECT_EQ(epson.stream.size(), 3u + 80u * 356 + 1);
 }
 
-TEST(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
+TEST_F(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
     struct Case {
         int16_t type;
         size_t init;
@@ -198,7 +204,7 @@ TEST(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
         SCOPED_TRACE(c.type);
         start();
         printer_type = c.type;
-        PrintWatch watch;
+        vtest::Watch watch;
         size_t seen_size = 0;
         bool first = true;
         std::string first_line;
@@ -246,10 +252,10 @@ TEST(PrintScreen, ProgressFigureFollowsItsRoundedValue) {
     }
 }
 
-TEST(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
+TEST_F(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
     start();
     printer_type = 2;
-    PrintWatch watch;
+    vtest::Watch watch;
     bool looked = false;
     std::string cancel;
     long button_red = 0;
@@ -270,7 +276,7 @@ TEST(PrintScreen, TheBoxShowsItsStatusBarAndCancelButton) {
     EXPECT_EQ(machine::mouse_y(), 116);
 }
 
-TEST(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
+TEST_F(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
     struct Case {
         const char* what;
         int16_t type;
@@ -312,10 +318,10 @@ TEST(PrintScreen, CancelEndsThePageAfterTheUnitsSent) {
     }
 }
 
-TEST(PrintScreen, CancelFlashesTheButtonWhite) {
+TEST_F(PrintScreen, CancelFlashesTheButtonWhite) {
     start("wait 5000\nkey Esc\n");
     printer_type = 2;
-    PrintWatch watch;
+    vtest::Watch watch;
     long most_white = 0;
     // The flash holds the white button for six pauses.
     watch.on_delay(
@@ -326,7 +332,7 @@ TEST(PrintScreen, CancelFlashesTheButtonWhite) {
 
 // ---- what the user is told --------------------------------------------------------
 
-class PrinterFile : public ::testing::Test {
+class PrinterFile : public vtest::Context {
   protected:
     void TearDown() override {
         machine::printer_close();
@@ -341,7 +347,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeOpenedStopsThePrint) {
     machine::printer_set_path("/nonexistent-veldrix-dir/out.prn");
     printer_type = 1;
     const std::vector<uint8_t> before = vtest::screen_snapshot();
-    PrintWatch watch;
+    vtest::Watch watch;
     EXPECT_EQ(print_screen(), 0);
     EXPECT_EQ(
         watch.messages(),
@@ -362,7 +368,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
         machine::printer_set_path(full);
         printer_type = type;
         const std::vector<uint8_t> before = vtest::screen_snapshot();
-        PrintWatch watch;
+        vtest::Watch watch;
         EXPECT_EQ(print_screen(), 0);
         EXPECT_EQ(watch.messages(),
                   (std::vector<std::string>{"Can't write printer file " + full + "."}));
@@ -375,7 +381,7 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
 
 // ---- memory --------------------------------------------------------------------------
 
-TEST(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
+TEST_F(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
     // The saved area, the status window (record and the screen beneath),
     // the bar window and the button, in that order of allocation.
     struct Case {
@@ -407,7 +413,9 @@ TEST(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
     }
 }
 
-TEST(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
+class SaveArea : public vtest::Context {};
+
+TEST_F(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
     start();
     print_test::paint_screen(print_test::busy_pattern);
     const std::vector<uint8_t> screen = vtest::screen_snapshot();
@@ -437,7 +445,9 @@ TEST(SaveArea, KeepsTheRectangleColumnByColumnFromTheRight) {
     EXPECT_EQ(image, nullptr);
 }
 
-TEST(FlashButton, FillsOnlyAnOvalButton) {
+class FlashButton : public vtest::Context {};
+
+TEST_F(FlashButton, FillsOnlyAnOvalButton) {
     start();
     window* oval = win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
     window* text = win_open(WS_TEXT, lx(100), ly(200), 0, 0, 15, 4, 6, 1, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "print/print_support.h"
+#include "support/context.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -32,7 +33,9 @@ std::string session(const std::string& printer) {
            "shot after.png\n";
 }
 
-TEST(PrintSession, ThePrinterFileShowsTheScreenThatWasPrinted) {
+class PrintSession : public vtest::Context {};
+
+TEST_F(PrintSession, ThePrinterFileShowsTheScreenThatWasPrinted) {
     struct Case {
         const char* printer;
         int16_t type;

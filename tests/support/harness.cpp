@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "machine/machine.h"
@@ -54,6 +54,7 @@ void boot(const std::string& script, bool mouse) {
     machine::machine_reset(mouse);
     machine::printer_capture(true);
     reset_state();
+    install_program_services();
 }
 
 void feed(const std::string& script) {
@@ -68,14 +69,6 @@ void init() {
 void start(const char* data_file) {
     std::vector<char*> argv = program_args(data_file);
     EXPECT_EQ(start_up(static_cast<int>(argv.size()) - 1, argv.data()), 255);
-}
-
-int16_t select(int16_t menu_no, int16_t item_no) {
-    int16_t m = menu_no;
-    int16_t i = item_no;
-    int16_t quit = 0;
-    do_command(&m, &i, &quit);
-    return quit;
 }
 
 int run_program(const char* data_file) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "app/program.h"
 #include "host/headless/headless_host.h"
 
 namespace vtest {
@@ -36,9 +37,6 @@ void start(const char* data_file = nullptr);
 // Runs the whole program (veldrix_main) until it ends and returns its exit
 // status; -1 if it came back without ending, which it must never do.
 int run_program(const char* data_file = nullptr);
-// Runs the command of a menu item through the dispatcher, as choosing it
-// in the menus does; returns the quit flag it leaves.
-int16_t select(int16_t menu_no, int16_t item_no);
 // Runs `body` and returns the status with which it ended the program, or -1
 // when it returned normally.
 int status_of(const std::function<void()>& body);

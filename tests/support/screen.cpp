@@ -52,15 +52,36 @@ uint8_t colour_at(int x, int y) {
     return machine::pixel(x, y);
 }
 
-char glyph_at(int x, int y, int colour) {
+// The code of the glyph whose set bits are exactly the cell's pixels of the
+// colour, -1 when none; `colour_of` gives the colour of a screen pixel.
+template <class ColourOf>
+int glyph_code(const ColourOf& colour_of, int x, int y, int colour) {
     uint8_t rows[8] = {};
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
-            if (colour_at(x + c, y + r) == colour) rows[r] |= static_cast<uint8_t>(0x80 >> c);
+            if (colour_of(x + c, y + r) == colour) rows[r] |= static_cast<uint8_t>(0x80 >> c);
         }
     }
-    int code = font_index().lookup(pattern_of(rows));
+    return font_index().lookup(pattern_of(rows));
+}
+
+char glyph_at(int x, int y, int colour) {
+    const int code = glyph_code([](int px, int py) { return colour_at(px, py); }, x, y, colour);
     return code < 0 ? '\0' : static_cast<char>(code);
+}
+
+std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, int colour) {
+    auto colour_of = [&px](int sx, int sy) -> int {
+        const bool inside = sx >= 0 && sx < 640 && sy >= 0 && sy < 350 && px.size() >= 640 * 350;
+        return inside ? px[static_cast<size_t>(sy) * 640 + static_cast<size_t>(sx)] : -1;
+    };
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        const int code = glyph_code(colour_of, x + 8 * k, y, colour);
+        text += code >= 32 && code <= 126 ? static_cast<char>(code) : '?';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 std::string text_at(int x, int y, int n, int colour) {

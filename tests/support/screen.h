@@ -28,6 +28,11 @@ char glyph_at(int x, int y, int colour);
 // matches no glyph reads '?'.
 std::string text_at(int x, int y, int n, int colour);
 
+// The same reading of a 640 x 350 picture of colour indices (a screenshot
+// read back): n cells from (x, y), where only the printable glyphs count (a
+// cell that shows none reads '?'), trailing blanks dropped.
+std::string shot_text(const std::vector<uint8_t>& px, int x, int y, int n, int colour);
+
 // One row of a text window read back in the given colour, trailing blanks
 // trimmed.  Column c of row r has its glyph's top-left at logical
 // (left + 4 + 8c, top + 5 + 8r), that is screen (left + 323 + 8c,

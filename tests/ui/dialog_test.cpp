@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
-#include "ui/menu_spy.h"
 
 namespace {
 
@@ -173,8 +173,8 @@ struct run_result {
 
 run_result run_dialog(const dialog_layout& d) {
     run_result r;
-    vtest::ScreenSpy spy;
-    spy.on_idle([&r, &d] { r.views.push_back(view_fields(d)); });
+    vtest::Watch spy;
+    spy.on_wait([&r, &d] { r.views.push_back(view_fields(d)); });
     const int status = vtest::status_of([&r, &d] {
         r.result = do_dialog(static_cast<int16_t>(d.id));
         r.returned = true;
@@ -183,7 +183,7 @@ run_result run_dialog(const dialog_layout& d) {
     return r;
 }
 
-class DialogScreen : public ::testing::Test {
+class DialogScreen : public vtest::Context {
   protected:
     void start(const std::string& script, bool mouse) {
         vtest::boot(script, mouse);
@@ -209,8 +209,8 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
         const std::vector<uint8_t> before = vtest::screen_snapshot();
 
         bool looked = false;
-        vtest::ScreenSpy spy;
-        spy.on_idle([&d, &looked] {
+        vtest::Watch spy;
+        spy.on_wait([&d, &looked] {
             if (looked) return;
             looked = true;
             const int x2 = d.x + 8 * d.cols + 8;
@@ -489,8 +489,8 @@ TEST_F(DialogScreen, TheCursorMarkBlinksWhileNothingIsTyped) {
     std::vector<unit> units;
     bool editing = false;  // the windows' opening animation pauses too
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&editing] { editing = true; });
+        vtest::Watch spy;
+        spy.on_wait([&editing] { editing = true; });
         spy.on_delay([&units, &f, &editing] {
             if (editing) units.push_back({view_field(f).mark, machine::console_buffered() > 0});
         });
@@ -537,8 +537,8 @@ TEST_F(DialogScreen, IdsThatNameNoDialog) {
         start("key Enter\n", /*mouse=*/false);
         const std::vector<uint8_t> before = vtest::screen_snapshot();
         std::string shown;
-        vtest::ScreenSpy spy;
-        spy.on_idle([&shown] {
+        vtest::Watch spy;
+        spy.on_wait([&shown] {
             if (shown.empty()) shown = trim(vtest::text_at(112 + 4, 100 + 5, 50, 14));
         });
         EXPECT_EQ(do_dialog(c.id), nullptr);
@@ -598,7 +598,9 @@ std::vector<int> ids_of(const dialog* list) {
     return ids;
 }
 
-TEST(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
+class DialogSet : public vtest::Context {};
+
+TEST_F(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
     vtest::boot();
     vtest::init();
     dialog* set = make_dialogs();
@@ -622,7 +624,7 @@ TEST(DialogSet, BuildsEightDialogsEditingEveryFieldTextOnce) {
 // Short memory while the set is built: the bell, and only the dialogs that
 // could be built whole; the others are released, and the kept ones still
 // edit the texts the tables give them.
-TEST(DialogSet, ShortMemoryKeepsTheWholeDialogsBuiltSoFar) {
+TEST_F(DialogSet, ShortMemoryKeepsTheWholeDialogsBuiltSoFar) {
     struct Case {
         const char* what;
         long successes;

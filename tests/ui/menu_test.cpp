@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 #include "ui/input.h"
-#include "ui/menu_spy.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ std::string menu_view() {
     return view;
 }
 
-class MenuScreen : public ::testing::Test {
+class MenuScreen : public vtest::Context {
   protected:
     void start(bool mouse) {
         vtest::boot("", mouse);
@@ -112,7 +112,9 @@ class MenuScreen : public ::testing::Test {
     void TearDown() override { vtest::release_program(); }
 };
 
-TEST(MenuBar, LayoutOfTheSixMenus) {
+class MenuBar : public vtest::Context {};
+
+TEST_F(MenuBar, LayoutOfTheSixMenus) {
     vtest::boot();
     vtest::init();
     struct Row {
@@ -205,7 +207,7 @@ TEST(MenuBar, LayoutOfTheSixMenus) {
 
 // The box is as wide as the title, or as the longest item and a blank on
 // each side when an item is longer; the box may reach column 79, no further.
-TEST(MenuBar, WidthRuleAndTheLastColumn) {
+TEST_F(MenuBar, WidthRuleAndTheLastColumn) {
     const std::string fits(76, 'w');      // width 78 at column 1: 79
     const std::string too_long(77, 'w');  // width 79 at column 1: 80
     struct Case {
@@ -259,7 +261,7 @@ TEST(MenuBar, WidthRuleAndTheLastColumn) {
     }
 }
 
-TEST(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
+TEST_F(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
     vtest::boot();
     vtest::init();
     menubar* bar = new_menubar(12, 2, 14);
@@ -282,7 +284,7 @@ TEST(MenuBar, TitlesFollowEachOtherUntilTheColumnsRunOut) {
 
 // Short memory at each step of the build: the bar is freed, nothing stays
 // allocated, and the messages tell which step failed.
-TEST(MenuBar, ShortMemoryWhileBuilding) {
+TEST_F(MenuBar, ShortMemoryWhileBuilding) {
     struct Case {
         const char* what;
         long successes;  // allocations that still succeed
@@ -313,9 +315,9 @@ TEST(MenuBar, ShortMemoryWhileBuilding) {
         const int32_t account = alloc_count;
         const uint64_t bells = machine::console_bell_count();
         std::vector<std::string> shown;
-        vtest::ScreenSpy spy;
+        vtest::Watch spy;
         // Row 0 of the message box, read while it waits.
-        spy.on_idle([&shown] {
+        spy.on_wait([&shown] {
             std::string row = vtest::text_at(112 + 4, 100 + 5, 50, 14);
             const size_t a = row.find_first_not_of(' ');
             const size_t b = row.find_last_not_of(' ');
@@ -333,7 +335,7 @@ TEST(MenuBar, ShortMemoryWhileBuilding) {
     }
 }
 
-TEST(MenuBar, FreeingReleasesEverythingAndChecksTheHeap) {
+TEST_F(MenuBar, FreeingReleasesEverythingAndChecksTheHeap) {
     struct Case {
         const char* what;
         bool damaged;
@@ -476,25 +478,28 @@ TEST_F(MenuScreen, OpenMenuShowsItsItemsWithTheirMarks) {
         const char* shown;
     };
     const Change changes[] = {
-        {"Normal toggled once", 2, 1, "*Normal"},
-        {"Gamma toggled twice", 3, 2, " Gamma"},
+        {"Normal toggled once", Fit::Normal, 1, "*Normal"},
+        {"Gamma toggled twice", Fit::Gamma, 2, " Gamma"},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < c.toggles; ++i) EXPECT_EQ(check_item(main_menubar, 2, c.item_no), 255);
+        for (int i = 0; i < c.toggles; ++i)
+            EXPECT_EQ(check_item(main_menubar, Fit::number, c.item_no), 255);
         t.hover(130, 12);
-        ASSERT_EQ(which_open(main_menubar), 2);
-        EXPECT_EQ(item_text(2, c.item_no, kYellow), c.shown);
+        ASSERT_EQ(which_open(main_menubar), Fit::number);
+        EXPECT_EQ(item_text(Fit::number, c.item_no, kYellow), c.shown);
         t.hover(600, 300);
     }
-    uncheck_all(main_menubar, 2);
+    uncheck_all(main_menubar, Fit::number);
     t.hover(130, 12);
-    for (int16_t n = 0; n < 18; ++n) EXPECT_EQ(item_text(2, n, kYellow)[0], ' ');
+    for (int16_t n = Fit::Rectangular; n <= Fit::Geometric; ++n) {
+        EXPECT_EQ(item_text(Fit::number, n, kYellow)[0], ' ');
+    }
     t.hover(600, 300);
     // A number that names no item changes nothing and still answers 255.
-    EXPECT_EQ(check_item(main_menubar, 1, 6), 255);
-    EXPECT_EQ(check_item(main_menubar, 6, 0), 255);
-    EXPECT_EQ(item_at(menu_at(main_menubar, 1), 3)->checked, 255);
+    EXPECT_EQ(check_item(main_menubar, Analyze::number, Analyze::Constants + 1), 255);
+    EXPECT_EQ(check_item(main_menubar, MENU_UTILITIES + 1, 0), 255);
+    EXPECT_EQ(vtest::mark_of(Analyze::AutoScale), 255);
 }
 
 TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
@@ -502,7 +507,7 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     tracker t;
     t.hover(20, 12);
     t.hover(20, 30);  // Save highlighted
-    ASSERT_TRUE(item_lit(0, 1));
+    ASSERT_TRUE(item_lit(File::number, File::Save));
     EXPECT_EQ(item_text(0, 1, kBlue), " Save");  // yellow on green shows blue
 
     // The blink: eight passes, each pause six delay units; the entry is
@@ -510,27 +515,30 @@ TEST_F(MenuScreen, InvertingAnEntryAndTheBlink) {
     // left as it was.
     std::vector<bool> lit_during_pauses;
     {
-        vtest::ScreenSpy spy;
-        spy.on_delay([&lit_during_pauses] { lit_during_pauses.push_back(item_lit(0, 1)); });
-        EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 255), 255);
+        vtest::Watch spy;
+        spy.on_delay([&lit_during_pauses] {
+            lit_during_pauses.push_back(item_lit(File::number, File::Save));
+        });
+        EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 255), 255);
     }
     std::vector<bool> expected;
     for (int pause = 0; pause < 7; ++pause) {
         for (int unit = 0; unit < 6; ++unit) expected.push_back(pause % 2 == 1);
     }
     EXPECT_EQ(lit_during_pauses, expected);
-    EXPECT_TRUE(item_lit(0, 1));
+    EXPECT_TRUE(item_lit(File::number, File::Save));
 
     // A single pass toggles, without pausing.
     const uint64_t delays = vtest::host().delay_units();
-    EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 0), 255);
-    EXPECT_FALSE(item_lit(0, 1));
+    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0), 255);
+    EXPECT_FALSE(item_lit(File::number, File::Save));
     EXPECT_EQ(invert_menu_entry(main_menubar, 0, -1, 0), 255);
     EXPECT_TRUE(title_lit(0));
     EXPECT_EQ(invert_menu_entry(main_menubar, 0, -1, 0), 255);
     EXPECT_FALSE(title_lit(0));
     EXPECT_EQ(vtest::host().delay_units(), delays);
-    EXPECT_EQ(invert_menu_entry(main_menubar, 0, 1, 0), 255);  // back for the tracking
+    EXPECT_EQ(invert_menu_entry(main_menubar, File::number, File::Save, 0),
+              255);  // back for the tracking
     t.hover(600, 300);
     EXPECT_EQ(menu_view(), "");
 }
@@ -560,7 +568,7 @@ TEST_F(MenuScreen, NumbersThatNameNothingDrawNothing) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(MenuBar, EveryOperationWithoutABar) {
+TEST_F(MenuBar, EveryOperationWithoutABar) {
     vtest::boot();
     vtest::init();
     const std::vector<uint8_t> before = vtest::screen_snapshot();
@@ -594,7 +602,9 @@ TEST(MenuBar, EveryOperationWithoutABar) {
 // Without a mouse the arrow keys move the pointer position over the bar and
 // the same tracking follows it.  The view is read each time the main loop
 // asks for the next key.
-TEST(MenuKeys, NavigationWithoutAMouse) {
+class MenuKeys : public vtest::Context {};
+
+TEST_F(MenuKeys, NavigationWithoutAMouse) {
     struct Step {
         const char* key;
         const char* view;  // after the key
@@ -644,11 +654,11 @@ TEST(MenuKeys, NavigationWithoutAMouse) {
     std::vector<Seen> seen;
     std::vector<bool> save_lit_in_pauses;
     {
-        vtest::ScreenSpy spy;
+        vtest::Watch spy;
         // The main loop waits once per turn, when the previous key has been
         // acted on and before the next one is read.
-        spy.on_idle([&] { seen.push_back({menu_view(), pointer_x, pointer_y}); });
-        spy.on_delay([&] { save_lit_in_pauses.push_back(item_lit(0, 1)); });
+        spy.on_wait([&] { seen.push_back({menu_view(), pointer_x, pointer_y}); });
+        spy.on_delay([&] { save_lit_in_pauses.push_back(item_lit(File::number, File::Save)); });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     // The first view is the one before any key.
@@ -672,7 +682,7 @@ TEST(MenuKeys, NavigationWithoutAMouse) {
     vtest::release_program();
 }
 
-TEST(MenuKeys, KeysThatAreNotNavigation) {
+TEST_F(MenuKeys, KeysThatAreNotNavigation) {
     vtest::boot("", /*mouse=*/false);
     vtest::start();
     ASSERT_NE(main_menubar, nullptr);
@@ -704,7 +714,9 @@ TEST(MenuKeys, KeysThatAreNotNavigation) {
 }
 
 // A script opens each menu by the pointer through the running main loop.
-TEST(MenuScript, EachMenuOpensUnderThePointer) {
+class MenuScript : public vtest::Context {};
+
+TEST_F(MenuScript, EachMenuOpensUnderThePointer) {
     struct Target {
         int x, y;
         const char* view;
@@ -729,8 +741,8 @@ TEST(MenuScript, EachMenuOpensUnderThePointer) {
     ASSERT_NE(main_menubar, nullptr);
     std::vector<std::string> seen;
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&seen] { seen.push_back(menu_view()); });
+        vtest::Watch spy;
+        spy.on_wait([&seen] { seen.push_back(menu_view()); });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     // Each move is tracked in one turn of the loop; the view of that turn
@@ -748,7 +760,7 @@ TEST(MenuScript, EachMenuOpensUnderThePointer) {
 // The pointer goes from an item up onto its own title, where the menu stays
 // open with the item still highlighted, and a click there selects the item:
 // it flashes and the menu closes.
-TEST(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
+TEST_F(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
     vtest::boot("move 20 12\nmove 20 30\nmove 30 15\nclick 30 15\n", /*mouse=*/true);
     vtest::start();
     ASSERT_NE(main_menubar, nullptr);
@@ -756,11 +768,13 @@ TEST(MenuScript, AClickOnTheOwnTitleSelectsTheHighlightedItem) {
     std::vector<std::string> seen;
     std::vector<bool> save_lit_in_pauses;
     {
-        vtest::ScreenSpy spy;
-        spy.on_idle([&seen] {
+        vtest::Watch spy;
+        spy.on_wait([&seen] {
             if (seen.empty() || seen.back() != menu_view()) seen.push_back(menu_view());
         });
-        spy.on_delay([&save_lit_in_pauses] { save_lit_in_pauses.push_back(item_lit(0, 1)); });
+        spy.on_delay([&save_lit_in_pauses] {
+            save_lit_in_pauses.push_back(item_lit(File::number, File::Save));
+        });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     const std::vector<std::string> expected{

@@ -11,8 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "machine/output_file.h"
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 

@@ -164,6 +164,13 @@ double normal_cdf(double z) {
     return 0.5 * std::erfc(-z / std::sqrt(2.0));
 }
 
+// The Weibull's rate a = scale^-b is a normal double; where it is not (a
+// very large shape), the density and the distribution function are taken
+// from the scale in p3.
+bool weibull_rate_in_range(const FitParameters& d) {
+    return std::isnormal(d.p1) && d.p1 > 0;
+}
+
 bool valid(const FitParameters& d) {
     const double p1 = d.p1;
     const double p2 = d.p2;
@@ -178,11 +185,13 @@ bool valid(const FitParameters& d) {
         case GUMBEL:
         case LOGISTIC:
             return std::isfinite(p1) && p2 > 0 && std::isfinite(p2);
+        case WEIBULL:
+            return p2 > 0 && std::isfinite(p2) &&
+                   ((std::isnormal(p1) && p1 > 0) || (d.p3 > 0 && std::isfinite(d.p3)));
         case GAMMA:
         case PARETO:
         case F_DIST:
         case BETA:
-        case WEIBULL:
             return p1 > 0 && p2 > 0 && std::isfinite(p1) && std::isfinite(p2);
         case EXPONENTIAL:
         case CHI_SQUARE:
@@ -306,6 +315,11 @@ double log_density(const FitParameters& d, double x) {
                    (p1 + 1) / 2 * std::log1p(x * x / p1);
         case WEIBULL:
             if (x < 0) return -INF;
+            if (!weibull_rate_in_range(d)) {
+                // The rate lies beyond a double; the scale a^(-1/b) does not.
+                return std::log(p2) - p2 * std::log(d.p3) + (p2 - 1) * std::log(x) -
+                       std::pow(x / d.p3, p2);
+            }
             return std::log(p1 * p2) + (p2 - 1) * std::log(x) - p1 * std::pow(x, p2);
         case BINOMIAL:
             return binomial_log(p2, p1, histogram_integer(x));
@@ -369,7 +383,9 @@ double distribution_function(const FitParameters& d, double x) {
             return x > 0 ? 1 - tail : tail;
         }
         case WEIBULL:
-            return x <= 0 ? 0 : -std::expm1(-p1 * std::pow(x, p2));
+            if (x <= 0) return 0;
+            if (!weibull_rate_in_range(d)) return -std::expm1(-std::pow(x / d.p3, p2));
+            return -std::expm1(-p1 * std::pow(x, p2));
         case BINOMIAL: {
             const double k = histogram_integer(x);
             if (k < 0) return 0;

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
+#include "app/plot.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/columns.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/estimate.h"
 #include "dist/fval.h"
-#include "gfx/plot.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "host/common/screen_png.h"
@@ -132,7 +133,7 @@ DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<do
         uint16_t mse_row = 0;
         const int16_t count = fit_panel(t, &fit_table, lines, &mse_row);
         for (int16_t i = 0; i + 1 < count; ++i)
-            r.values.push_back({lines[i].letter, lines[i].value});
+            r.values.push_back({lines[i].letter, lines[i].value, lines[i].log_value});
         r.mag = lines[count - 1].value;
         r.mse = fit_table.mse[t];
         r.notes = messages;

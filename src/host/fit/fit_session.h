@@ -18,6 +18,7 @@ namespace vfit {
 struct PanelValue {
     std::string letter;
     double value;
+    double log_value;  // its logarithm where the value lies beyond a double; else NaN
 };
 
 struct DistReport {

@@ -5,12 +5,25 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/numconv.h"
+
 namespace vfit {
 
 namespace {
 
 const char* kind_text(const Report& r) {
     return r.discrete ? "discrete" : "continuous";
+}
+
+// A parameter as a number that reads back as its double, or, where the
+// parameter lies beyond the range of a double (the Weibull's rate on data
+// of a very large shape), the figure written from its logarithm with the
+// twelve digits that logarithm holds.
+std::string parameter_text(const PanelValue& v) {
+    if (!beyond_double(v.value, v.log_value)) return number_text(v.value);
+    char figure[64];
+    format_wide(figure, sizeof figure, v.value, v.log_value, 12);
+    return figure;
 }
 
 bool ranked_mse(const DistReport& d) {
@@ -23,7 +36,7 @@ std::string parameters_text(const DistReport& d) {
     std::string s;
     for (const PanelValue& v : d.values) {
         if (!s.empty()) s += "  ";
-        s += v.letter + " = " + number_text(v.value);
+        s += v.letter + " = " + parameter_text(v);
     }
     return s;
 }
@@ -178,7 +191,7 @@ std::string format_csv(const Report& r) {
         for (size_t p = 0; p < 3; ++p) {
             if (p < d.values.size()) {
                 row.push_back(d.values[p].letter);
-                row.push_back(number_text(d.values[p].value));
+                row.push_back(parameter_text(d.values[p]));
             } else {
                 row.push_back("");
                 row.push_back("");
@@ -224,7 +237,9 @@ std::string format_json(const Report& r) {
         out += ", \"parameters\": {";
         for (size_t p = 0; p < d.values.size(); ++p) {
             out += (p > 0 ? ", " : "") + json_string(d.values[p].letter) + ": " +
-                   json_number(d.values[p].value);
+                   (beyond_double(d.values[p].value, d.values[p].log_value)
+                        ? parameter_text(d.values[p])
+                        : json_number(d.values[p].value));
         }
         out += "}";
         out += ", \"mag\": " + json_optional(d.fitted, d.mag);

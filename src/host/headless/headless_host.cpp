@@ -1,6 +1,6 @@
 #include "host/headless/headless_host.h"
 
-#include "machine/clock.h"
+#include "machine/host.h"
 
 namespace vhost {
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/console.h"
+#include "machine/host.h"
 
 namespace vhost {
 

@@ -4,8 +4,7 @@
 
 #include "host/common/ending.h"
 #include "host/common/screen_png.h"
-#include "machine/console.h"
-#include "machine/mouse.h"
+#include "machine/host.h"
 
 namespace vhost {
 

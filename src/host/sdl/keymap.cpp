@@ -1,9 +1,10 @@
 #include "host/sdl/keymap.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
-#include "machine/console.h"
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 
@@ -71,7 +72,7 @@ bool navigation(SDL_Keycode sym, uint16_t mod, KeyStroke* key) {
 
 }  // namespace
 
-KeyAction map_key(SDL_Keycode sym, uint16_t mod, KeyStroke* key) {
+KeyAction map_key(int32_t sym, uint16_t mod, KeyStroke* key) {
     bool alt = (mod & KMOD_ALT) != 0;
     bool ctrl = (mod & KMOD_CTRL) != 0;
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {

@@ -3,8 +3,6 @@
 // that both can be checked without a display.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,8 +18,9 @@ enum class KeyAction {
     Screenshot,        // F12, kept by the host
 };
 
-// The action of a key press with the modifier state `mod`.
-KeyAction map_key(SDL_Keycode sym, uint16_t mod, KeyStroke* key);
+// The action of a key press: `sym` is its SDL key code, `mod` the SDL
+// modifier state.
+KeyAction map_key(int32_t sym, uint16_t mod, KeyStroke* key);
 
 // The console bytes of a text input event: its printable ASCII characters
 // (32..126); anything else is dropped.

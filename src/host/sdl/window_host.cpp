@@ -1,5 +1,6 @@
 #include "host/sdl/window_host.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,11 +13,7 @@
 #include <thread>
 
 #include "host/common/desktop.h"
-#include "machine/clock.h"
-#include "machine/console.h"
-#include "machine/files.h"
-#include "machine/mouse.h"
-#include "machine/vga.h"
+#include "machine/host.h"
 
 namespace vhost {
 

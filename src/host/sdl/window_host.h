@@ -19,8 +19,6 @@
 // system works on.  Closing the window ends the program with status 255.
 #pragma once
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -32,6 +30,12 @@
 #include "host/headless/script_runner.h"
 #include "host/sdl/keymap.h"
 #include "machine/host.h"
+
+// SDL's own types stay opaque here: only the SDL host's sources include SDL.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
 
 namespace vhost {
 
@@ -127,7 +131,7 @@ class WindowHost : public machine::Host {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
+    uint32_t audio_ = 0;  // an SDL_AudioDeviceID
     bool audio_failed_ = false;
 
     std::vector<uint8_t> indices_;

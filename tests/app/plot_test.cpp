@@ -1,23 +1,26 @@
 // The data plot, the fitted curve and the titles, checked on the headless
 // screen of the running program's layout.
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/files.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
@@ -46,36 +49,20 @@ int sy(const window* w, double y) {
            static_cast<int>(std::trunc((flipped - w->wy_min) / w->y_per_px + 0.5));
 }
 
-std::string trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
-
 // The message on the first row of the error box, which stands open at
 // (112, 100) while it waits.
 std::string error_message() {
-    return trimmed(vtest::text_at(116, 105, 50, YELLOW));
-}
-
-// The data lists take their records from pools of blocks.  A new boot
-// reclaims every block of the machine but not the pools' own lists of them,
-// so the lists of one run are released before the next boot and at the end
-// of each test.
-void release_data() {
-    free_raw_list(&raw_list);
-    free_freq_dist(&freq_dist);
+    return vtest::box_row(0, YELLOW);
 }
 
 void boot_fresh(const std::string& script, bool mouse) {
-    release_data();
+    vtest::release_data();
     vtest::boot(script, mouse);
 }
 
 class Plot : public testing::Test {
   protected:
-    void TearDown() override { release_data(); }
+    void TearDown() override { vtest::release_data(); }
 };
 using PlotData = Plot;
 using WinFunc = Plot;
@@ -176,6 +163,104 @@ TEST_F(PlotData, ContinuousHistogramWithScalesMeanAndPanelLines) {
     // The sample figures on the last two rows of the parameter panel.
     EXPECT_EQ(vtest::window_text(param_window, 18, WHITE), "mean = 5");
     EXPECT_EQ(vtest::window_text(param_window, 19, WHITE), "variance = 11");
+}
+
+// Whether a text stands in cyan somewhere along a row of glyph tops.
+bool cyan_text_on_row(int top, const std::string& text) {
+    const area a = graph_area();
+    const int n = static_cast<int>(text.size());
+    for (int x = a.x1; x + 8 * n - 1 <= a.x2; ++x) {
+        if (vtest::text_at(x, top, n, CYAN) == text) return true;
+    }
+    return false;
+}
+
+TEST_F(PlotData, AutomaticScaleKeepsTheDigitsTheDataNeed) {
+    // Data whose spread is tiny beside their size: the scale texts, read
+    // back, must still give a range beyond the smallest and the largest
+    // observation, so each carries the fewest digits (six at least, as
+    // "%-g" writes) that keep it on the far side of the data.  10000001 -
+    // 0.2 * 2 = 10000000.6 is below 10000001 already as "1e+07"; 10000003.2
+    // needs all its digits, since "10000003" is not above 10000003.
+    // -2000000.0 + 0.1 * 0.5 is stored as -1999999.94999999995..., whose
+    // eight digits "-1999999.9" lie above -2000000.  The x labels, one a
+    // unit for the first data, read 10000000 to 10000003, never "1e+07";
+    // the labels looked for are those that no tick of the y scale crosses
+    // (at the left edge) and "mean" does not cover.
+    struct Case {
+        const char* what;
+        const char* data;
+        const char *min_x, *max_x;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"10000001 to 10000003",
+         "10000001\n10000003\n10000002\n",
+         "1e+07",
+         "10000003.2",
+         {"10000001", "10000003"}},
+        {"1.000001 to 1.000003",
+         "1.000001\n1.000002\n1.000003\n",
+         "1",
+         "1.0000032",
+         {"1.000001", "1.000003"}},
+        {"-2000000.5 to -2000000",
+         "-2000000.5\n-2000000.25\n-2000000.0\n",
+         "-2000001",
+         "-1999999.9",
+         {"-2000000.5", "-2000000"}},
+        // Ordinary data keep the texts of "%-g".
+        {"0 to 10", kZeroToTen, "-2", "11", {"10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(c.data, "2");
+        ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
+        EXPECT_STREQ(scale_min_x, c.min_x);
+        EXPECT_STREQ(scale_max_x, c.max_x);
+        EXPECT_STREQ(scale_min_y, c.data == kZeroToTen ? "-0.6" : "-0.2");
+        EXPECT_STREQ(scale_max_y, c.data == kZeroToTen ? "6.6" : "2.2");
+        // Both bars stand in the window, each with its white dot.
+        const window* w = graph_window;
+        for (const freq_bin* b = freq_dist->bins; b != nullptr; b = b->next) {
+            SCOPED_TRACE(testing::Message() << "bin at " << b->x);
+            EXPECT_GE(b->lo, w->wx_min);
+            EXPECT_LE(b->lo + freq_dist->bin_width, w->wx_max);
+            EXPECT_EQ(vtest::colour_at(sx(w, b->x), sy(w, b->count)), WHITE);
+        }
+        const int label_top = w->bottom + kOriginY - 16;
+        for (const std::string& label : c.labels) {
+            EXPECT_TRUE(cyan_text_on_row(label_top, label)) << label;
+        }
+        EXPECT_FALSE(cyan_text_on_row(label_top, "1e+07"));
+    }
+}
+
+TEST_F(PlotData, DataWiderThanTheDoublesAreRefused) {
+    // The span of the data, or of the automatic range around them, passes
+    // the largest double: a message and no plot, and nothing left to fit.
+    struct Case {
+        const char* what;
+        const char* data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"span", "-1e308\n1e308\n", "The data range from -1e+308 to 1e+308 is too wide to plot."},
+        {"margins", "0\n1.5e308\n", "The data range from 0 to 1.5e+308 is too wide to plot."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(c.data, "20");
+        EXPECT_EQ(vtest::status_of([] { plot_data(PLOT_CONTINUOUS); }), 255);
+        // The message wraps onto the box's second row.
+        EXPECT_EQ(error_message() + " " + vtest::trimmed(vtest::text_at(116, 113, 50, YELLOW)),
+                  c.message);
+
+        start_with(c.data, "20", "key Enter\n");
+        EXPECT_EQ(plot_data(PLOT_CONTINUOUS), 0);
+        EXPECT_EQ(freq_dist, nullptr);
+        EXPECT_TRUE(graph_is_blank());
+    }
 }
 
 TEST_F(PlotData, DiscreteDataShowLinesWithDotsAndNoOutlines) {
@@ -482,11 +567,11 @@ TEST_F(PlotTitles, TitlesAndLabelsInTheirWindows) {
     set_field_text(x_label, "millimetres");
     set_field_text(y_label, "ABCDEFGHIJ");
     ASSERT_EQ(plot_titles(), 255);
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 0, YELLOW)), "Rainfall");
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 1, YELLOW)), "June 1987");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 0, YELLOW)), "Rainfall");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 1, YELLOW)), "June 1987");
     // Centred in 43 columns: (43 - 8) / 2 = 17 blanks before the title.
     EXPECT_EQ(vtest::window_text(title_window, 0, YELLOW), std::string(17, ' ') + "Rainfall");
-    EXPECT_EQ(trimmed(vtest::window_text(xlabel_window, 0, YELLOW)), "millimetres");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(xlabel_window, 0, YELLOW)), "millimetres");
     // Ten characters fill rows 15 to 24 of the 40.
     for (int row = 0; row < 40; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row);
@@ -508,9 +593,9 @@ TEST_F(PlotTitles, LongTextsWrapOrAreCutAtTheWindowEnd) {
     set_field_text(x_label, "");
     eputs_window(xlabel_window, "old label", YELLOW, 0);
     ASSERT_EQ(plot_titles(), 255);
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 0, YELLOW)),
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 0, YELLOW)),
               "Monthly rainfall at the observatory on the");
-    EXPECT_EQ(trimmed(vtest::window_text(title_window, 1, YELLOW)), "hill xx");
+    EXPECT_EQ(vtest::trimmed(vtest::window_text(title_window, 1, YELLOW)), "hill xx");
     EXPECT_EQ(vtest::window_text(xlabel_window, 0, YELLOW), "");
     // A label over 40 characters starts on row 0 and its last 5 are lost.
     for (int row = 0; row < 40; ++row) {

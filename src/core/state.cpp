@@ -3,17 +3,14 @@
 // leans on (field texts, allocation with its account, the bell, the delay
 // unit and the pseudo-random generator).
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <cstring>
 
-#include "app/numconv.h"
-#include "data/blocks.h"
-#include "data/columns.h"
+#include "core/numconv.h"
 #include "machine/clock.h"
 #include "machine/console.h"
 #include "machine/memory.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -202,7 +199,7 @@ void bell(int times) {
     for (int i = 0; i < times; ++i) machine::console_write("\a");
 }
 
-void reset_state() {
+void reset_core_state() {
     video_config = {};
     graph_window = nullptr;
     info_window = nullptr;
@@ -219,20 +216,10 @@ void reset_state() {
     pointer_y = 0;
     main_menubar = nullptr;
     dialog_list = nullptr;
-    hl_title = -1;
-    hl_menu = -1;
-    hl_item = -1;
-    kb_menu = nullptr;
-    kb_item = nullptr;
 
     raw_list = nullptr;
     freq_dist = nullptr;
-    // The record pools of the lists forget their blocks with the lists:
-    // the machine's reset reclaims the memory itself.
-    raw_node_pool = {nullptr, nullptr};
-    freq_bin_pool = {nullptr, nullptr};
     last_numbins = 0;
-    set_data_column(0, nullptr, 0);
     set_empty_fit_table();
     auto_scale = 255;
     random_seed = 0;

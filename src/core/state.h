@@ -1,5 +1,7 @@
-// The application state: every program-wide variable of Veldrix, with the
-// routines that set it up and take the program down.
+// The application state: every program-wide variable of Veldrix, and the
+// small services every layer leans on.  The routines that set the state up
+// and take the program down (init_program, quit_program) are the
+// program's (app/program.h).
 //
 //   display and windows   video_config, the six fixed windows, save_stack,
 //                         delay_count, blank_cells
@@ -164,12 +166,6 @@ extern int32_t mem_used_at_start;
 extern int32_t alloc_count;
 
 // ---- routines ---------------------------------------------------------------------
-// Sets up the state, the display and the mouse; 255 when ready, 0 after a
-// failure reported on the console.
-int16_t init_program();
-// Resets the graphics controller, restores the display mode and ends the
-// program with status 255.
-[[noreturn]] void quit_program();
 // direction 0: an allocation of `bytes`; any other value: a release.
 int16_t alloc_account(int32_t bytes, int16_t direction);
 // Allocates or releases a block and reports it to alloc_account; the bell
@@ -187,5 +183,6 @@ void delay_unit();
 void delay_units(int n);
 // Writes the bell character to the console `times` times.
 void bell(int times = 1);
-// Restores every state variable to its value before init_program (tests).
-void reset_state();
+// Restores every variable of this file to its value before init_program;
+// reset_state (app/program.h) restores those of the other layers too.
+void reset_core_state();

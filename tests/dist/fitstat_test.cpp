@@ -1,6 +1,6 @@
 // The magnitude and the mean squared error of a fit against hand-made bins,
 // evaluated with the real distribution functions.
-#include "data/fitstat.h"
+#include "dist/fitstat.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "box_reader.h"
+#include "core/state.h"
 #include "data/freq.h"
+#include "data/messages.h"
 #include "dist/fval.h"
+#include "support/context.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ freq_bin* first_of(std::vector<freq_bin>& bins) {
     return bins.empty() ? nullptr : bins.data();
 }
 
-class FitFigures : public ::testing::Test {
+class FitFigures : public vtest::Context {
   protected:
     void SetUp() override {
-        vdata::start_with(&boxes);
+        start_answering();
         table = {};
     }
-    void TearDown() override { vdata::finish(); }
+    void TearDown() override { stop_answering(); }
 
     void set(int16_t type, double p1, double p2, double p3 = 0) {
         table.p1[type] = p1;
@@ -49,7 +50,6 @@ class FitFigures : public ::testing::Test {
         table.p3[type] = p3;
     }
 
-    vdata::BoxReader boxes;
     fit_table_rec table{};
 };
 
@@ -68,6 +68,10 @@ TEST_F(FitFigures, MagnitudeAndError) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string mag_zero = "Denominator = 0 in magcalc().";
     const std::string mse_zero = "Denominator = 0 in mse().";
+    auto beyond = [](const char* name) {
+        return std::string("Can't fit ") + name +
+               " Dist: its arithmetic leaves the range of numbers for these data.";
+    };
     const std::vector<FigureCase> cases = {
         // Triangular 0, 4, mode 2: densities 0.1, 0.5 and 0.2 at these x.
         // The empty middle bin plays no part although its density is the
@@ -134,6 +138,63 @@ TEST_F(FitFigures, MagnitudeAndError) {
          0,
          -1,
          {mag_zero, mse_zero}},
+        // Densities of 1e-200 have squares below the doubles, densities of
+        // 1e200 squares above them: the magnitude is still 3 / f, the
+        // error (4 + 1 + 9) / 3.
+        {"squares of the densities below the range",
+         DT_RECTANGULAR,
+         0,
+         1e200,
+         0,
+         {{1, 1}, {2, 2}, {3, 6}},
+         255,
+         3e200,
+         14 / 3.0,
+         {}},
+        {"squares of the densities above the range",
+         DT_RECTANGULAR,
+         0,
+         1e-200,
+         0,
+         {{2.5e-201, 1}, {5e-201, 2}, {7.5e-201, 6}},
+         255,
+         3e-200,
+         14 / 3.0,
+         {}},
+        // 1e10 observations against a density of 1e-310: a magnitude of
+        // 1e320, beyond the doubles.
+        {"a magnitude beyond the range",
+         DT_EXPONENTIAL,
+         1e-310,
+         0,
+         0,
+         {{0, 1e10}},
+         0,
+         0,
+         1e20,
+         {beyond("Exponential")}},
+        // The Poisson takes its factorial at a 16-bit count.
+        {"counts beyond 16 bits",
+         DT_POISSON,
+         40000,
+         0,
+         0,
+         {{40000, 1}, {40001, 2}},
+         0,
+         0,
+         -1,
+         {beyond("Poisson"), mse_zero}},
+        // An estimate that divided by 0.
+        {"an infinite parameter",
+         DT_EXPONENTIAL,
+         HUGE_VAL,
+         0,
+         0,
+         {{1, 1}, {2, 2}},
+         0,
+         0,
+         -1,
+         {beyond("Exponential"), mse_zero}},
         {"no bins",
          DT_NORMAL,
          0,
@@ -147,13 +208,15 @@ TEST_F(FitFigures, MagnitudeAndError) {
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.messages.clear();
+        boxes().clear();
         table = {};
         set(c.type, c.p1, c.p2, c.p3);
         std::vector<freq_bin> bins = bins_of(c.bins);
         double mag = 7;
         EXPECT_EQ(magcalc(first_of(bins), c.type, &table, &mag), c.mag_result);
         EXPECT_NEAR(mag, c.mag, 1e-12 * (1 + c.mag));
+        // Relative too, for magnitudes far below 1.
+        EXPECT_NEAR(mag, c.mag, 1e-12 * c.mag);
         // A failed magnitude is stored as 0, and the error is taken with it.
         table.mag[c.type] = mag;
         const double err = mse(first_of(bins), c.type, &table);
@@ -162,7 +225,7 @@ TEST_F(FitFigures, MagnitudeAndError) {
         } else {
             EXPECT_NEAR(err, c.mse, 1e-12 * (1 + c.mse));
         }
-        EXPECT_EQ(boxes.messages, c.messages);
+        EXPECT_EQ(boxes().messages(), c.messages);
     }
 }
 
@@ -182,7 +245,7 @@ TEST_F(FitFigures, ErrorAgainstTheBins) {
     std::vector<freq_bin> flat = bins_of({{1, 2}, {2, 2}, {3, 2}});
     table.mag[DT_RECTANGULAR] = 8;
     EXPECT_EQ(mse(first_of(flat), DT_RECTANGULAR, &table), 0.0);
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
 }
 
 TEST_F(FitFigures, InfiniteDensityAtOneBinIsLeftOut) {
@@ -201,7 +264,7 @@ TEST_F(FitFigures, InfiniteDensityAtOneBinIsLeftOut) {
     const double err_with = mse(first_of(with_zero), DT_GAMMA, &table);
     EXPECT_TRUE(std::isfinite(err_with));
     EXPECT_EQ(err_with, mse(first_of(without), DT_GAMMA, &table));
-    EXPECT_TRUE(boxes.messages.empty());
+    EXPECT_TRUE(boxes().messages().empty());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // acknowledgement wait with and without a mouse, and the restoring of the
 // screen beneath them.
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,53 +12,31 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
+#include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
 
 namespace {
 
-// A host that runs one step of the test each time the system says it waits
-// for the user, so that a test can look at a box while it waits and then
-// answer it.  When the steps run out the wait is broken off with
-// OutOfSteps, so that a box that does not close fails the test instead of
-// hanging it.
-struct OutOfSteps {};
-
-class StepHost final : public machine::Host {
-  public:
-    void input_query() override {}
-    void idle() override {
-        if (next >= steps.size()) throw OutOfSteps{};
-        steps[next++]();
-    }
-    void delay_unit() override {}
-    uint64_t time_of_day_ms() override { return 0; }
-    void bell() override {}
-    void shutdown() override {}
-
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-};
-
-// Runs `body` with the step host installed; the number of steps used, or -1
-// when the body was still waiting after the last step.
+// Runs `body` with a watch that runs one step of the test each time the
+// system says it waits for the user, so that a test can look at a box while
+// it waits and then answer it; the number of steps used, or -1 when the
+// body was still waiting after the last step (a box that does not close
+// fails the test instead of hanging it).
 int with_steps(const std::vector<std::function<void()>>& steps, const std::function<void()>& body) {
-    StepHost h;
-    h.steps = steps;
-    machine::install_host(&h);
-    int used = 0;
+    vtest::Watch h(vtest::Watch::User::Steps);
+    h.steps(steps);
     try {
         body();
-        used = static_cast<int>(h.next);
-    } catch (const OutOfSteps&) {
-        used = -1;
+    } catch (const vtest::OutOfSteps&) {
+        return -1;
     }
-    machine::install_host(&vtest::host());
-    return used;
+    return static_cast<int>(h.steps_used());
 }
 
 // The running program's screen below the boxes: the graph window is the
@@ -134,7 +112,9 @@ box_picture error_picture(const std::string& message_row, bool mouse) {
         {1}};
 }
 
-TEST(ErrorBox, ShowsTheMessageAndThePrompt) {
+class ErrorBox : public vtest::Context {};
+
+TEST_F(ErrorBox, ShowsTheMessageAndThePrompt) {
     for (bool mouse : {false, true}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         boot_with_graph(mouse);
@@ -159,7 +139,7 @@ TEST(ErrorBox, ShowsTheMessageAndThePrompt) {
     }
 }
 
-TEST(ErrorBox, ALongMessageContinuesOnTheNextRow) {
+TEST_F(ErrorBox, ALongMessageContinuesOnTheNextRow) {
     boot_with_graph(false);
     const std::string message =
         "The file name given on the command line could not be opened for reading.";
@@ -176,7 +156,7 @@ TEST(ErrorBox, ALongMessageContinuesOnTheNextRow) {
     EXPECT_EQ(used, 1);
 }
 
-TEST(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
+TEST_F(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
     boot_with_graph(false);
     const int used = with_steps(
         {[&] {
@@ -188,7 +168,9 @@ TEST(ErrorBox, FormattedMessagesGoThroughMsgbuf) {
     EXPECT_STREQ(msgbuf, "Denominator = 0 in magcalc().");
 }
 
-TEST(AckWait, WithoutAMouseOnlyEnterCloses) {
+class AckWait : public vtest::Context {};
+
+TEST_F(AckWait, WithoutAMouseOnlyEnterCloses) {
     // Keys that must not close the box, each given while the box waits.
     struct Key {
         const char* name;
@@ -226,7 +208,7 @@ TEST(AckWait, WithoutAMouseOnlyEnterCloses) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(AckWait, WithAMouseOnlyAClickInsideCloses) {
+TEST_F(AckWait, WithAMouseOnlyAClickInsideCloses) {
     struct Case {
         int x, y;
         bool inside;
@@ -262,7 +244,7 @@ TEST(AckWait, WithAMouseOnlyAClickInsideCloses) {
     }
 }
 
-TEST(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
+TEST_F(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
     boot_with_graph(true);
     machine::mouse_host_move(200, 110);
     machine::mouse_host_button(true);
@@ -270,7 +252,9 @@ TEST(AckWait, AButtonAlreadyHeldInsideEndsAtTheFirstPoll) {
     EXPECT_EQ(used, 1);
 }
 
-TEST(StatusBox, ReturnsOpenWithItsMessage) {
+class StatusBox : public vtest::Context {};
+
+TEST_F(StatusBox, ReturnsOpenWithItsMessage) {
     boot_with_graph(false);
     const auto before = vtest::screen_snapshot();
     window* s = status_box("Reading file data.txt");
@@ -282,7 +266,9 @@ TEST(StatusBox, ReturnsOpenWithItsMessage) {
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
 }
 
-TEST(AboutBox, TitleVersionAndCredits) {
+class AboutBox : public vtest::Context {};
+
+TEST_F(AboutBox, TitleVersionAndCredits) {
     for (bool mouse : {false, true}) {
         SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
         boot_with_graph(mouse);
@@ -322,7 +308,9 @@ TEST(AboutBox, TitleVersionAndCredits) {
     }
 }
 
-TEST(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
+class Boxes : public vtest::Context {};
+
+TEST_F(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
     boot_with_graph(false);
     const auto s0 = vtest::screen_snapshot();
     window* s = status_box("Generating points...");
@@ -345,7 +333,7 @@ TEST(Boxes, AnErrorOverAStatusBoxLeavesItUnchanged) {
     EXPECT_EQ(vtest::count_differences(s0, vtest::screen_snapshot()), 0);
 }
 
-TEST(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
+TEST_F(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
     struct Case {
         const char* what;
         long successes;
@@ -368,7 +356,7 @@ TEST(Boxes, WithoutMemoryNothingIsShownAndNothingWaits) {
     }
 }
 
-TEST(Boxes, KeepThePointerHidingBalanced) {
+TEST_F(Boxes, KeepThePointerHidingBalanced) {
     boot_with_graph(true);
     const int hidden = machine::hide_counter();
     auto click_inside = [] {
@@ -385,7 +373,7 @@ TEST(Boxes, KeepThePointerHidingBalanced) {
     EXPECT_EQ(machine::hide_counter(), hidden);
 }
 
-TEST(Boxes, TheSixFixedWindowsComeBackExactly) {
+TEST_F(Boxes, TheSixFixedWindowsComeBackExactly) {
     // The running program's layout, written into, with a status box and an
     // error box over it; both taken away leave every pixel as it was.
     vtest::boot("", false);

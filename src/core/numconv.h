@@ -6,6 +6,7 @@
 // representable, else returns 0 and leaves the place alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Truncation toward zero.
@@ -22,3 +23,14 @@ int32_t text_to_long(const char* text);
 // Standard text-to-double conversion (the longest leading decimal number;
 // 0 when there is none).
 double text_to_double(const char* text);
+
+// Whether a positive figure lies beyond the range of a double in a way its
+// natural logarithm `log_value` confirms: the double is 0 or subnormal and
+// the logarithm lies below that of the smallest normal double, or the
+// double is infinite and the logarithm lies above that of the largest.
+bool beyond_double(double value, double log_value);
+// "%g" of a value, with six significant digits; where beyond_double holds,
+// the same figure written from the logarithm, as "7.30136e-2854".
+void format_g_wide(char* out, size_t size, double value, double log_value);
+// The same with `digits` significant digits in place of six.
+void format_wide(char* out, size_t size, double value, double log_value, int digits);

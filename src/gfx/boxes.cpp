@@ -1,23 +1,24 @@
 // The three boxes through which the program talks to the user outside its
 // fixed windows: the message box that waits for an acknowledgement, the
 // status box handed back open to its caller, and the About box.  All are
-// save-under text windows, so they can be stacked over anything.
+// save-under text windows, so they can be stacked over anything.  Beside
+// them, the flash of the Cancel button of the long operations.
 
-#include "app/boxes.h"
+#include "gfx/boxes.h"
 
-#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
-#include "app/state.h"
+#include "core/keys.h"
+#include "core/state.h"
+#include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "machine/display.h"
 #include "machine/host.h"
-#include "ui/input.h"
 
 namespace {
-
-constexpr uint8_t kEnter = 13;
 
 // Fixed geometry (screen pixels of the top-left corner) and colours.
 struct box_layout {
@@ -33,8 +34,6 @@ constexpr int16_t kMessageColour = 14;
 constexpr int16_t kPromptColour = 15;
 constexpr int16_t kCreditColour = 12;
 constexpr int16_t kCentred = 255;
-
-box_listener g_listener = nullptr;
 
 // The About box credits the project itself.
 constexpr const char* kAuthor = "the Veldrix project";
@@ -78,20 +77,15 @@ void ack_wait(window* w) {
         uint8_t key = machine::console_read_key();
         // An extended key is two bytes; its scan code is read and dropped
         // too, so that it can never pass for Enter.
-        if (key == 0) {
+        if (key == KEY_EXTENDED) {
             (void)machine::console_read_key();
             continue;
         }
-        if (key == kEnter) return;
+        if (key == KEY_ENTER) return;
     }
 }
 
-void set_box_listener(box_listener listener) {
-    g_listener = listener;
-}
-
-int16_t error_box(const char* message) {
-    if (g_listener != nullptr) g_listener(message);
+int16_t show_error_box(const char* message) {
     // A message of one or two rows leaves the third to the prompt.  A
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows
@@ -110,15 +104,7 @@ int16_t error_box(const char* message) {
     return 255;
 }
 
-int16_t error_boxf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(msgbuf, MSGBUF_SIZE, format, args);
-    va_end(args);
-    return error_box(msgbuf);
-}
-
-window* status_box(const char* message) {
+window* show_status_box(const char* message) {
     window* w = open_box(kStatusBox);
     if (w == nullptr) return nullptr;
     eputs_window(w, message, kMessageColour, kCentred);
@@ -138,5 +124,20 @@ int16_t about_box() {
     put_row(w, 10, ack_prompt(), kPromptColour);
     ack_wait(w);
     win_close(&w);
+    return 255;
+}
+
+int16_t flash_button(window* button) {
+    if (button == nullptr || button->style != WS_OVAL) return 255;
+    mouse_hide();
+    machine::set_solid_fill();
+    machine::set_colour(15);
+    const int16_t cx =
+        static_cast<int16_t>(button->left + std::abs(button->right - button->left) / 2);
+    const int16_t cy =
+        static_cast<int16_t>(button->top + std::abs(button->bottom - button->top) / 2);
+    machine::flood_fill(cx, cy, 15);
+    delay_units(6);
+    mouse_show();
     return 255;
 }

@@ -5,21 +5,25 @@
 //                 the mean and variance lines of the parameter panel
 //   win_func      the curve of a fitted distribution over a window's range
 //   plot_titles   title, subtitle and the two axis labels
+//   show_fit_marks  the Fit menu's marks of the types fitted for the
+//                 histogram plotted
 
-#include "gfx/plot.h"
+#include "app/plot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "app/boxes.h"
-#include "app/numconv.h"
-#include "app/state.h"
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "data/freq.h"
 #include "dist/fval.h"
 #include "gfx/axes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -36,9 +40,18 @@ constexpr uint16_t VARIANCE_ROW = 19;
 
 constexpr uint16_t YLABEL_ROWS = 40;
 
-// Formats a value with "%-g" into msgbuf and copies it into a field text.
-void set_scale_text(char* field, double value) {
-    std::snprintf(msgbuf, MSGBUF_SIZE, "%-g", value);
+// Formats an automatic scale value into msgbuf and copies it into a field
+// text.  The plot reads the text back, so it carries as many significant
+// digits as keep what it reads as on the far side of `limit` from the data
+// (below it for a minimum, above it for a maximum): the six of "%-g" for
+// the ranges of most data, up to the seventeen that give the double back
+// exactly for data whose spread is tiny beside their size.
+void set_scale_text(char* field, double value, double limit, bool below) {
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "%-.*g", digits, value);
+        const double back = text_to_double(msgbuf);
+        if (below ? back < limit : back > limit) break;
+    }
     set_field_text(field, msgbuf);
 }
 
@@ -87,10 +100,21 @@ int16_t plot_data(int16_t mode) {
     const struct freq_dist* fd = freq_dist;
     if (auto_scale != 0) {
         const double range = fd->xmax - fd->xmin;
-        set_scale_text(scale_min_x, fd->xmin - 0.2 * range);
-        set_scale_text(scale_min_y, -0.1 * fd->ymax);
-        set_scale_text(scale_max_x, fd->xmax + 0.1 * range);
-        set_scale_text(scale_max_y, fd->ymax + 0.1 * fd->ymax);
+        const double min_x = fd->xmin - 0.2 * range;
+        const double max_x = fd->xmax + 0.1 * range;
+        if (!std::isfinite(max_x - min_x)) {
+            // The margins take the plotted range past the largest double;
+            // there is no plot, so nothing is left to fit either.
+            std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
+                          fd->xmin, fd->xmax);
+            error_box(msgbuf);
+            free_freq_dist(&freq_dist);
+            return 0;
+        }
+        set_scale_text(scale_min_x, min_x, fd->xmin, true);
+        set_scale_text(scale_min_y, -0.1 * fd->ymax, 0.0, true);
+        set_scale_text(scale_max_x, max_x, fd->xmax, false);
+        set_scale_text(scale_max_y, fd->ymax + 0.1 * fd->ymax, fd->ymax, false);
     }
 
     // Automatic values too are read back from their texts, so the plot
@@ -123,7 +147,9 @@ int16_t plot_data(int16_t mode) {
     std::snprintf(msgbuf, MSGBUF_SIZE, "mean = %-g", fd->mean);
     eputs_window(param_window, msgbuf, WHITE, 0);
     win_setcursor(param_window, 0, VARIANCE_ROW);
-    std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %-g", fd->variance);
+    char figure[40];
+    format_g_wide(figure, sizeof figure, fd->variance, fd->log_variance);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %s", figure);
     eputs_window(param_window, msgbuf, WHITE, 0);
     return 255;
 }
@@ -196,4 +222,14 @@ int16_t plot_titles() {
         eputs_window(ylabel_window, one, TITLE_COLOUR, CENTRE);
     }
     return 255;
+}
+
+void show_fit_marks() {
+    uncheck_all(main_menubar, Fit::number);
+    // Item i of the Fit menu is the distribution of code i + 1.
+    for (int16_t t = DT_RECTANGULAR; t <= DT_GEOMETRIC; ++t) {
+        if (fit_table.fitted[t] == -1) {
+            check_item(main_menubar, Fit::number, static_cast<int16_t>(t - 1));
+        }
+    }
 }

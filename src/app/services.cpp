@@ -1,0 +1,96 @@
+// What the lower layers call back into, installed by start_up: the drawing
+// of the message and status boxes, the Weibull iteration's progress box with
+// its Cancel button, and what the screen shows of forgotten fits.
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/plot.h"
+#include "app/program.h"
+#include "core/keys.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "data/freq.h"
+#include "dist/estimate.h"
+#include "dist/fval.h"
+#include "gfx/boxes.h"
+#include "gfx/pointer.h"
+#include "gfx/text.h"
+#include "gfx/window.h"
+#include "machine/console.h"
+
+namespace {
+
+// ---- the Weibull progress box --------------------------------------------------
+
+constexpr int kEraseCells = 38;
+
+window* weib_box = nullptr;
+window* weib_button = nullptr;
+
+int16_t weib_open() {
+    weib_box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
+    if (weib_box != nullptr) {
+        weib_button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
+    }
+    if (weib_box == nullptr || weib_button == nullptr) {
+        win_close(&weib_box);
+        return 0;
+    }
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
+                  dist_names[DT_WEIBULL - 1]);
+    eputs_window(weib_box, msgbuf, 14, 255);
+    eputs_window(weib_button, "Cancel", 14, 0);
+    return 255;
+}
+
+void weib_show(double b) {
+    char erase[kEraseCells + 1];
+    std::memcpy(erase, blank_cells, kEraseCells);
+    erase[kEraseCells] = '\0';
+    win_setcursor(weib_box, 4, 3);
+    eputs_window(weib_box, erase, 1, 0);
+    win_setcursor(weib_box, 0, 3);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
+    eputs_window(weib_box, msgbuf, 15, 0);
+}
+
+// One look at Escape and at the Cancel button.  A cancel flashes the button
+// and closes it.
+int16_t weib_go_on() {
+    const int16_t button_down = poll_mouse();
+    uint8_t key = 0;
+    if (machine::console_key_waiting()) key = machine::console_read_key();
+    const screen_rect rect = window_rect(weib_button);
+    if (key == KEY_ESCAPE || (button_down && mouse_in_rect(&rect))) {
+        flash_button(weib_button);
+        win_close(&weib_button);
+        return 0;
+    }
+    return 255;
+}
+
+void weib_close() {
+    win_close(&weib_button);
+    win_close(&weib_box);
+}
+
+// ---- what the screen shows of the fits ---------------------------------------
+
+// Forgotten fits leave the screen: their check marks, the results panel and
+// the Current Fit field.
+void fits_forgotten() {
+    show_fit_marks();
+    forget_fit_results();
+}
+
+const box_services kBoxes = {show_error_box, show_status_box, win_close};
+const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
+
+}  // namespace
+
+void install_program_services() {
+    install_box_services(&kBoxes);
+    install_weib_watch(&kWeibullBox);
+    install_fits_forgotten(fits_forgotten);
+}

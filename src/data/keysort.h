@@ -1,0 +1,71 @@
+// The order of the observations, for the data file reader: the values as
+// sort keys whose unsigned order is their numeric order, and their sort.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace data_reading {
+
+// The observations are sorted as keys: the bits of each double turned so
+// that unsigned order is numeric order.  The two zeros keep keys of their
+// own (-0 just below +0), so a run of zeros comes out of the sort with its
+// minus zeros first; when a file holds zeros of both signs the run is
+// written again afterwards with the signs in file order, which is where a
+// stable sort of the values leaves them.
+constexpr uint64_t SIGN_BIT = uint64_t{1} << 63;
+
+inline uint64_t key_of(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & SIGN_BIT) != 0 ? ~bits : bits ^ SIGN_BIT;
+}
+
+inline double value_of(uint64_t key) {
+    const uint64_t bits = (key & SIGN_BIT) != 0 ? key ^ SIGN_BIT : ~key;
+    double v = 0.0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+inline void copy_keys(uint64_t* to, const uint64_t* from, size_t n) {
+    if (n > 0) std::memcpy(to, from, n * sizeof(uint64_t));
+}
+
+// What the keys of a stretch of the file tell about their order.
+struct key_summary {
+    size_t count;
+    uint64_t first;
+    uint64_t last;
+    uint64_t lowest;
+    uint64_t highest;
+    uint64_t minus_zeros;
+    uint64_t plus_zeros;
+    bool ascending;  // no key was smaller than the one before it
+};
+
+constexpr key_summary EMPTY_SUMMARY = {0, 0, 0, UINT64_MAX, 0, 0, 0, true};
+
+// Adds the summary of the stretch that follows `s` in the file.
+inline void add_summary(key_summary* s, const key_summary& next) {
+    if (next.count == 0) return;
+    if (s->count > 0 && (!next.ascending || next.first < s->last)) s->ascending = false;
+    if (s->count == 0) {
+        s->first = next.first;
+        s->ascending = next.ascending;
+    }
+    s->count += next.count;
+    s->last = next.last;
+    s->lowest = std::min(s->lowest, next.lowest);
+    s->highest = std::max(s->highest, next.highest);
+    s->minus_zeros += next.minus_zeros;
+    s->plus_zeros += next.plus_zeros;
+}
+
+// Sorts the n keys into ascending order in place, using `scratch` of the
+// same size; 0 when memory for the chunk counts ran out.
+int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest);
+
+}  // namespace data_reading

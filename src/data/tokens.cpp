@@ -1,0 +1,221 @@
+// The data file reader's tokeniser and number parsing: the lines of the
+// text, the first token of a line and the decimal number it begins with, on
+// a fast path for the plain numbers nearly every data file holds and
+// through the C++ library's conversion for the rest.
+
+#include "data/tokens.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+using data_reading::is_line_end;
+using data_reading::LINE_KEEP;
+
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr double POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The leading decimal number of [text, end), as read_decimal reads it, and
+// in *stop the position after it.
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop);
+
+bool is_hex_digit(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || is_line_end(c);
+}
+
+}  // namespace
+
+namespace data_reading {
+
+const char* find_line_end(const char* p, const char* end) {
+    while (p < end && !is_line_end(*p)) ++p;
+    return p;
+}
+
+const char* next_line_start(const char* e, const char* end) {
+    if (e >= end) return end;
+    if (*e == '\r' && e + 1 < end && e[1] == '\n') return e + 2;
+    return e + 1;
+}
+
+int16_t line_value(const char* line, const char* end, double* value) {
+    const char* p = line;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const char* const token = p;
+    while (p < end && *p != ' ' && *p != '\t') ++p;
+    if (p == token || static_cast<size_t>(p - line) >= LINE_KEEP) return 0;
+    const char* stop = nullptr;
+    if (decimal_number(token, p, value, &stop) == 0) return 0;
+    if (p - stop >= 2 && (*stop == ',' || *stop == ';') && is_digit(stop[1])) return 0;
+    return 255;
+}
+
+// The form nearly every value of a data file takes: a sign, up to 19
+// digits with at most one point among them, no exponent, and a blank, a
+// tab or a line end after it.  Converted here as read_decimal converts it
+// on its exact path (the digits as an integer of at most 2^53, divided by
+// a power of ten of at most 10^22, both exact doubles, so one correctly
+// rounded division); returns the position after the number, or null for
+// any other text, which read_decimal then takes whole.
+const char* quick_decimal(const char* p, const char* end, double* value) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* const start = p;
+    uint64_t digits = 0;
+    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    const char* const point = p;
+    size_t fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        fraction = static_cast<size_t>(p - point) - 1;
+    }
+    const size_t count = static_cast<size_t>(point - start) + fraction;
+    constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+    if (count == 0 || count > 19 || digits > EXACT_LIMIT || fraction > 22) return nullptr;
+    if (p < end && !is_separator(*p)) return nullptr;
+    const auto m = static_cast<double>(digits);
+    const double v = fraction == 0 ? m : m / POWERS_OF_TEN[fraction];
+    *value = negative ? -v : v;
+    return p;
+}
+
+const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
+    const char* const line = p;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const char* after = quick_decimal(p, end, value);
+    const char* line_end = nullptr;
+    if (after != nullptr && static_cast<size_t>(after - line) < LINE_KEEP) {
+        *got = 255;
+        if (after < end && *after == '\n') return after + 1;
+        line_end = find_line_end(after, end);
+    } else {
+        line_end = find_line_end(p, end);
+        *got = line_value(line, line_end, value);
+    }
+    return next_line_start(line_end, end);
+}
+
+}  // namespace data_reading
+
+namespace {
+
+int16_t decimal_number(const char* text, const char* end, double* value, const char** stop) {
+    const char* p = text;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* number = p;
+    // The significant digits are gathered on the way for the fast path
+    // below; past 19 of them the sum may wrap, which only sends the number
+    // to the full conversion.
+    uint64_t digits = 0;
+    while (p < end && *p == '0') ++p;
+    const char* significant = p;
+    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    const char* int_end = p;
+    long kept = int_end - significant;
+    // A 0x prefix with a hexadecimal digit after it is a hexadecimal form,
+    // which the C library would take but a data file does not.
+    if (int_end - number == 1 && *number == '0' && p < end && (*p == 'x' || *p == 'X')) {
+        const char* h = p + 1;
+        if (h < end && *h == '.') ++h;
+        if (h < end && is_hex_digit(*h)) return 0;
+    }
+    const char* frac = int_end;
+    if (p < end && *p == '.') {
+        frac = ++p;
+        if (kept == 0) {
+            while (p < end && *p == '0') ++p;
+        }
+        const char* counted = p;
+        while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        kept += p - counted;
+    }
+    const long scale = -static_cast<long>(p - frac);
+    const bool have_digits = int_end > number || p > frac;
+    if (!have_digits) return 0;
+    const char* mantissa_end = p;
+    // The exponent counts only with at least one digit: "1e" and "1e+" are
+    // the number 1 followed by other characters.
+    long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool exp_negative = false;
+        if (q < end && (*q == '+' || *q == '-')) exp_negative = *q++ == '-';
+        if (q < end && is_digit(*q)) {
+            while (q < end && is_digit(*q)) {
+                if (exponent < 100000000) exponent = exponent * 10 + (*q - '0');
+                ++q;
+            }
+            if (exp_negative) exponent = -exponent;
+            p = q;
+        }
+    }
+
+    // Fast path: digits and a power of ten that are both exact doubles give
+    // the correctly rounded value in one multiplication or division.  Most
+    // data files hold nothing else; the rest goes to the full conversion.
+    constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+    const long power = scale + exponent;
+    *stop = p;
+    if (kept <= 19 && digits <= EXACT_LIMIT && power >= -22 && power <= 22) {
+        const auto m = static_cast<double>(digits);
+        const double v = power >= 0 ? m * POWERS_OF_TEN[power] : m / POWERS_OF_TEN[-power];
+        *value = negative ? -v : v;
+        return 255;
+    }
+
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(number, p, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Out of range is either beyond the largest double (a bad value) or
+        // below the smallest denormal (a value of 0).  The decimal exponent
+        // of the first significant digit tells them apart; the two ranges
+        // are hundreds of powers of ten apart.
+        long lead = 0;
+        const char* d = number;
+        while (d < int_end && *d == '0') ++d;
+        if (d < int_end) {
+            lead = static_cast<long>(int_end - d);
+        } else {
+            d = frac;
+            while (d < mantissa_end && *d == '0') ++d;
+            lead = -static_cast<long>(d - frac);
+        }
+        if (lead + exponent > 0) return 0;
+        v = 0.0;
+    } else if (r.ec != std::errc{}) {
+        return 0;
+    }
+    *value = negative ? -v : v;
+    return 255;
+}
+
+}  // namespace
+
+int16_t read_decimal(const char* text, const char* end, double* value) {
+    const char* stop = nullptr;
+    return decimal_number(text, end, value, &stop);
+}
+
+const char* next_token(const char** cursor, const char* end) {
+    const char* p = *cursor;
+    while (p < end && is_separator(*p)) ++p;
+    *cursor = p;
+    if (p == end) return nullptr;
+    while (p < end && !is_separator(*p)) ++p;
+    return p;
+}
