@@ -42,18 +42,21 @@ constexpr int kBeepMs = 110;
 constexpr int kRestMs = 60;
 constexpr std::chrono::milliseconds kFlashTime{90};
 
-bool set_in_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 // No display at all: the window system would have nowhere to show the
 // window, and SDL might fall back to a driver that runs it invisibly (the
 // console's graphics device, say).  A driver named in SDL_VIDEODRIVER is
 // the user's choice and is tried as it is.
 bool no_display() {
-    if (set_in_environment("SDL_VIDEODRIVER")) return false;
-    return !set_in_environment("DISPLAY") && !set_in_environment("WAYLAND_DISPLAY");
+#if defined(__APPLE__) || defined(_WIN32)
+    return false;  // their window systems need no such variables
+#else
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    if (set("SDL_VIDEODRIVER")) return false;
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+#endif
 }
 
 }  // namespace
