@@ -17,6 +17,7 @@
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "data/decimal_chars.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "dist/custom.h"
@@ -128,7 +129,7 @@ struct number_text {
 
 number_text exact(double v) {
     number_text t{};
-    const std::to_chars_result r = std::to_chars(t.text, t.text + sizeof t.text - 1, v);
+    const std::to_chars_result r = shortest_to_chars(t.text, t.text + sizeof t.text - 1, v);
     *r.ptr = '\0';
     return t;
 }

@@ -37,34 +37,9 @@ constexpr int16_t DLG_LABELS = 2;
 constexpr int16_t DLG_PRINTER = 3;
 constexpr int16_t DLG_CONSTANTS = 7;
 
-// Reads the file named in file_name, as File Name... does once its dialog
-// is done.
-void load_file_name() {
-    info_field(INFO_FILE_ROW, file_name);
-    // A file that was read replaced the data: the graph is empty until the
-    // next plot.  One that could not be read changed nothing, and the
-    // Current File line names the data that are still loaded.
-    if (read_data_file() != 0) {
-        win_clear(param_window, 0);
-        win_clear(graph_window, 0);
-    }
-    info_field(INFO_FILE_ROW, current_file);
-}
-
 void file_name_command() {
     do_dialog(DLG_FILE_NAME);
-    load_file_name();
-}
-
-// Takes the highlights away and closes the open menu: the pointer position
-// goes to (0, 0) and the menu tracking runs once there.
-void leave_menus(int16_t menu_no, int16_t item) {
-    pointer_x = 0;
-    pointer_y = 0;
-    menu_keys(main_menubar, 255);
-    int16_t scratch_menu = menu_no;
-    int16_t scratch_item = item;
-    track_menus(&scratch_menu, &scratch_item);
+    load_named_file();
 }
 
 void toggle_scale_marks() {
@@ -174,22 +149,30 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
 
 }  // namespace
 
+void load_named_file() {
+    info_field(INFO_FILE_ROW, file_name);
+    // A file that was read replaced the data: the graph is empty until the
+    // next plot.  One that could not be read changed nothing, and the
+    // Current File line names the data that are still loaded.
+    if (read_data_file() != 0) {
+        win_clear(param_window, 0);
+        win_clear(graph_window, 0);
+    }
+    info_field(INFO_FILE_ROW, current_file);
+}
+
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag) {
     const int16_t menu_no = *menu_number;
     const int16_t item = *item_number;
     if (item != -1) invert_menu_entry(main_menubar, menu_no, item, 255);
-    leave_menus(menu_no, item);
+    pointer_x = 0;
+    pointer_y = 0;
+    menu_keys(main_menubar, 255);
+    int16_t scratch_menu = menu_no;
+    int16_t scratch_item = item;
+    track_menus(&scratch_menu, &scratch_item);
     if (menu_no != -1 && item != -1) run_command(menu_no, item, quit_flag);
     *menu_number = -1;
     *item_number = -1;
-    return 255;
-}
-
-int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_number) {
-    leave_menus(*menu_number, *item_number);
-    *menu_number = -1;
-    *item_number = -1;
-    set_field_text(file_name, name);
-    load_file_name();
     return 255;
 }

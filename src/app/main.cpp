@@ -129,13 +129,15 @@ void main_loop() {
     while (quit_flag == 0) {
         in_main_loop_wait = 1;
         int16_t event = get_event(&key);
-        in_main_loop_wait = 0;
-        // A file dropped onto the window while the program was busy waits
-        // here until the main loop is back.
-        if (machine::take_dropped_file(dropped, sizeof dropped)) {
-            open_dropped_file(dropped, &sel_menu, &sel_item);
+        // A file dropped onto the window waits in the machine until the
+        // main loop is back with no menu down; it is then read as a file
+        // handed to the browser page is.
+        if (which_open(main_menubar) == -1 && machine::take_dropped_file(dropped, sizeof dropped)) {
+            load_at_main_loop(dropped);
+            in_main_loop_wait = 0;
             continue;
         }
+        in_main_loop_wait = 0;
         switch (event) {
             case EV_TRACK:
                 if (mouse_present == 0) menu_keys(main_menubar, key);
@@ -148,6 +150,21 @@ void main_loop() {
                 break;
         }
     }
+}
+
+int16_t main_loop_waiting() {
+    return in_main_loop_wait != 0 ? 255 : 0;
+}
+
+int16_t load_at_main_loop(const char* name) {
+    if (in_main_loop_wait == 0 || which_open(main_menubar) != -1) return 0;
+    set_field_text(file_name, name);
+    // The load runs as a command would: its boxes wait outside the main
+    // loop's wait.
+    in_main_loop_wait = 0;
+    load_named_file();
+    in_main_loop_wait = 1;
+    return 255;
 }
 
 void veldrix_main(int argc, char** argv) {

@@ -26,10 +26,6 @@ void install_program_services();
 void reset_state();
 
 int16_t do_command(int16_t* menu_number, int16_t* item_number, int16_t* quit_flag);
-// A file dropped onto the window: closes an open menu as a selection does,
-// puts the name into the File Name field and reads the file as File Name...
-// does once its dialog is done.
-int16_t open_dropped_file(const char* name, int16_t* menu_number, int16_t* item_number);
 int16_t fit_command(int16_t type);
 // Build > Estimate...: a sample built from five expert estimates.
 int16_t estimate_custom();
@@ -73,6 +69,22 @@ void info_field(uint16_t row, const char* text);
 // Takes the results of the fits off the screen: clears the results panel
 // and the Current Fit field (when the screen is laid out).
 void forget_fit_results();
+
+// What File > File Name... does once its dialog has left the name in
+// file_name: shows the name in the information panel and reads the file;
+// when it was read, clears the results panel and the graph.  The panel
+// then names the file whose data are loaded.
+void load_named_file();
+
+// 255 while the main loop waits for its next event (a menu may be down),
+// not while a command runs, in a dialog or a box; else 0.
+int16_t main_loop_waiting();
+// For a host that loads files for the user (a browser page, for a file
+// dropped on it): when the main loop waits with no menu down, puts the name
+// into file_name, runs load_named_file there and returns 255; else does
+// nothing and returns 0.  Called from the host's idle, inside the main
+// loop's wait.
+int16_t load_at_main_loop(const char* name);
 
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "data/decimal_chars.h"
+
 using data_reading::is_line_end;
 using data_reading::LINE_KEEP;
 
@@ -179,7 +181,7 @@ int16_t decimal_number(const char* text, const char* end, double* value, const c
     }
 
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars(number, p, v, std::chars_format::general);
+    const std::from_chars_result r = decimal_from_chars(number, p, v);
     if (r.ec == std::errc::result_out_of_range) {
         // Out of range is either beyond the largest double (a bad value) or
         // below the smallest denormal (a value of 0).  The decimal exponent

@@ -160,5 +160,10 @@ constexpr uint32_t kDelayUnitMicros = 9400;
 
 // Where the printer stream goes (--printer); "veldrix.prn" until set.
 void printer_set_path(const std::string& path);
+// Keeps the stream in memory instead of writing a file (the tests; the
+// browser host, which hands each print to its page), and what it holds.
+void printer_capture(bool on);
+const std::string& printer_captured();
+void printer_clear_captured();
 
 }  // namespace machine

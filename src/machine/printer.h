@@ -36,9 +36,7 @@ void printer_close();
 // The last failure as a short text (empty when none), then clears it.
 std::string printer_take_error();
 
-// Test hook: capture the stream in memory instead of a file.
-void printer_capture(bool on);
-const std::string& printer_captured();
-void printer_clear_captured();
+// Capturing the stream in memory instead of a file (the tests, the browser
+// host) is the host's side of the printer, in machine/host.h.
 
 }  // namespace machine

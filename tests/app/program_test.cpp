@@ -15,6 +15,7 @@
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "machine/host.h"
 #include "machine/vga.h"
 #include "support/context.h"
 #include "support/harness.h"
@@ -187,20 +188,25 @@ TEST_F(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
 
 TEST_F(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
     const std::string data = temp_file("dropped.txt", "4\n-2\n9\n1\n");
-    // Dropped while a menu is open, the pointer then moving away.
+    // Dropped while a menu is open, it waits until the pointer has moved
+    // away and the menu is gone, as a file handed to the browser page does.
     vtest::boot("idle\nmove 80 13\nidle\nidle\nmove 400 200\nidle\n", true);
     vtest::start();
     bool dropped = false;
+    bool read_under_menu = false;
     {
         vtest::Watch watch;
         watch.on_wait([&] {
-            if (dropped || which_open(main_menubar) == -1) return;
+            if (which_open(main_menubar) == -1) return;
+            if (raw_count(raw_list) != 0) read_under_menu = true;
+            if (dropped) return;
             machine::file_dropped(data);
             dropped = true;
         });
         EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
     }
     EXPECT_TRUE(dropped) << "the menu was open when the file came";
+    EXPECT_FALSE(read_under_menu) << "the file waited while the menu was down";
     EXPECT_EQ(std::string(file_name), data);
     ASSERT_EQ(raw_count(raw_list), 4);
     EXPECT_EQ(raw_list->value, -2.0);
@@ -222,6 +228,58 @@ TEST_F(Dispatcher, QuitSetsTheFlag) {
     vtest::boot("", true);
     vtest::start();
     EXPECT_EQ(vtest::choose(File::Quit), 255);
+}
+
+class MainLoop : public vtest::Context {};
+
+// A host that loads a file for the user, as the browser page does for a
+// file dropped on it, asks at every wait; the file is read only once the
+// main loop waits with no menu down, as File Name... would read it, and the
+// box of its bad line waits as a command's box would, outside the loop.
+TEST_F(MainLoop, AHostLoadsAFileOnlyWhileTheLoopWaitsWithNoMenuDown) {
+    const fs::path data = temp_file("drop.txt", "4\n2\nnot a number\n9\n");
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(data.parent_path());
+    // The Analyze menu drops and stays down for a while, then closes; the
+    // box is acknowledged with a click inside it.
+    vtest::boot("move 80 13\nwait 200\nmove 400 200\nwait 100\nclick 320 115\nwait 100\n", true);
+    vtest::Watch watch;
+    bool armed = false;
+    bool loading = false;
+    int loads = 0;
+    int menu_down_waits = 0;
+    int waits_in_load = 0;
+    int wrong = 0;
+    watch.on_wait([&] {
+        const bool menu_down = which_open(main_menubar) != -1;
+        if (main_loop_waiting() != 0 && menu_down) ++menu_down_waits;
+        if (loading) {
+            ++waits_in_load;
+            if (main_loop_waiting() != 0) ++wrong;
+            return;
+        }
+        if (menu_down) armed = true;
+        if (!armed || loads > 0) return;
+        loading = true;
+        const int16_t loaded = load_at_main_loop("drop.txt");
+        loading = false;
+        if (loaded != 0) {
+            ++loads;
+            if (menu_down) ++wrong;
+        } else if (std::string(file_name) == "drop.txt") {
+            ++wrong;  // the name changed without the load
+        }
+    });
+    const int status = vtest::run_program();
+    fs::current_path(old_dir);
+    EXPECT_EQ(status, 255);
+    EXPECT_GT(menu_down_waits, 10);
+    EXPECT_GT(waits_in_load, 10);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(loads, 1);
+    ASSERT_EQ(raw_count(raw_list), 3);
+    EXPECT_EQ(raw_list->value, 2.0);
+    EXPECT_EQ(info_file_field(), "drop.txt");
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // stamp or other varying data in the file, so that the same screen always
 // gives the same bytes.  Pictures are encoded in memory and written by the
 // machine's output files: libpng's own file writer removes the path it was
-// given when a write fails, whatever stood there.
+// given when a write fails, whatever stood there.  A build without libpng
+// (the browser's) encodes them with the small writer of png_writer.cpp.
 
 #include "host/common/screen_png.h"
 
+#ifndef VELDRIX_NO_LIBPNG
 #include <png.h>
+#endif
 
 #include <cstring>
 #include <new>
@@ -41,6 +44,7 @@ int palette_index(Rgb rgb) {
     return -1;
 }
 
+#ifndef VELDRIX_NO_LIBPNG
 bool encode_png(const uint8_t* pixels, int width, int height, int channels,
                 std::vector<uint8_t>* png) {
     if (width <= 0 || height <= 0 || (channels != 1 && channels != 3)) return false;
@@ -66,6 +70,7 @@ bool encode_png(const uint8_t* pixels, int width, int height, int channels,
         return false;
     }
 }
+#endif
 
 bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, int channels,
                std::string* reason) {
@@ -109,6 +114,7 @@ bool write_screen_png(const std::string& path, std::string* reason) {
     }
 }
 
+#ifndef VELDRIX_NO_LIBPNG
 bool read_indexed_png(const std::string& path, std::vector<uint8_t>* indices, int* width,
                       int* height, std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -142,5 +148,6 @@ bool read_indexed_png(const std::string& path, std::vector<uint8_t>* indices, in
     *height = static_cast<int>(image.height);
     return true;
 }
+#endif
 
 }  // namespace vhost

@@ -27,13 +27,6 @@ uint32_t argb_of(const Rgb& c) {
            c.b;
 }
 
-// The arrow pointer: 'X' black edge, 'o' white body, blank transparent.
-constexpr const char* kArrow[] = {
-    "X",         "XX",        "XoX",        "XooX",        "XoooX",     "XooooX",   "XoooooX",
-    "XooooooX",  "XoooooooX", "XooooooooX", "XoooooXXXXX", "XooXooX",   "XoX XooX", "XX  XooX",
-    "X    XooX", "     XooX", "      XooX", "      XooX",  "       XX",
-};
-
 // The beep: a square wave of kBeepHz for kBeepMs, then a short rest so that
 // bells in a row are heard one by one.
 constexpr int kAudioRate = 22050;
@@ -68,20 +61,6 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
 #endif
-
-void draw_pointer(uint32_t* argb, int x, int y) {
-    for (int row = 0; row < static_cast<int>(sizeof kArrow / sizeof kArrow[0]); ++row) {
-        for (int col = 0; kArrow[row][col] != '\0'; ++col) {
-            char c = kArrow[row][col];
-            if (c == ' ') continue;
-            int px = x + col;
-            int py = y + row;
-            if (px < 0 || px >= kW || py < 0 || py >= kH) continue;
-            argb[static_cast<size_t>(py) * kW + static_cast<size_t>(px)] =
-                c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
-        }
-    }
-}
 
 std::unique_ptr<WindowHost> WindowHost::create(std::string* error, const WindowOptions& options) {
     if (no_display()) {

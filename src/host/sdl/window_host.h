@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/pointer.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "host/sdl/keymap.h"
@@ -161,9 +162,5 @@ class WindowHost : public machine::Host {
     uint64_t asked_presents_ = 0;
     uint64_t bells_ = 0;
 };
-
-// Draws the arrow pointer with its tip at (x, y) into a 640 x 350 picture of
-// ARGB pixels, clipped to the picture.
-void draw_pointer(uint32_t* argb, int x, int y);
 
 }  // namespace vhost

@@ -1,0 +1,103 @@
+// The veldrix program in a web page: the command line comes from the page
+// (Module.arguments, the same options as the native program's), and the
+// page's events come in through the exports below.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "data/columns.h"
+#include "gfx/text.h"
+#include "host/common/cli.h"
+#include "host/common/ending.h"
+#include "host/common/screen_png.h"
+#include "host/headless/script.h"
+#include "machine/host.h"
+#include "web_host.h"
+
+extern "C" {
+
+// A keydown event: 0 when the key is not the program's (the page lets the
+// browser have it), 1 for a console key, 2 for Alt+Enter, 3 for F12.
+EMSCRIPTEN_KEEPALIVE int veldrix_key(const char* key, const char* code, int modifiers) {
+    vhost::WebHost* host = vhost::WebHost::current();
+    if (host == nullptr) return 0;
+    return static_cast<int>(host->key_down(key, code, modifiers));
+}
+
+EMSCRIPTEN_KEEPALIVE void veldrix_pointer(int x, int y) {
+    if (vhost::WebHost* host = vhost::WebHost::current()) host->pointer_move(x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void veldrix_button(int down) {
+    if (vhost::WebHost* host = vhost::WebHost::current()) host->pointer_button(down != 0);
+}
+
+// Reads the file the page has written into the working directory, as File
+// Name... would, once the main loop waits.
+EMSCRIPTEN_KEEPALIVE void veldrix_load(const char* name) {
+    if (vhost::WebHost* host = vhost::WebHost::current()) host->request_load(name);
+}
+
+// Writes the screen (without the pointer) as a PNG; 1 when written.
+EMSCRIPTEN_KEEPALIVE int veldrix_screenshot(const char* path) {
+    return vhost::write_screen_png(path) ? 1 : 0;
+}
+
+// The program's font (256 glyphs of 8 bytes, bit 7 leftmost), for pages
+// and tests that read text off the canvas.
+EMSCRIPTEN_KEEPALIVE const uint8_t* veldrix_font() {
+    return font8x8;
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    // The page's working directory: the bundled samples are in samples/,
+    // dropped files go beside them, screenshots of a script land here.
+    if (chdir("/veldrix") != 0) std::perror("veldrix: /veldrix");
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    vhost::Options options;
+    std::string error;
+    if (!vhost::parse_command_line(args, &options, &error)) {
+        std::fprintf(stderr, "veldrix: %s\n", error.c_str());
+        vhost::tell_page_ended(vhost::kExitUsage);
+        return vhost::kExitUsage;
+    }
+    if (options.help || options.version) {
+        std::fputs(options.help ? vhost::help_text().c_str() : vhost::version_text().c_str(),
+                   stdout);
+        vhost::tell_page_ended(0);
+        return 0;
+    }
+    std::vector<vhost::Command> script;
+    if (!options.script.empty()) {
+        vhost::ScriptError bad;
+        if (!vhost::load_script(options.script, &script, &bad)) {
+            std::fprintf(stderr, "veldrix: %s:%d: %s\n", options.script.c_str(), bad.line,
+                         bad.message.c_str());
+            vhost::tell_page_ended(vhost::kExitUsage);
+            return vhost::kExitUsage;
+        }
+    }
+    if (!options.column.empty()) {
+        const int number = vhost::column_number(options.column);
+        set_data_column(number, options.column.c_str(), options.delimiter);
+    }
+    machine::mouse_install(!options.no_mouse);
+    // The host lives until the page is closed: the machine may call it up to
+    // its last moment.
+    auto* host = new vhost::WebHost(std::move(script), options.headless);
+    machine::install_host(host);
+
+    std::string program = "veldrix";
+    std::vector<char*> system_argv;
+    system_argv.push_back(program.data());
+    if (options.has_data_file) system_argv.push_back(options.data_file.data());
+    system_argv.push_back(nullptr);
+    veldrix_main(static_cast<int>(system_argv.size()) - 1, system_argv.data());
+}
