@@ -133,6 +133,9 @@ int mouse_y();
 bool mouse_button_down();
 // True once function 3 has reported the button down since the last press.
 bool mouse_press_seen();
+// True while changes of the button wait for a read: the system must be let
+// poll again before a host sleeps until its next event.
+bool mouse_changes_waiting();
 
 // ---- a file dropped onto the window (files.cpp) ------------------------------------
 

@@ -165,4 +165,8 @@ bool mouse_press_seen() {
     return g_mouse.press_seen;
 }
 
+bool mouse_changes_waiting() {
+    return !g_mouse.changes.empty();
+}
+
 }  // namespace machine

@@ -400,6 +400,19 @@ TEST_F(WindowHostTest, WaitingForTheUserSleepsUntilAnEventComes) {
     // A host that woke every few milliseconds would have come back dozens
     // of times before the key.
     EXPECT_EQ(window->idle_timeouts(), timeouts) << "the wait ended only for the key";
+
+    // A click the system has not read yet is no reason to sleep: the
+    // system's next polls take its press and its release.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    window->handle_event(press);
+    window->handle_event(release);
+    ASSERT_TRUE(machine::mouse_changes_waiting());
+    window->idle();
+    EXPECT_EQ(window->idle_timeouts(), timeouts) << "no sleep with a click unread";
 }
 
 TEST_F(WindowHostTest, MouseEventsArriveInScreenPixels) {

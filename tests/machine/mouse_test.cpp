@@ -171,6 +171,7 @@ TEST_F(MouseTest, ABusySystemGetsTheLastChangesAndTheButtonAsItStands) {
     }
     machine::mouse_host_button(true);
     EXPECT_TRUE(machine::mouse_button_down());
+    EXPECT_TRUE(machine::mouse_changes_waiting());
     // Reads until the queue is used up (two reads alike).
     std::vector<uint16_t> seen;
     for (int i = 0; i < 100; ++i) {
@@ -181,6 +182,7 @@ TEST_F(MouseTest, ABusySystemGetsTheLastChangesAndTheButtonAsItStands) {
     EXPECT_LE(seen.size(), 20u) << "the queue is bounded";
     EXPECT_EQ(seen.front(), 1) << "a press comes first";
     EXPECT_EQ(seen.back(), 1) << "the button stands pressed";
+    EXPECT_FALSE(machine::mouse_changes_waiting());
     for (size_t i = 1; i + 1 < seen.size(); ++i) {
         EXPECT_NE(seen[i], seen[i - 1]) << "each read takes one change";
     }

@@ -158,9 +158,10 @@ void WindowHost::input_query() {
 int WindowHost::idle_timeout_ms(bool* longest) const {
     *longest = false;
     // A loop that paces itself with delay units (the field editor's blinking
-    // cursor) sleeps in those already, and a script is played on while the
-    // system waits.
-    if (paced_since_idle_) return 0;
+    // cursor) sleeps in those already, changes of the mouse button still to
+    // be read need the system's next polls, and a script is played on while
+    // the system waits.
+    if (paced_since_idle_ || machine::mouse_changes_waiting()) return 0;
     if (script_) return static_cast<int>(kScriptIdle.count());
     const auto now = Clock::now();
     auto until = now + options_.longest_idle;
