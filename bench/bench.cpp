@@ -167,14 +167,14 @@ int main(int argc, char** argv) {
             estimate(t, freq_dist, &fit_table);
             double e = mse(freq_dist->bins, t, &fit_table);
             double dt = now_s() - t0;
-            std::printf(",\"fit%d\":%.6f,\"mse%d\":%.6g", t, dt, t, e);
+            std::printf(",\"fit%d\":%.6f,\"mse%d\":%.10g", t, dt, t, e);
         }
         void_fits();
         t0 = now_s();
         weibcalc(freq_dist, &fit_table);
         double e15 = mse(freq_dist->bins, 15, &fit_table);
         double t_weib = now_s() - t0;
-        std::printf(",\"fit15\":%.6f,\"mse15\":%.6g,\"weibull_b\":%.10g,\"weibull_a\":%.10g",
+        std::printf(",\"fit15\":%.6f,\"mse15\":%.10g,\"weibull_b\":%.10g,\"weibull_a\":%.10g",
                     t_weib, e15, fit_table.p2[15], fit_table.p1[15]);
 
         t0 = now_s();

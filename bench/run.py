@@ -15,16 +15,22 @@ threads and with two), NumPy's loadtxt and sort, and fread's parse alone
 bytes per value and the growth from 10^7 to 10^8.
 
     bench/run.py BUILD_DIR [--sizes 4,5,6,7] [--shape-sizes 7,8] [--data DIR]
+    bench/run.py BUILD_DIR --smoke [--data DIR]
+
+With --smoke it times nothing: it runs the benchmark on two small files and
+checks that it works and that its figures are the program's own, by fitting
+the same distributions in a headless session of veldrix and comparing them
+with what that session reports.  It needs neither NumPy nor SciPy.
 """
 import argparse
 import json
+import math
 import os
+import random
+import re
 import subprocess
 import sys
 import time
-
-import numpy as np
-from scipy import stats
 
 NAMES = ["Rectangular", "Triangular", "Normal", "Gamma", "Pareto", "F", "Beta", "Lognormal",
          "Exponential", "Double Exponential", "Gumbel", "Chi-square", "Logistic", "t",
@@ -33,6 +39,7 @@ NAMES = ["Rectangular", "Triangular", "Normal", "Gamma", "Pareto", "F", "Beta", 
 
 def write_lines(path, values):
     """Writes the values with %.6g, one a line, a million at a time."""
+    import numpy as np
     step = 10 ** 6
     with open(path, "w") as f:
         for start in range(0, len(values), step):
@@ -42,6 +49,7 @@ def write_lines(path, values):
 
 def make_data(directory, exponent):
     """Weibull-distributed positive values (shape 1.5, scale 100), 6 significant digits."""
+    import numpy as np
     os.makedirs(directory, exist_ok=True)
     shuffled = os.path.join(directory, "shuffled-1e%d.txt" % exponent)
     ordered = os.path.join(directory, "sorted-1e%d.txt" % exponent)
@@ -280,6 +288,8 @@ def timed(fn, *args):
 
 def reference(path):
     """The same work with NumPy and SciPy."""
+    import numpy as np
+    from scipy import stats
     out = {}
     out["read"], values = timed(lambda p: np.sort(np.loadtxt(p), kind="stable"), path)
 
@@ -368,6 +378,97 @@ def row(label, ours, theirs):
     return "%-34s %12.4f %12.4f %8.1fx" % (label, ours, theirs, ratio)
 
 
+def run_bench(bench, path):
+    """The benchmark's figures for one file, as a dictionary."""
+    line = subprocess.run([bench, path], check=True, capture_output=True,
+                          text=True).stdout.strip().splitlines()[-1]
+    # The C library writes a figure that is not a number as nan or inf,
+    # which JSON spells NaN and Infinity.
+    line = re.sub(r":(-?)(nan|inf)\b",
+                  lambda m: ":" + ("NaN" if m.group(2) == "nan" else m.group(1) + "Infinity"),
+                  line)
+    return json.loads(line)
+
+
+# The fits of the smoke run: those whose parameters the program accepts for
+# its data (positive, Weibull-distributed values), with the row of each in
+# the Fit menu.
+SMOKE_FITS = {1: "Rectangular", 2: "Triangular", 3: "Normal", 4: "Gamma", 8: "Lognormal",
+              9: "Exponential", 10: "Double Exponential", 11: "Gumbel", 13: "Logistic",
+              15: "Weibull"}
+
+
+def smoke_session(fits):
+    """A headless session that plots the file and makes each of the fits."""
+    lines = ["idle", "move 80 13", "move 80 22", "click 80 22", "idle"]
+    for t in fits:
+        y = 22 + 9 * (t - 1)
+        lines += ["move 140 13", "move 140 %d" % y, "click 140 %d" % y, "idle"]
+    return "\n".join(lines) + "\n"
+
+
+def agree(ours, theirs):
+    """Equal to the digits the benchmark prints (ten significant ones)."""
+    return math.isclose(ours, theirs, rel_tol=1e-9, abs_tol=1e-300)
+
+
+def smoke(args):
+    """Runs the benchmark on small files and checks its figures against the program's."""
+    bench = os.path.abspath(os.path.join(args.build, "bench", "veldrix-bench"))
+    veldrix = os.path.abspath(os.path.join(args.build, "veldrix"))
+    directory = os.path.abspath(args.data)
+    os.makedirs(directory, exist_ok=True)
+    script = os.path.join(directory, "smoke.vds")
+    with open(script, "w") as f:
+        f.write(smoke_session(SMOKE_FITS))
+    problems = []
+    rng = random.Random(20261222)
+    for exponent in (3, 4):
+        n = 10 ** exponent
+        path = os.path.join(directory, "smoke-1e%d.txt" % exponent)
+        with open(path, "w") as f:
+            f.writelines("%.6g\n" % (100.0 * rng.weibullvariate(1.0, 1.5)) for _ in range(n))
+        ours = run_bench(bench, path)
+        report = os.path.join(directory, "smoke-state.txt")
+        if os.path.exists(report):
+            os.remove(report)
+        status = subprocess.run([veldrix, "--headless", "--script", script, "--printer",
+                                 os.devnull, "--state-report", report, path], cwd=directory,
+                                capture_output=True, text=True, timeout=600).returncode
+        if status != 255:
+            problems.append("10^%d: veldrix ended with status %d" % (exponent, status))
+            continue
+        with open(report) as f:
+            state = dict(line.split() for line in f if line.strip())
+
+        def check(label, figure, expected):
+            if not agree(figure, expected):
+                problems.append("10^%d: %s: the benchmark has %r, the program %r"
+                                % (exponent, label, figure, expected))
+
+        if ours["n"] != n or int(state["raw_values"]) != n:
+            problems.append("10^%d: %d values in the file, the benchmark read %d, the program %s"
+                            % (exponent, n, ours["n"], state["raw_values"]))
+        if ours["plot_ok"] != 1:
+            problems.append("10^%d: the benchmark's plot failed" % exponent)
+        for t, name in SMOKE_FITS.items():
+            key = "fit%d_mse" % t
+            if key not in state:
+                problems.append("10^%d: the program did not fit the %s distribution" % (exponent, name))
+                continue
+            check("%s mse" % name, ours["mse%d" % t], float(state[key]))
+        if "fit15_p1" in state:
+            check("Weibull a", ours["weibull_a"], float(state["fit15_p1"]))
+            check("Weibull b", ours["weibull_b"], float(state["fit15_p2"]))
+    if problems:
+        for line in problems:
+            print("bench smoke: " + line, file=sys.stderr)
+        return 1
+    print("bench smoke: the benchmark ran on 10^3 and 10^4 values; its %d fits and the Weibull "
+          "parameters agree with the program's" % len(SMOKE_FITS))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -378,7 +479,15 @@ def main():
                              "else the largest of --sizes; empty for none)")
     parser.add_argument("--numpy-up-to", type=int, default=7,
                         help="largest size at which NumPy runs in the shape table")
+    parser.add_argument("--smoke", action="store_true",
+                        help="check on small files that the benchmark runs and agrees with "
+                             "the program (no timings)")
     args = parser.parse_args()
+    if args.smoke:
+        return smoke(args)
+    # The timed run needs NumPy everywhere; the smoke run above needs none.
+    global np
+    import numpy as np
     exponents = [int(s) for s in args.sizes.split(",")]
     if args.shape_sizes is None:
         shape_sizes = [7, 8] if max(exponents) >= 7 else [max(exponents)]
@@ -392,9 +501,7 @@ def main():
     for e in exponents:
         ordered, shuffled = make_data(args.data, e)
         for kind, path in (("sorted", ordered), ("shuffled", shuffled)):
-            line = subprocess.run([bench, path], check=True, capture_output=True,
-                                  text=True).stdout.strip().splitlines()[-1]
-            ours = json.loads(line)
+            ours = run_bench(bench, path)
             # NumPy needs minutes and many gigabytes for 10^8 values.
             theirs = reference(path) if e <= 7 and (kind == "shuffled" or e <= 6) else None
             script = os.path.abspath(os.path.join(args.data, "session.vds"))

@@ -17,6 +17,8 @@
 #include "data/reader.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "machine/files.h"
+#include "machine/host.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/menu.h"
@@ -115,6 +117,7 @@ void info_field(uint16_t row, const char* text) {
     const size_t length = std::strlen(text);
     const char* shown = length > VISIBLE_CELLS ? text + (length - VISIBLE_CELLS) : text;
     put_text(info_window, INFO_FIELD_COL, row, shown, 15);
+    if (row == INFO_FILE_ROW) machine::document_name(text);
 }
 
 void main_loop() {
@@ -122,9 +125,18 @@ void main_loop() {
     int16_t sel_item = -1;
     int16_t quit_flag = 0;
     uint8_t key = 0;
+    char dropped[FILE_NAME_SIZE];
     while (quit_flag == 0) {
         in_main_loop_wait = 1;
         int16_t event = get_event(&key);
+        // A file dropped onto the window waits in the machine until the
+        // main loop is back with no menu down; it is then read as a file
+        // handed to the browser page is.
+        if (which_open(main_menubar) == -1 && machine::take_dropped_file(dropped, sizeof dropped)) {
+            load_at_main_loop(dropped);
+            in_main_loop_wait = 0;
+            continue;
+        }
         in_main_loop_wait = 0;
         switch (event) {
             case EV_TRACK:
@@ -171,5 +183,15 @@ int16_t state_report(char* buffer, size_t size) {
                   "raw_values %ld\nplotted %d\n",
                   in_main_loop_wait != 0 ? 1 : 0, chain, base_is_graph ? 1 : 0, raw_count(raw_list),
                   freq_dist != nullptr ? 1 : 0);
+    // Every fit the program completed, with all the digits of its figures.
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
+        if (fit_table.mse[t] == -1.0) continue;
+        const size_t used = std::strlen(buffer);
+        std::snprintf(buffer + used, size - used,
+                      "fit%d_mag %.17g\nfit%d_p1 %.17g\nfit%d_p2 %.17g\nfit%d_p3 %.17g\n"
+                      "fit%d_mse %.17g\n",
+                      t, fit_table.mag[t], t, fit_table.p1[t], t, fit_table.p2[t], t,
+                      fit_table.p3[t], t, fit_table.mse[t]);
+    }
     return 255;
 }

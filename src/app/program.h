@@ -97,5 +97,6 @@ void main_loop();
 // sessions that check how the program was left): whether the main loop was
 // waiting for an event, the length of the save-under chain and whether its
 // base is the graph window, the number of observations, whether data are
-// plotted.  One "name value" pair a line.
+// plotted, and the magnitude, parameters and mse of every completed fit
+// ("fitT_mse" for type T, and so on).  One "name value" pair a line.
 int16_t state_report(char* buffer, size_t size);

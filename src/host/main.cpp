@@ -3,16 +3,20 @@
 // system with the program name and the data file alone.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "core/report.h"
 #include "data/columns.h"
 #include "host/common/cli.h"
+#include "host/common/desktop.h"
 #include "host/common/ending.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
@@ -29,7 +33,7 @@ machine::Host* installed_host = nullptr;
 std::string state_report_path;
 
 void write_state_report() {
-    char report[512];
+    char report[8192];
     if (state_report(report, sizeof report) == 0) return;
     std::string reason;
     if (!machine::write_file(state_report_path, report, std::strlen(report), &reason)) {
@@ -45,6 +49,10 @@ void write_state_report() {
 int last_step(int status) {
     if (!state_report_path.empty()) write_state_report();
     return vhost::final_status(status);
+}
+
+void report_box(const char* message) {
+    std::fprintf(stderr, "veldrix: %s\n", message);
 }
 
 int usage_error(const std::string& message) {
@@ -81,6 +89,23 @@ int run(int argc, char** argv) {
         }
     }
 
+    if (!options.shots.empty()) {
+        // The folder the user named for the screenshots is made when it is
+        // not there; a script's shots with relative names go into it.
+        std::error_code ec;
+        std::filesystem::create_directories(options.shots, ec);
+        if (!std::filesystem::is_directory(options.shots, ec)) {
+            std::fprintf(stderr, "veldrix: cannot make the folder %s for the screenshots\n",
+                         options.shots.c_str());
+            return 2;
+        }
+        for (vhost::Command& command : script) {
+            if (command.kind == vhost::CommandKind::Shot) {
+                command.file = vhost::path_in_folder(options.shots, command.file);
+            }
+        }
+    }
+
     if (!options.printer.empty()) machine::printer_set_path(options.printer);
     state_report_path = options.state_report;
     machine::set_exit_step(last_step);
@@ -92,9 +117,16 @@ int run(int argc, char** argv) {
     }
 
     if (options.headless) {
+        // No one reads the boxes of a batch run: their messages go to
+        // standard error too, so that it says why a file was refused.
+        set_box_listener(report_box);
         installed_host = new vhost::HeadlessHost(std::move(script));
     } else {
-        std::unique_ptr<vhost::WindowHost> window = vhost::WindowHost::create(&error);
+        vhost::WindowOptions window_options;
+        window_options.smooth = options.smooth;
+        window_options.shot_folder = options.shots;
+        std::unique_ptr<vhost::WindowHost> window =
+            vhost::WindowHost::create(&error, window_options);
         if (!window) {
             std::fprintf(stderr,
                          "veldrix: cannot open a window (%s).\n"

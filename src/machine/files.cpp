@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "machine/host.h"
+
 namespace machine {
 
 struct File {
@@ -137,6 +139,30 @@ void file_close(File* file) {
     if (file == nullptr) return;
     if (file->stream != nullptr) std::fclose(file->stream);
     delete file;
+}
+
+namespace {
+
+std::string g_dropped;
+bool g_has_dropped = false;
+
+}  // namespace
+
+void file_dropped(const std::string& name) {
+    g_dropped = name;
+    g_has_dropped = true;
+}
+
+bool take_dropped_file(char* name, size_t size) {
+    if (!g_has_dropped || size == 0) return false;
+    std::snprintf(name, size, "%s", g_dropped.c_str());
+    dropped_file_reset();
+    return true;
+}
+
+void dropped_file_reset() {
+    g_dropped.clear();
+    g_has_dropped = false;
 }
 
 }  // namespace machine

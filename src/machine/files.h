@@ -29,4 +29,11 @@ int64_t file_size(File* file);
 bool file_error(File* file);
 void file_close(File* file);
 
+// A file dropped onto the window, kept until the system takes it (the host
+// hands it over with file_dropped, in host.h).  Copies the name of a dropped file into name (at
+// most size - 1 bytes and a terminating 0) and forgets it; false when none is waiting.
+bool take_dropped_file(char* name, size_t size);
+// Forgets a dropped file not yet taken.
+void dropped_file_reset();
+
 }  // namespace machine

@@ -78,6 +78,10 @@ void idle() {
     host().idle();
 }
 
+void document_name(const char* name) {
+    host().document_name(name != nullptr ? name : "");
+}
+
 void terminate(int status) {
     g_quit_requested = 0;
     printer_close();

@@ -35,6 +35,9 @@ class Host {
     virtual void bell() = 0;
     // Called once when the program ends, before the process exits.
     virtual void shutdown() = 0;
+    // The file whose data the system now works on, as its information
+    // panel names it (empty: none).  The window host shows it in its title.
+    virtual void document_name(const std::string& name) { (void)name; }
 };
 
 // Installs the host the machine talks to (null: back to the built-in one).
@@ -53,6 +56,10 @@ void input_query();
 // then sleeps (window) or counts an input query (headless).  Both end the
 // program first when a quit was requested (request_quit).
 void idle();
+
+// The system names the file it works on; the host is told (the window
+// shows it in its title).
+void document_name(const char* name);
 
 // Ends the program: closes the printer (a page not yet finished is
 // dropped), shuts the host down, takes the exit step and exits the process
@@ -115,12 +122,26 @@ bool mouse_installed();
 bool pointer_visible();
 int hide_counter();  // 0 visible, negative hidden
 void mouse_host_move(int screen_x, int screen_y);
+// A press (true) or a release at the pointer's present position; queued
+// until a read of the buttons takes it (see mouse_interrupt).
 void mouse_host_button(bool down);
+// Where the pointer is now (the host draws it there).
 int mouse_x();
 int mouse_y();
+// The button as the host last set it, whether or not the system has read
+// that yet.
 bool mouse_button_down();
 // True once function 3 has reported the button down since the last press.
 bool mouse_press_seen();
+// True while changes of the button wait for a read: the system must be let
+// poll again before a host sleeps until its next event.
+bool mouse_changes_waiting();
+
+// ---- a file dropped onto the window (files.cpp) ------------------------------------
+
+// Hands a dropped file to the system, which takes it when its main loop is
+// next back (take_dropped_file); a later drop replaces one not yet taken.
+void file_dropped(const std::string& name);
 
 // ---- the picture (vga.cpp) ----------------------------------------------------------
 

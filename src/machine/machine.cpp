@@ -16,6 +16,7 @@ void machine_reset(bool mouse_present) {
     printer_clear_captured();
     (void)printer_take_error();
     memory_reset();
+    dropped_file_reset();
     null_host_reset();
 }
 

@@ -25,6 +25,7 @@ namespace machine {
 //  - the printer closed, capture off and emptied, no pending error (the
 //    printer path is kept);
 //  - the memory test hooks cleared (never fail, heap good);
+//  - no dropped file waiting;
 //  - the null host's virtual clock at 0 and its patience whole.
 // The installed host and the terminate hook are left as they are.
 void machine_reset(bool mouse_present);

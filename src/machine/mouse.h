@@ -29,7 +29,11 @@ struct MouseRegisters {
 //   2 hide: the hide counter goes down by one
 //   3 read: bx = button mask (bit 0 left), cx, dx = position
 //   4 set position: cx, dx (clamped to the screen)
-// Reading the buttons marks a pending press as seen (see host_click).
+// Reading the buttons takes the next change of the button that the host
+// reported, with the position where it happened, so that a press and a
+// release between two reads are both seen; with none queued it reports the
+// button as it stands and the pointer where it is.  A read that reports the
+// button down marks the press as seen (see mouse_press_seen).
 void mouse_interrupt(MouseRegisters& regs);
 
 }  // namespace machine

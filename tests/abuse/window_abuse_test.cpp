@@ -18,9 +18,11 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,7 @@
 
 #include "abuse/live_run.h"
 #include "abuse/x11_peer.h"
+#include "host/sdl/keymap.h"
 #include "support/context.h"
 #include "support/screen.h"
 
@@ -65,6 +68,53 @@ vtest::RunRequest window_run(const std::string& script, std::vector<std::string>
     return request;
 }
 
+// The program's window, waited for while the program runs.
+unsigned long program_window(X11Peer& peer, LiveRun& run) {
+    for (int i = 0; i < 5000 && run.running(); ++i) {
+        if (unsigned long w = peer.window_of(run.pid())) return w;
+        usleep(2000);
+    }
+    return 0;
+}
+
+// An X display of the test's own (a virtual one), so that no window of a
+// test running beside it can come between the pointer and the program's
+// window.  Empty name() when none can be started.
+class OwnDisplay {
+  public:
+    OwnDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number when it is ready.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
 class WindowAbuse : public vtest::Context {
   protected:
     void SetUp() override {
@@ -73,14 +123,7 @@ class WindowAbuse : public vtest::Context {
         if (!peer.connect(&why)) GTEST_SKIP() << why;
     }
 
-    // The program's window, waited for while the program runs.
-    unsigned long window_of(LiveRun& run) {
-        for (int i = 0; i < 5000 && run.running(); ++i) {
-            if (unsigned long w = peer.window_of(run.pid())) return w;
-            usleep(2000);
-        }
-        return 0;
-    }
+    unsigned long window_of(LiveRun& run) { return program_window(peer, run); }
 
     X11Peer peer;
 };
@@ -295,6 +338,67 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
     // file's place, no temporary file on the disk.
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(disk, ec)) << "the disk holds nothing";
+}
+
+// A click from another program: xdotool sends the press and the release at
+// once, so both come between two polls of the mouse.  The script opens
+// Analyze and rests the pointer on Continuous; the click must plot.
+TEST_F(WindowAbuse, AClickSentByAnotherProgramIsSeenAndTheTitleNamesTheFile) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    const OwnDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "a display of the test's own";
+    X11Peer own;
+    std::string why;
+    ASSERT_TRUE(own.connect(&why, display.name().c_str())) << why;
+    const std::string script =
+        "idle\nmove 80 13\nmove 80 22\nidle\nshot ready.png\n" + std::string(kHold);
+    vtest::RunRequest request = window_run(script, {"data.txt"});
+    request.files = {{"data.txt", "1\n2\n2\n3\n3\n3\n4\n4\n5\n"}};
+    request.set_env.push_back("DISPLAY=" + display.name());
+    LiveRun run(request);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.wait_for_file("ready.png", kStateLimitS)) << run.err();
+    const unsigned long w = program_window(own, run);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(own.title(w), "data.txt - Veldrix");
+
+    // Grey bars in the graph window, as the window shows them.
+    auto bar_pixels = [&] {
+        std::vector<uint32_t> rgb;
+        int width = 0;
+        int height = 0;
+        if (!own.pixels(w, &rgb, &width, &height)) return -1L;
+        const vhost::Viewport v = vhost::whole_scale(width, height);
+        long n = 0;
+        for (int y = 49; y <= 324; ++y) {
+            for (int x = 283; x <= 638; ++x) {
+                const int wx = v.x + (2 * x + 1) * v.w / (2 * 640);
+                const int wy = v.y + (2 * y + 1) * v.h / (2 * 350);
+                n += rgb[static_cast<size_t>(wy) * static_cast<size_t>(width) + wx] == 0x555555;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(bar_pixels(), 0) << "nothing plotted yet";
+
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(own.size(w, &width, &height));
+    const vhost::Viewport v = vhost::whole_scale(width, height);
+    const int wx = v.x + (2 * 80 + 1) * v.w / (2 * 640);
+    const int wy = v.y + (2 * 22 + 1) * v.h / (2 * 350);
+    const std::string click = "DISPLAY=" + display.name() + " xdotool mousemove --window " +
+                              std::to_string(w) + " " + std::to_string(wx) + " " +
+                              std::to_string(wy) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    long bars = 0;
+    for (int i = 0; i < kStateLimitS * 10 && bars <= 100 && run.running(); ++i) {
+        bars = bar_pixels();
+        if (bars <= 100) usleep(100000);
+    }
+    EXPECT_GT(bars, 100) << "the click chose Continuous";
+    EXPECT_TRUE(own.close(w));
+    EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -46,6 +47,8 @@ struct X11Peer::Library {
     decltype(&XMapWindow) map_window = nullptr;
     decltype(&XUnmapWindow) unmap_window = nullptr;
     decltype(&XSetErrorHandler) set_error_handler = nullptr;
+    decltype(&XGetWindowAttributes) get_attributes = nullptr;
+    decltype(&XGetImage) get_image = nullptr;
 
     Atom atom(const char* name) { return intern_atom(display, name, False); }
 
@@ -108,7 +111,7 @@ X11Peer::~X11Peer() {
     delete x_;
 }
 
-bool X11Peer::connect(std::string* why) {
+bool X11Peer::connect(std::string* why, const char* display) {
     if (x_ != nullptr && x_->display != nullptr) return true;
     x_ = new Library;
     x_->handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -128,12 +131,14 @@ bool X11Peer::connect(std::string* why) {
         load(h, "XSendEvent", &x_->send_event) && load(h, "XSync", &x_->sync) &&
         load(h, "XResizeWindow", &x_->resize_window) && load(h, "XMapWindow", &x_->map_window) &&
         load(h, "XUnmapWindow", &x_->unmap_window) &&
-        load(h, "XSetErrorHandler", &x_->set_error_handler);
+        load(h, "XSetErrorHandler", &x_->set_error_handler) &&
+        load(h, "XGetWindowAttributes", &x_->get_attributes) &&
+        load(h, "XGetImage", &x_->get_image);
     if (!loaded) {
         *why = "the X library lacks a function";
         return false;
     }
-    x_->display = x_->open_display(nullptr);
+    x_->display = x_->open_display(display);
     if (x_->display == nullptr) {
         *why = "no X display can be opened";
         return false;
@@ -178,6 +183,50 @@ bool X11Peer::restore(unsigned long window) {
     x_->delete_property(x_->display, window, x_->atom("_NET_WM_STATE"));
     x_->map_window(x_->display, window);
     x_->sync(x_->display, False);
+    return true;
+}
+
+std::string X11Peer::title(unsigned long window) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (x_->get_property(x_->display, window, x_->atom("_NET_WM_NAME"), 0, 1024, False,
+                         x_->atom("UTF8_STRING"), &type, &format, &items, &rest,
+                         &data) == Success &&
+        data != nullptr) {
+        if (format == 8) text.assign(reinterpret_cast<const char*>(data), items);
+        x_->free(data);
+    }
+    return text;
+}
+
+bool X11Peer::size(unsigned long window, int* width, int* height) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    XWindowAttributes attributes;
+    if (x_->get_attributes(x_->display, window, &attributes) == 0) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+bool X11Peer::pixels(unsigned long window, std::vector<uint32_t>* rgb, int* width, int* height) {
+    if (!size(window, width, height) || *width <= 0 || *height <= 0) return false;
+    XImage* image = x_->get_image(x_->display, window, 0, 0, static_cast<unsigned>(*width),
+                                  static_cast<unsigned>(*height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    rgb->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
+    for (int y = 0; y < *height; ++y) {
+        for (int x = 0; x < *width; ++x) {
+            const unsigned long p = image->f.get_pixel(image, x, y);
+            (*rgb)[static_cast<size_t>(y) * static_cast<size_t>(*width) + x] =
+                static_cast<uint32_t>(p & 0xFFFFFF);
+        }
+    }
+    image->f.destroy_image(image);
     return true;
 }
 

@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace abuse {
 
@@ -20,8 +22,9 @@ class X11Peer {
     X11Peer(const X11Peer&) = delete;
     X11Peer& operator=(const X11Peer&) = delete;
 
-    // Connects to $DISPLAY; false with the reason in *why.
-    bool connect(std::string* why);
+    // Connects to the display named (null: $DISPLAY); false with the reason
+    // in *why.
+    bool connect(std::string* why, const char* display = nullptr);
 
     // The top-level window of the process, 0 while it has none.
     unsigned long window_of(pid_t pid);
@@ -32,6 +35,12 @@ class X11Peer {
     // restoring puts it back.
     bool minimise(unsigned long window);
     bool restore(unsigned long window);
+
+    // What a user sees of the window: its title, its size, and its pixels
+    // (0xRRGGBB, row by row).
+    std::string title(unsigned long window);
+    bool size(unsigned long window, int* width, int* height);
+    bool pixels(unsigned long window, std::vector<uint32_t>* rgb, int* width, int* height);
 
   private:
     struct Library;

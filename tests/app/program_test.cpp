@@ -186,6 +186,34 @@ TEST_F(Dispatcher, FileNameLoadsTheFileThroughTheDialog) {
     EXPECT_EQ(last_numbins, 0);
 }
 
+TEST_F(Dispatcher, ADroppedFileIsReadAsFileNameReadsIt) {
+    const std::string data = temp_file("dropped.txt", "4\n-2\n9\n1\n");
+    // Dropped while a menu is open, it waits until the pointer has moved
+    // away and the menu is gone, as a file handed to the browser page does.
+    vtest::boot("idle\nmove 80 13\nidle\nidle\nmove 400 200\nidle\n", true);
+    vtest::start();
+    bool dropped = false;
+    bool read_under_menu = false;
+    {
+        vtest::Watch watch;
+        watch.on_wait([&] {
+            if (which_open(main_menubar) == -1) return;
+            if (raw_count(raw_list) != 0) read_under_menu = true;
+            if (dropped) return;
+            machine::file_dropped(data);
+            dropped = true;
+        });
+        EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
+    }
+    EXPECT_TRUE(dropped) << "the menu was open when the file came";
+    EXPECT_FALSE(read_under_menu) << "the file waited while the menu was down";
+    EXPECT_EQ(std::string(file_name), data);
+    ASSERT_EQ(raw_count(raw_list), 4);
+    EXPECT_EQ(raw_list->value, -2.0);
+    EXPECT_EQ(info_file_field(), data.substr(data.size() - 18)) << "the name by its end";
+    EXPECT_EQ(which_open(main_menubar), -1);
+}
+
 TEST_F(Dispatcher, AboutBoxComesAndGoes) {
     vtest::boot("key Esc\nkey Enter\n", false);  // Escape does not close it, Enter does
     vtest::start();

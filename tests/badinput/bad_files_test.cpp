@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 
 const char* const NO_VALID = "No valid data found in input file.";
 const char* const NO_DATA_TO_PLOT = "There is no data to plot.";
-const char* const TOO_FEW = "Must have at least 2 points to calculate variance.";
 const char* const PROMPT = "Press <RETURN> to continue..";
 
 std::string bad_line(int line) {

@@ -194,7 +194,7 @@ TEST_F(BulkRead, LinesLongerThanAnyRead) {
     // start counts.
     DataFile f;
     f.value_line("", "3", "\n");
-    f.value_line("  ", "-7.5", " " + std::string(size_t{20} << 20, 'z') + "\n");
+    f.value_line("  ", "-7.5", ' ' + std::string(size_t{20} << 20, 'z') + "\n");
     f.bad("\n");
     f.value_line("", "2", "\r\n");
     f.bad(std::string(size_t{40} << 20, '\t') + "\n");

@@ -141,7 +141,7 @@ TEST(DecimalFromChars, FallbackAgreesOnRandomNumbers) {
             const unsigned kind = gen() % 8;
             t += kind == 0 ? '0' : kind == 1 ? '9' : static_cast<char>('0' + digit(gen));
         }
-        if (gen() % 2 == 0) t += (gen() % 2 == 0 ? "e" : "E") + std::to_string(exponent(gen));
+        if (gen() % 2 == 0) t += (gen() % 2 == 0 ? 'e' : 'E') + std::to_string(exponent(gen));
         if (gen() % 8 == 0) t += " 42";
         const std::string why = disagreement(t);
         if (!why.empty() && ++mismatches <= 5) ADD_FAILURE() << why;

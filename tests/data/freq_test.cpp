@@ -585,10 +585,13 @@ TEST_F(Bins, VarianceOfASmallSpreadFarFromZero) {
     std::vector<double> values;
     for (int i = 0; i < 1000; ++i) values.push_back(1e7 + 0.1 * (i % 10));
     long double mean = 0;
-    for (double v : values) mean += v;
+    for (double v : values) mean += static_cast<long double>(v);
     mean /= values.size();
     long double squares = 0;
-    for (double v : values) squares += (v - mean) * (v - mean);
+    for (double v : values) {
+        const long double d = static_cast<long double>(v) - mean;
+        squares += d * d;
+    }
     const double expected = static_cast<double>(squares / (values.size() - 1));
     ASSERT_NEAR(expected, 0.0825825825825826, 1e-9);
 

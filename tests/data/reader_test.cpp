@@ -125,18 +125,18 @@ TEST_F(Reader, FirstTokenOfEveryLine) {
 
 TEST_F(Reader, OnlyTheStartOfALongLineCounts) {
     // A line of 300 characters whose tail holds another number.
-    std::string wide = "7" + std::string(254, ' ') + "99";
+    std::string wide = '7' + std::string(254, ' ') + "99";
     wide += std::string(300 - wide.size(), ' ');
     // A line of three megabytes, longer than any block read at once: a
     // token that long is no observation.
-    const std::string huge = "6" + std::string(3 << 20, 'x');
+    const std::string huge = '6' + std::string(3 << 20, 'x');
     // The first token must end within the first 4096 characters of its
     // line, its separator included.
     const std::string ends_inside = std::string(4094, ' ') + "5 tail";
     const std::string ends_outside = std::string(4095, ' ') + "5";
     // Lines longer than the reader's buffer, which keeps only their start.
     const std::string longer_than_buffer = "4 " + std::string(size_t{20} << 20, 'y');
-    const std::string token_longer_than_buffer = "1" + std::string(size_t{20} << 20, '0');
+    const std::string token_longer_than_buffer = '1' + std::string(size_t{20} << 20, '0');
     // A CR LF whose CR is the last byte of the first megabyte, which is as
     // much as the reader takes from the stream at once, and whose LF is the
     // first byte of the next.
@@ -463,7 +463,7 @@ TEST_F(ReadDecimal, AgreesWithTheCLibrary) {
             if (k == point && shape(gen) != 0) t += ".";
             t += static_cast<char>('0' + digit(gen));
         }
-        if (shape(gen) == 0) t += "e" + std::to_string(exponent(gen));
+        if (shape(gen) == 0) t += 'e' + std::to_string(exponent(gen));
         texts.push_back(t);
     }
     int mismatches = 0;

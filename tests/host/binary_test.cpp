@@ -200,6 +200,71 @@ TEST_F(Binary, WithoutADisplayAWindowCannotOpen) {
     EXPECT_NE(run.err.find("--headless"), std::string::npos);
 }
 
+TEST_F(Binary, WithNoDisplayAtAllItSaysSoInsteadOfRunningUnseen) {
+    // No driver is named: without the check SDL could fall back to one that
+    // shows nothing anywhere (the console's graphics device).
+    for (const char* display : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(display == nullptr ? "DISPLAY unset" : "DISPLAY empty");
+        vtest::RunRequest request;
+        request.script = "idle\n";
+        request.args = {"--script", "script.txt"};
+        request.unset_env = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        if (display == nullptr) {
+            request.unset_env.push_back("DISPLAY");
+        } else {
+            request.set_env = {"DISPLAY="};
+        }
+        vtest::BinaryRun run = vtest::run_binary(request);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot open a window (no display: DISPLAY is not set)"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+TEST_F(Binary, AHeadlessRunWritesTheTextOfEveryMessageBox) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file that is not there", {}, "veldrix: File data.txt not found.\n"},
+        {"a file without numbers",
+         {{"data.txt", "none\nhere\n"}},
+         "veldrix: Domain data has incorrect format or is missing from input file line 1.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::RunRequest request;
+        request.script = "idle\n";
+        request.files = c.files;
+        request.args = {"--headless", "--script", "script.txt", "data.txt"};
+        vtest::BinaryRun run = vtest::run_binary(request);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Binary, ScreenshotsGoIntoTheFolderNamed) {
+    vtest::RunRequest request;
+    request.script = "idle\nshot start.png\nshot sub/deeper.png\n";
+    request.args = {"--headless", "--script", "script.txt", "--shots", "demo shots/run 1"};
+    vtest::BinaryRun run = vtest::run_binary(request);
+    EXPECT_EQ(run.status, 3) << "the second shot could not be written: " << run.err;
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(run.shot("demo shots/run 1/start.png", &px)) << "the folder was made";
+    EXPECT_FALSE(run.has_file("start.png"));
+    EXPECT_NE(run.err.find("cannot write demo shots/run 1/sub/deeper.png"), std::string::npos)
+        << "no folder is made beyond the one named: " << run.err;
+
+    request.files = {{"taken", "a file, not a folder"}};
+    request.args = {"--headless", "--script", "script.txt", "--shots", "taken"};
+    vtest::BinaryRun refused = vtest::run_binary(request);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot make the folder taken"), std::string::npos) << refused.err;
+}
+
 TEST_F(Binary, AScriptAlsoDrivesTheWindow) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     vtest::RunRequest request;

@@ -120,11 +120,28 @@ TEST_F(CommandLine, BadLinesAreRefusedWithAReason) {
     }
 }
 
+TEST_F(CommandLine, TheWindowsOptions) {
+    vhost::Options o;
+    std::string error;
+    ASSERT_TRUE(
+        vhost::parse_command_line({"--smooth", "--shots", "demo shots", "d.txt"}, &o, &error))
+        << error;
+    EXPECT_TRUE(o.smooth);
+    EXPECT_EQ(o.shots, "demo shots");
+    EXPECT_EQ(o.data_file, "d.txt");
+    ASSERT_TRUE(vhost::parse_command_line({}, &o, &error));
+    EXPECT_FALSE(o.smooth) << "whole-number scaling unless asked";
+    EXPECT_EQ(o.shots, "");
+    EXPECT_FALSE(vhost::parse_command_line({"--shots"}, &o, &error));
+    EXPECT_FALSE(vhost::parse_command_line({"--smooth=yes"}, &o, &error));
+}
+
 TEST_F(CommandLine, HelpNamesEveryOptionAndTheHostKeys) {
     const std::string help = vhost::help_text();
     for (const char* word :
-         {"--headless", "--script", "--no-mouse", "--printer", "--help", "--version", "datafile",
-          "F12", "veldrix-shot-N.png", "Alt+Enter", "SIGTERM", "Exit status: 255", "3 when"}) {
+         {"--headless", "--script", "--no-mouse", "--printer", "--shots", "--smooth", "--help",
+          "--version", "datafile", "F12", "veldrix-shot-N.png", "Alt+Enter", "dropped", "SIGTERM",
+          "Exit status: 255", "3 when"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_NE(vhost::version_text().find(VELDRIX_VERSION), std::string::npos);

@@ -113,6 +113,51 @@ TEST_F(WindowView, ThePictureKeepsItsProportionsInAnyWindow) {
     }
 }
 
+TEST_F(WindowView, WholeNumberScalesCentreThePicture) {
+    struct Case {
+        int w, h;
+        vhost::Viewport view;
+    };
+    const Case cases[] = {
+        {1280, 700, {0, 0, 1280, 700}},       // twice
+        {1279, 700, {319, 175, 640, 350}},    // a pixel short of twice: once
+        {1920, 1080, {0, 15, 1920, 1050}},    // three times, bars above and below
+        {2000, 1400, {40, 175, 1920, 1050}},  // four times would be too wide
+        {3840, 2160, {0, 30, 3840, 2100}},    // six times
+        {640, 350, {0, 0, 640, 350}},
+        {600, 400, {0, 36, 600, 328}},  // not even once: shrunk to fit
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const vhost::Viewport v = vhost::whole_scale(c.w, c.h);
+        EXPECT_EQ(std::vector<int>({v.x, v.y, v.w, v.h}),
+                  std::vector<int>({c.view.x, c.view.y, c.view.w, c.view.h}));
+    }
+}
+
+TEST_F(WindowView, TheFirstWindowFollowsTheDisplaysSize) {
+    struct Case {
+        int usable_w, usable_h;
+        int scale;
+    };
+    const Case cases[] = {
+        {1024, 738, 1},   // a small laptop
+        {1600, 1200, 2},  // the test display
+        {1920, 1050, 2},  // full HD with a panel: three times would fill it all
+        {2560, 1400, 3},  // a wide desktop monitor
+        {3840, 2110, 5},  // 4K in pixels
+        {1920, 1080, 2},  // 4K at a scale of two, in points
+        {640, 350, 1},    // too small for any: still once
+        {0, 0, 1},        // no figures at all
+        {100000, 100000, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.usable_w) + "x" + std::to_string(c.usable_h));
+        EXPECT_EQ(vhost::first_window_scale(c.usable_w, c.usable_h), c.scale);
+    }
+}
+
 TEST_F(WindowView, WindowPointsMapBackToScreenPixels) {
     const vhost::Viewport twice = vhost::letterbox(1280, 700);
     const vhost::Viewport barred = vhost::letterbox(1920, 700);

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
+#include "machine/files.h"
 #include "machine/machine.h"
 #include "support/context.h"
 #include "support/harness.h"
@@ -22,6 +26,30 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            ::setenv(name_, old_.c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
 
 constexpr int kW = machine::kScreenWidth;
 constexpr int kH = machine::kScreenHeight;
@@ -38,11 +66,32 @@ class WindowHostTest : public vtest::Context {
         window.reset();
     }
 
-    void open_window() {
+    // Waits for the user end after a short sleep here, so that the tests
+    // do not sleep for the host's usual seconds when nothing happens.
+    static vhost::WindowOptions quick() {
+        vhost::WindowOptions options;
+        options.longest_idle = std::chrono::milliseconds(20);
+        return options;
+    }
+
+    void open_window(const vhost::WindowOptions& options = quick()) {
         std::string error;
-        window = vhost::WindowHost::create(&error);
+        window = vhost::WindowHost::create(&error, options);
         ASSERT_TRUE(window) << error;
         machine::install_host(window.get());
+    }
+
+    // Resizes the window and waits until the renderer has the new size.
+    void resize(int width, int height) {
+        SDL_SetWindowSize(window->sdl_window(), width, height);
+        for (int i = 0; i < 200; ++i) {
+            SDL_PumpEvents();
+            int w = 0;
+            int h = 0;
+            SDL_GetRendererOutputSize(SDL_GetRenderer(window->sdl_window()), &w, &h);
+            if (w == width && h == height) break;
+            SDL_Delay(5);
+        }
     }
 
     // The window as presented, scaled back to screen pixels by taking the
@@ -53,7 +102,7 @@ class WindowHostTest : public vtest::Context {
         int w = 0;
         int h = 0;
         EXPECT_TRUE(window->read_window(&pixels, &w, &h));
-        vhost::Viewport v = vhost::letterbox(w, h);
+        vhost::Viewport v = window->picture_view(w, h);
         std::vector<uint8_t> picture(static_cast<size_t>(kW) * kH, 255);
         if (pixels.empty()) return picture;
         for (int y = 0; y < kH; ++y) {
@@ -110,26 +159,58 @@ TEST_F(WindowHostTest, TheWindowShowsExactlyTheHeadlessPicture) {
     draw_test_pattern();
     EXPECT_EQ(window_picture(), screen());
 
-    // Resized to other proportions, the picture is letterboxed and still
-    // the same.
-    SDL_SetWindowSize(window->sdl_window(), 1000, 800);
-    for (int i = 0; i < 200; ++i) {
-        SDL_PumpEvents();
-        int w = 0;
-        int h = 0;
-        SDL_GetRendererOutputSize(SDL_GetRenderer(window->sdl_window()), &w, &h);
-        if (w == 1000 && h == 800) break;
-        SDL_Delay(5);
-    }
+    // Resized to other proportions, the picture is still the same, at
+    // the whole-number scale that fits.
+    resize(1000, 800);
     EXPECT_EQ(window_picture(), screen());
-    std::vector<vhost::Rgb> pixels;
-    int w = 0;
-    int h = 0;
-    ASSERT_TRUE(window->read_window(&pixels, &w, &h));
-    if (w == 1000 && h == 800) {
-        // 1000 x 547 picture, bars of 126 and 127 rows above and below.
-        EXPECT_EQ(pixels[static_cast<size_t>(10) * w + 500], (vhost::Rgb{0, 0, 0}));
-        EXPECT_EQ(pixels[static_cast<size_t>(795) * w + 500], (vhost::Rgb{0, 0, 0}));
+}
+
+TEST_F(WindowHostTest, ThePictureIsScaledByWholeNumbersUnlessSmoothIsAsked) {
+    // Window size, and where the picture lies in it, by whole numbers and
+    // smoothly.
+    struct Case {
+        int w, h;
+        vhost::Viewport whole, smooth;
+    };
+    const Case cases[] = {
+        {1280, 700, {0, 0, 1280, 700}, {0, 0, 1280, 700}},
+        {1000, 800, {180, 225, 640, 350}, {0, 127, 1000, 546}},
+        {2000, 1100, {40, 25, 1920, 1050}, {0, 3, 2000, 1093}},
+        {600, 400, {0, 36, 600, 328}, {0, 36, 600, 328}},
+    };
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "whole numbers");
+        window.reset();
+        vhost::WindowOptions options = quick();
+        options.smooth = smooth;
+        open_window(options);
+        machine::set_colour(15);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) machine::set_pixel(x, y, 15);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+            resize(c.w, c.h);
+            std::vector<vhost::Rgb> pixels;
+            int w = 0;
+            int h = 0;
+            ASSERT_TRUE(window->read_window(&pixels, &w, &h));
+            if (w != c.w || h != c.h) continue;  // the window manager would not
+            const vhost::Viewport v = window->picture_view(w, h);
+            const vhost::Viewport& expected = smooth ? c.smooth : c.whole;
+            EXPECT_EQ(std::vector<int>({v.x, v.y, v.w, v.h}),
+                      std::vector<int>({expected.x, expected.y, expected.w, expected.h}));
+            // White inside, black bars outside.
+            auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+            EXPECT_EQ(at(v.x + 1, v.y + 1), (vhost::Rgb{255, 255, 255}));
+            EXPECT_EQ(at(v.x + v.w - 2, v.y + v.h - 2), (vhost::Rgb{255, 255, 255}));
+            if (v.x > 0) {
+                EXPECT_EQ(at(v.x - 1, h / 2), (vhost::Rgb{0, 0, 0}));
+            }
+            if (v.y > 0) {
+                EXPECT_EQ(at(w / 2, v.y - 1), (vhost::Rgb{0, 0, 0}));
+            }
+        }
     }
 }
 
@@ -192,6 +273,8 @@ TEST_F(WindowHostTest, TheHostsOwnKeysNeverReachTheSystem) {
         fs::temp_directory_path() / ("veldrix-window-shots-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // No pictures folder: the shots go into the working directory.
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.string());
     fs::path before = fs::current_path();
     fs::current_path(dir);
     draw_test_pattern();
@@ -212,6 +295,124 @@ TEST_F(WindowHostTest, TheHostsOwnKeysNeverReachTheSystem) {
     window->handle_event(key_event(SDLK_KP_ENTER, KMOD_RALT));
     EXPECT_EQ(window->fullscreen(), was_fullscreen);
     EXPECT_EQ(machine::console_buffered(), 0);
+}
+
+TEST_F(WindowHostTest, ScreenshotsGoToThePicturesFolderOrTheFolderNamed) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("veldrix-window-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "home" / "Bilder");
+    fs::create_directories(dir / "named");
+    {
+        std::ofstream dirs(dir / "config" / "user-dirs.dirs");
+        dirs << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    }
+    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const ScopedEnv home("HOME", (dir / "home").string());
+    draw_test_pattern();
+
+    const std::string shot = window->take_screenshot();
+    EXPECT_EQ(shot, (dir / "home" / "Bilder" / "veldrix-shot-1.png").string());
+    std::vector<uint8_t> read;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(vhost::read_indexed_png(shot, &read, &w, &h));
+    EXPECT_EQ(read, screen());
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window->sdl_window())),
+              "Veldrix - screen written to " + shot)
+        << "the title says where";
+
+    window.reset();
+    vhost::WindowOptions options = quick();
+    options.shot_folder = (dir / "named").string();
+    open_window(options);
+    EXPECT_EQ(window->take_screenshot(), (dir / "named" / "veldrix-shot-1.png").string());
+    fs::remove_all(dir);
+}
+
+TEST_F(WindowHostTest, TheTitleNamesTheFileAndADroppedFileGoesToTheSystem) {
+    window->document_name("samples/lifetimes.txt");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window->sdl_window())),
+              "samples/lifetimes.txt - Veldrix");
+    window->document_name("");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window->sdl_window())), "Veldrix");
+
+    // A long name is handed over whole: the File Name field holds a path.
+    const std::string deep = "/tmp/" + std::string(300, 'd') + "/data.txt";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string handed_over;
+    };
+    const Case cases[] = {
+        {"one file", {"/tmp/one.txt"}, "/tmp/one.txt"},
+        {"several at once: the first", {"/tmp/a.txt", "/tmp/b.txt"}, "/tmp/a.txt"},
+        {"a long name", {deep}, deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Event begin{};
+        begin.type = SDL_DROPBEGIN;
+        window->handle_event(begin);
+        for (const std::string& file : c.files) {
+            SDL_Event drop{};
+            drop.type = SDL_DROPFILE;
+            drop.drop.file = SDL_strdup(file.c_str());
+            window->handle_event(drop);
+        }
+        SDL_Event complete{};
+        complete.type = SDL_DROPCOMPLETE;
+        window->handle_event(complete);
+        char name[4096];
+        ASSERT_TRUE(machine::take_dropped_file(name, sizeof name));
+        EXPECT_EQ(std::string(name), c.handed_over);
+        EXPECT_FALSE(machine::take_dropped_file(name, sizeof name)) << "taken once";
+    }
+}
+
+TEST_F(WindowHostTest, WaitingForTheUserSleepsUntilAnEventComes) {
+    window.reset();
+    vhost::WindowOptions options = quick();
+    options.longest_idle = std::chrono::milliseconds(10000);
+    open_window(options);
+    // The new window's own events (its exposure) are let by first.
+    for (int i = 0; i < 20; ++i) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Delay(5);
+    }
+    window->present_now();
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event key = key_event(SDLK_F1);
+        SDL_PushEvent(&key);
+    });
+    // Other clients of the display (tests beside this one) may send the
+    // window events that end a wait early; a wait that ends with none has
+    // slept its whole time.
+    const uint64_t timeouts = window->idle_timeouts();
+    for (int waits = 0; machine::console_buffered() == 0 && waits < 1000; ++waits) {
+        window->idle();
+    }
+    typist.join();
+    EXPECT_EQ(console_bytes(), (std::vector<uint8_t>{0, 0x3B}));
+    // A host that woke every few milliseconds would have come back dozens
+    // of times before the key.
+    EXPECT_EQ(window->idle_timeouts(), timeouts) << "the wait ended only for the key";
+
+    // A click the system has not read yet is no reason to sleep: the
+    // system's next polls take its press and its release.
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    window->handle_event(press);
+    window->handle_event(release);
+    ASSERT_TRUE(machine::mouse_changes_waiting());
+    window->idle();
+    EXPECT_EQ(window->idle_timeouts(), timeouts) << "no sleep with a click unread";
 }
 
 TEST_F(WindowHostTest, MouseEventsArriveInScreenPixels) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "machine/machine.h"
 #include "machine/machine_test.h"
 
@@ -99,6 +102,100 @@ TEST_F(MouseTest, APressIsSeenOnlyOnceFunctionThreeReportsIt) {
     EXPECT_FALSE(machine::mouse_press_seen());
     EXPECT_EQ(call(3).bx, 1);
     EXPECT_TRUE(machine::mouse_press_seen());
+}
+
+TEST_F(MouseTest, EveryPressAndReleaseIsSeenByARead) {
+    // What the host reports between two reads, and what the reads after it
+    // say: the button and the position of each change, then the level.
+    struct Read {
+        uint16_t buttons;
+        uint16_t x, y;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> host_events;
+        std::vector<Read> reads;
+    };
+    const Case cases[] = {
+        {"a click between two reads",
+         [] {
+             machine::mouse_host_move(30, 40);
+             machine::mouse_host_button(true);
+             machine::mouse_host_button(false);
+         },
+         {{1, 30, 40}, {0, 30, 40}, {0, 30, 40}}},
+        {"a click, then the pointer moves on",
+         [] {
+             machine::mouse_host_move(30, 40);
+             machine::mouse_host_button(true);
+             machine::mouse_host_move(35, 45);
+             machine::mouse_host_button(false);
+             machine::mouse_host_move(300, 200);
+         },
+         {{1, 30, 40}, {0, 35, 45}, {0, 300, 200}}},
+        {"a double click",
+         [] {
+             machine::mouse_host_move(10, 10);
+             for (int i = 0; i < 2; ++i) {
+                 machine::mouse_host_button(true);
+                 machine::mouse_host_button(false);
+             }
+         },
+         {{1, 10, 10}, {0, 10, 10}, {1, 10, 10}, {0, 10, 10}, {0, 10, 10}}},
+        {"a press held",
+         [] {
+             machine::mouse_host_move(5, 6);
+             machine::mouse_host_button(true);
+             machine::mouse_host_button(true);
+         },
+         {{1, 5, 6}, {1, 5, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine::mouse_install(true);
+        c.host_events();
+        for (const Read& expected : c.reads) {
+            const MouseRegisters regs = call(3);
+            EXPECT_EQ(regs.bx, expected.buttons);
+            EXPECT_EQ(regs.cx, expected.x);
+            EXPECT_EQ(regs.dx, expected.y);
+        }
+    }
+}
+
+TEST_F(MouseTest, ABusySystemGetsTheLastChangesAndTheButtonAsItStands) {
+    // A thousand clicks while the system reads nothing, then a press.
+    for (int i = 0; i < 1000; ++i) {
+        machine::mouse_host_button(true);
+        machine::mouse_host_button(false);
+    }
+    machine::mouse_host_button(true);
+    EXPECT_TRUE(machine::mouse_button_down());
+    EXPECT_TRUE(machine::mouse_changes_waiting());
+    // Reads until the queue is used up (two reads alike).
+    std::vector<uint16_t> seen;
+    for (int i = 0; i < 100; ++i) {
+        seen.push_back(call(3).bx);
+        if (seen.size() >= 2 && seen[seen.size() - 1] == seen[seen.size() - 2]) break;
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_LE(seen.size(), 20u) << "the queue is bounded";
+    EXPECT_EQ(seen.front(), 1) << "a press comes first";
+    EXPECT_EQ(seen.back(), 1) << "the button stands pressed";
+    EXPECT_FALSE(machine::mouse_changes_waiting());
+    for (size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_NE(seen[i], seen[i - 1]) << "each read takes one change";
+    }
+}
+
+TEST_F(MouseTest, SettingThePositionMovesTheChangesNotYetRead) {
+    machine::mouse_host_move(30, 40);
+    machine::mouse_host_button(true);
+    call(4, 0, 600, 300);
+    const MouseRegisters regs = call(3);
+    EXPECT_EQ(regs.bx, 1);
+    EXPECT_EQ(regs.cx, 600);
+    EXPECT_EQ(regs.dx, 300);
 }
 
 TEST_F(MouseTest, PositionsAreClampedToTheScreen) {

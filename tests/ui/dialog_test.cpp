@@ -204,7 +204,7 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
         script += "key Esc\n";
         start(script, /*mouse=*/false);
         for (int k = 0; k < NUM_FIELD_TEXTS; ++k) {
-            set_field_text(field_text[k], ("t" + std::to_string(k)).c_str());
+            set_field_text(field_text[k], ('t' + std::to_string(k)).c_str());
         }
         const std::vector<uint8_t> before = vtest::screen_snapshot();
 
@@ -231,7 +231,7 @@ TEST_F(DialogScreen, EachDialogShowsAndEditsItsFields) {
                     vtest::rect_border_colour(f.x, f.y, f.x + 8 * f.width + 8, f.y + 16, 7));
                 EXPECT_EQ(vtest::colour_at(f.x + 8 * f.width + 6, f.y + 2), 0);
                 const field_view v = view_field(f);
-                EXPECT_EQ(v.text, "t" + std::to_string(f.buffer));
+                EXPECT_EQ(v.text, 't' + std::to_string(f.buffer));
                 // The first field is current, its cursor at column 0.
                 EXPECT_EQ(v.mark, i == 0 ? 0 : -1);
             }
@@ -319,7 +319,7 @@ TEST_F(DialogScreen, LongTextsScrollInTheirField) {
     const std::string blanks = "my data files/measurements.txt";  // 30 characters
     const std::string alphabet = "abcdefghijklmnopqrstuvwxy";     // 25 characters
     const std::string longest(FILE_NAME_LEN - 1, 'p');
-    const std::string path255 = "/" + std::string(250, 'd') + ".txt";
+    const std::string path255 = '/' + std::string(250, 'd') + ".txt";
     struct Case {
         const char* what;
         int dialog;
@@ -353,7 +353,7 @@ TEST_F(DialogScreen, LongTextsScrollInTheirField) {
          repeated_keys("Right", 25) + "\n" + repeated_keys("Left", 5) + "\ntype Z",
          "abcdefghijklmnopqrstZuvwxy", "hijklmnopqrstZuvwxy", 14, 0},
         {"the longest path the system takes, and not one character more", 0, longest, "type xy",
-         "x" + longest, "x" + longest.substr(0, 18), 1, 1},
+         "x" + longest, 'x' + longest.substr(0, 18), 1, 1},
         {"another field of 19 cells takes 18 characters", 1, "", "type ABCDEFGHIJKLMNOPQRS",
          "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR", 18, 1},
         {"a full field takes nothing anywhere", 1, "ABCDEFGHIJKLMNOPQR", "key Right Right\ntype x",

@@ -93,7 +93,9 @@ bool read_stream(const char* path, std::vector<uint8_t>* bytes, std::string* err
 // OUT.png for page 1; the page number goes before the extension after that.
 std::string page_path(const std::string& out, long index) {
     if (index == 0) return out;
-    const std::string suffix = "-" + std::to_string(index + 1);
+    // A character, not a one-letter string, before the number: GCC 12 warns
+    // falsely of overlapping copies (-Wrestrict) for the latter at -O3.
+    const std::string suffix = '-' + std::to_string(index + 1);
     const size_t slash = out.find_last_of('/');
     const size_t dot = out.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||

@@ -71,6 +71,10 @@ bool parse_command_line(const std::vector<std::string>& args, Options* options,
             ok = scan.flag(&parsed.headless, error);
         } else if (name == "--no-mouse") {
             ok = scan.flag(&parsed.no_mouse, error);
+        } else if (name == "--smooth") {
+            ok = scan.flag(&parsed.smooth, error);
+        } else if (name == "--shots") {
+            ok = scan.value(&parsed.shots, error);
         } else if (name == "--help" || name == "-h") {
             ok = scan.flag(&parsed.help, error);
         } else if (name == "--version") {
@@ -138,6 +142,10 @@ std::string help_text() {
            "  --script FILE     take input events from FILE (also with a window)\n"
            "  --no-mouse        run as a PC without a mouse driver: menus from the keyboard\n"
            "  --printer PATH    write the printer stream to PATH (default veldrix.prn)\n"
+           "  --shots DIR       write screenshots (F12, a script's shot) into DIR,\n"
+           "                    which is made when it does not exist\n"
+           "  --smooth          scale the window's picture smoothly to fill the window\n"
+           "                    (default: by whole numbers, with bars around it)\n"
            "  --state-report PATH\n"
            "                    when the program ends, write a few facts of its state\n"
            "                    to PATH (for checking scripted sessions)\n"
@@ -149,8 +157,10 @@ std::string help_text() {
            "  --version         show the version and exit\n"
            "\n"
            "In the window, Alt+Enter toggles full screen and F12 writes the screen as\n"
-           "veldrix-shot-N.png into the working directory.  Closing the window ends\n"
-           "the program, and so do SIGTERM, SIGINT and SIGHUP, as Quit does.\n"
+           "veldrix-shot-N.png into the pictures folder (XDG_PICTURES_DIR; the working\n"
+           "directory when there is none).  A data file dropped onto the window is\n"
+           "read as File Name... reads it.  Closing the window ends the program, and\n"
+           "so do SIGTERM, SIGINT and SIGHUP, as Quit does.\n"
            "\n"
            "Exit status: 255 on every way out of the program (Quit, the window closed,\n"
            "the end of the script, a signal); 3 when it ran to its end but a script's\n"

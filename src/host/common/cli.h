@@ -11,6 +11,8 @@ struct Options {
     bool no_mouse = false;
     bool help = false;
     bool version = false;
+    bool smooth = false;       // scale the window's picture smoothly
+    std::string shots;         // folder for screenshots; empty: the default
     std::string script;        // empty: none
     std::string printer;       // empty: the machine's default
     std::string state_report;  // empty: none

@@ -143,6 +143,25 @@ Viewport letterbox(int out_w, int out_h) {
     return v;
 }
 
+Viewport whole_scale(int out_w, int out_h) {
+    const int scale = std::min(std::max(out_w, 0) / machine::kScreenWidth,
+                               std::max(out_h, 0) / machine::kScreenHeight);
+    if (scale < 1) return letterbox(out_w, out_h);
+    Viewport v;
+    v.w = machine::kScreenWidth * scale;
+    v.h = machine::kScreenHeight * scale;
+    v.x = (out_w - v.w) / 2;
+    v.y = (out_h - v.h) / 2;
+    return v;
+}
+
+int first_window_scale(int usable_w, int usable_h) {
+    const int64_t w = static_cast<int64_t>(std::max(usable_w, 0)) * 9 / 10;
+    const int64_t h = static_cast<int64_t>(std::max(usable_h, 0)) * 9 / 10;
+    const int64_t scale = std::min(w / machine::kScreenWidth, h / machine::kScreenHeight);
+    return static_cast<int>(std::clamp<int64_t>(scale, 1, 64));
+}
+
 void window_to_screen(const Viewport& view, int wx, int wy, int* sx, int* sy) {
     if (view.w <= 0 || view.h <= 0) {
         *sx = 0;

@@ -35,6 +35,14 @@ struct Viewport {
     int h = 0;
 };
 Viewport letterbox(int out_w, int out_h);
+// The largest whole multiple of the screen that fits into the output,
+// centred; the letterbox when not even one screen pixel a pixel fits.
+Viewport whole_scale(int out_w, int out_h);
+
+// The whole-number scale of the first window on a display whose usable area
+// is usable_w x usable_h: the largest that leaves the window at most nine
+// tenths of that area in each direction, and at least 1.
+int first_window_scale(int usable_w, int usable_h);
 
 // The screen pixel under a window point, clamped to the screen when the
 // point lies in the bars around the picture.

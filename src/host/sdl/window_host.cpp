@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include "host/common/desktop.h"
 #include "machine/host.h"
 
 namespace vhost {
@@ -32,6 +35,23 @@ constexpr int kBeepMs = 110;
 constexpr int kRestMs = 60;
 constexpr std::chrono::milliseconds kFlashTime{90};
 
+// No display at all: the window system would have nowhere to show the
+// window, and SDL might fall back to a driver that runs it invisibly (the
+// console's graphics device, say).  A driver named in SDL_VIDEODRIVER is
+// the user's choice and is tried as it is.
+bool no_display() {
+#if defined(__APPLE__) || defined(_WIN32)
+    return false;  // their window systems need no such variables
+#else
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    if (set("SDL_VIDEODRIVER")) return false;
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+#endif
+}
+
 }  // namespace
 
 #ifdef VELDRIX_SANITIZED
@@ -42,16 +62,31 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-std::unique_ptr<WindowHost> WindowHost::create(std::string* error) {
+std::unique_ptr<WindowHost> WindowHost::create(std::string* error, const WindowOptions& options) {
+    if (no_display()) {
+        *error = "no display: DISPLAY is not set";
+        return nullptr;
+    }
     std::unique_ptr<WindowHost> host(new WindowHost());
+    host->options_ = options;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    host->window_ =
-        SDL_CreateWindow("Veldrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                         kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.smooth ? "1" : "0");
+    // The first window takes as much of the display as a whole-number
+    // scale allows.  Where the window system counts in points rather than
+    // pixels (a high-DPI display with a scale factor), the usable area and
+    // the window are both in points, and the picture is scaled by whole
+    // numbers of the display's own pixels when it is drawn.
+    int scale = 2;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        scale = first_window_scale(usable.w, usable.h);
+    }
+    host->window_ = SDL_CreateWindow("Veldrix", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                     SDL_WINDOWPOS_CENTERED_DISPLAY(0), kW * scale, kH * scale,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (host->window_ == nullptr) {
         *error = SDL_GetError();
         return nullptr;
@@ -70,6 +105,8 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string* error) {
         *error = SDL_GetError();
         return nullptr;
     }
+    SDL_SetTextureScaleMode(host->texture_,
+                            options.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     host->indices_.resize(static_cast<size_t>(kW) * kH);
     host->argb_.resize(static_cast<size_t>(kW) * kH);
     // The system draws its own pointer; the host's would only be in the way.
@@ -118,11 +155,35 @@ void WindowHost::input_query() {
     present_if_due();
 }
 
+int WindowHost::idle_timeout_ms(bool* longest) const {
+    *longest = false;
+    // A loop that paces itself with delay units (the field editor's blinking
+    // cursor) sleeps in those already, changes of the mouse button still to
+    // be read need the system's next polls, and a script is played on while
+    // the system waits.
+    if (paced_since_idle_ || machine::mouse_changes_waiting()) return 0;
+    if (script_) return static_cast<int>(kScriptIdle.count());
+    const auto now = Clock::now();
+    auto until = now + options_.longest_idle;
+    if (flashing_) until = std::min(until, flash_until_);
+    if (!note_.empty()) until = std::min(until, note_until_);
+    if (dirty_ || picture_changed()) until = std::min(until, last_present_ + kFrameInterval);
+    *longest = until == now + options_.longest_idle;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+    // Rounded up, so that a deadline is not met a millisecond early.
+    return static_cast<int>(std::max<int64_t>(wait.count() + 1, 0));
+}
+
 void WindowHost::idle() {
     if (window_ != nullptr) {
+        bool longest = false;
+        const int timeout = idle_timeout_ms(&longest);
+        paced_since_idle_ = false;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(kIdleSleep.count())) != 0) {
+        if (SDL_WaitEventTimeout(&event, timeout) != 0) {
             handle_event(event);
+        } else if (longest) {
+            ++idle_timeouts_;
         }
     }
     pump(true);
@@ -138,6 +199,7 @@ void WindowHost::delay_unit() {
     auto unit = std::chrono::microseconds(machine::kDelayUnitMicros);
     if (delay_deadline_ + 2 * unit < now) delay_deadline_ = now;
     delay_deadline_ += unit;
+    paced_since_idle_ = true;
     pump(true);
     present_if_due();
     std::this_thread::sleep_until(delay_deadline_);
@@ -274,21 +336,67 @@ void WindowHost::handle_event(const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP: {
             int wx = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
             int wy = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
-            int ww = 0;
-            int wh = 0;
-            SDL_GetWindowSize(window_, &ww, &wh);
             int sx = 0;
             int sy = 0;
-            window_to_screen(letterbox(ww, wh), wx, wy, &sx, &sy);
+            window_to_picture(wx, wy, &sx, &sy);
             machine::mouse_host_move(sx, sy);
             if (event.type != SDL_MOUSEMOTION && event.button.button == SDL_BUTTON_LEFT) {
                 machine::mouse_host_button(event.type == SDL_MOUSEBUTTONDOWN);
             }
             break;
         }
+        case SDL_DROPBEGIN:
+            took_drop_ = false;
+            break;
+        case SDL_DROPFILE:
+            file_dropped(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
         default:
             break;
     }
+}
+
+void WindowHost::file_dropped(const char* path) {
+    // Several files dropped at once: the first is read, as the system
+    // works on one file at a time.
+    if (path == nullptr || took_drop_) return;
+    took_drop_ = true;
+    machine::file_dropped(path);
+}
+
+void WindowHost::window_to_picture(int wx, int wy, int* sx, int* sy) const {
+    // Window events come in the window's units, which on a high-DPI display
+    // may be points; the picture is placed in the renderer's pixels.
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    int ow = ww;
+    int oh = wh;
+    if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const int64_t px = ww > 0 ? static_cast<int64_t>(wx) * ow / ww : wx;
+    const int64_t py = wh > 0 ? static_cast<int64_t>(wy) * oh / wh : wy;
+    window_to_screen(picture_view(ow, oh), static_cast<int>(px), static_cast<int>(py), sx, sy);
+}
+
+Viewport WindowHost::picture_view(int out_w, int out_h) const {
+    return options_.smooth ? letterbox(out_w, out_h) : whole_scale(out_w, out_h);
+}
+
+void WindowHost::document_name(const std::string& name) {
+    document_ = name;
+    show_title();
+}
+
+void WindowHost::show_title() {
+    if (window_ == nullptr) return;
+    std::string title = "Veldrix";
+    if (!note_.empty()) {
+        title += " - " + note_;
+    } else if (!document_.empty()) {
+        title = document_ + " - Veldrix";
+    }
+    SDL_SetWindowTitle(window_, title.c_str());
 }
 
 bool WindowHost::fullscreen() const {
@@ -301,15 +409,23 @@ void WindowHost::toggle_fullscreen() {
 }
 
 std::string WindowHost::take_screenshot() {
+    std::string folder = options_.shot_folder;
+    if (folder.empty()) folder = pictures_folder();
     std::error_code ec;
     for (int n = 1; n < 100000; ++n) {
-        std::string name = "veldrix-shot-" + std::to_string(n) + ".png";
+        const std::string name =
+            path_in_folder(folder, "veldrix-shot-" + std::to_string(n) + ".png");
         if (std::filesystem::exists(name, ec)) continue;
         if (!write_screen_png(name)) break;
-        std::fprintf(stderr, "veldrix: screen written to %s\n", name.c_str());
+        const std::string shown = std::filesystem::absolute(name, ec).string();
+        std::fprintf(stderr, "veldrix: screen written to %s\n", shown.c_str());
+        note_ = "screen written to " + shown;
+        note_until_ = Clock::now() + kNoteTime;
+        show_title();
         return name;
     }
-    std::fprintf(stderr, "veldrix: cannot write a screenshot in the working directory\n");
+    std::fprintf(stderr, "veldrix: cannot write a screenshot in %s\n",
+                 folder.empty() ? "the working directory" : folder.c_str());
     return {};
 }
 
@@ -330,7 +446,7 @@ void WindowHost::render_frame() {
     int ow = 0;
     int oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    Viewport v = letterbox(ow, oh);
+    Viewport v = picture_view(ow, oh);
     SDL_Rect dst{v.x, v.y, v.w, v.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -350,6 +466,14 @@ void WindowHost::present_now() {
     dirty_ = false;
 }
 
+bool WindowHost::picture_changed() const {
+    bool visible = machine::pointer_visible();
+    bool pointer_changed = visible != presented_pointer_visible_ ||
+                           (visible && (machine::mouse_x() != presented_pointer_x_ ||
+                                        machine::mouse_y() != presented_pointer_y_));
+    return pointer_changed || machine::vram_generation() != presented_generation_;
+}
+
 void WindowHost::present_if_due() {
     if (renderer_ == nullptr) return;
     auto now = Clock::now();
@@ -357,12 +481,12 @@ void WindowHost::present_if_due() {
         flashing_ = false;
         dirty_ = true;
     }
+    if (!note_.empty() && now >= note_until_) {
+        note_.clear();
+        show_title();
+    }
     if (now - last_present_ < kFrameInterval) return;
-    bool visible = machine::pointer_visible();
-    bool pointer_changed = visible != presented_pointer_visible_ ||
-                           (visible && (machine::mouse_x() != presented_pointer_x_ ||
-                                        machine::mouse_y() != presented_pointer_y_));
-    bool content_changed = pointer_changed || machine::vram_generation() != presented_generation_;
+    bool content_changed = picture_changed();
     if (!dirty_ && !content_changed) return;
     if (dirty_ && !content_changed) ++asked_presents_;
     present_now();

@@ -146,12 +146,13 @@ void WebHost::idle() {
     if (script_) script_->idle_seen();
     main_loop_work();
     // Sleep until the page reports input, unless something is waiting to
-    // be taken already.  Only the main loop has nothing to do until then;
+    // be taken already (keys, events, or presses and releases the mouse
+    // driver holds for the system's next polls).  Only the main loop has nothing to do until then;
     // elsewhere (a dialog's blinking cursor) the system also counts time
     // in its waiting loop, so it wakes after a few milliseconds as in the
     // window.  A script's holds and waits need the clock to move on, so a
     // live script sleeps a frame at a time.
-    if (machine::console_buffered() == 0 && events_.empty()) {
+    if (machine::console_buffered() == 0 && events_.empty() && !machine::mouse_changes_waiting()) {
         present_if_due(true);
         const double ms = script_                    ? kFrameIntervalMs
                           : main_loop_waiting() != 0 ? kIdleSleepMs
