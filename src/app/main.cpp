@@ -102,24 +102,6 @@ int16_t start_up(int argc, char** argv) {
     return 255;
 }
 
-void info_field(uint16_t row, const char* text) {
-    // The field runs from column 14 to the panel's last column, 18 cells.
-    // A longer text (a file name holds a whole path) would wrap onto the
-    // rows below and write over their labels, so the field shows its last
-    // 18 characters: the end of a path names the file.
-    constexpr size_t VISIBLE_CELLS = 18;
-    constexpr size_t ERASED_CELLS = 20;
-    char cells[ERASED_CELLS + 1];
-    std::memcpy(cells, blank_cells, ERASED_CELLS);
-    cells[ERASED_CELLS] = '\0';
-    win_setcursor(info_window, INFO_FIELD_COL, row);
-    eputs_window(info_window, cells, 0, 0);
-    const size_t length = std::strlen(text);
-    const char* shown = length > VISIBLE_CELLS ? text + (length - VISIBLE_CELLS) : text;
-    put_text(info_window, INFO_FIELD_COL, row, shown, 15);
-    if (row == INFO_FILE_ROW) machine::document_name(text);
-}
-
 void main_loop() {
     int16_t sel_menu = -1;
     int16_t sel_item = -1;
