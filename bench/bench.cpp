@@ -1,8 +1,12 @@
 // Times the system's own routines on a data file, for bench/run.py.
 //
 //   veldrix-bench FILE...
+//   veldrix-bench --load FILE...
 //
-// For each file it prints one JSON object a line: the seconds taken by
+// For each file it prints one JSON object a line.  With --load: the
+// seconds taken by reading and ordering the file and by plotting it (the
+// histogram built and drawn), the resident memory the loaded list costs and
+// the most it cost while loading.  Without: the seconds taken by
 // reading and ordering the file, building the histogram, each estimator
 // with its magnitude and mse, the Weibull fit (with the b it reached),
 // plotting, and the LaserJet screen dump, plus the resident memory the
@@ -10,6 +14,8 @@
 // host answers every wait for the user with Enter at once, so a message box
 // (an estimator whose parameters make no sense for the data, say) costs
 // only its drawing; the boxes are counted.
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -89,10 +95,18 @@ void reset_peak() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: veldrix-bench FILE...\n");
+    const bool load_only = argc > 1 && std::strcmp(argv[1], "--load") == 0;
+    const int first_file = load_only ? 2 : 1;
+    if (argc <= first_file) {
+        std::fprintf(stderr, "usage: veldrix-bench [--load] FILE...\n");
         return 2;
     }
+    // Blocks of a megabyte or more always come from their own mapping and go
+    // back to the system when released, so that the resident size after
+    // each file counts that file's list alone (the C library would
+    // otherwise raise its threshold after the first large release and keep
+    // the next lists in its heap).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     static BenchHost bench_host;
     machine::machine_reset(false);
     machine::install_host(&bench_host);
@@ -103,7 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veldrix-bench: start-up failed\n");
         return 1;
     }
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first_file; i < argc; ++i) {
         free_raw_list(&raw_list);
         free_freq_dist(&freq_dist);
         set_field_text(file_name, argv[i]);
@@ -115,6 +129,24 @@ int main(int argc, char** argv) {
         long rss_after = resident_kb();
         long rss_peak = status_kb("VmHWM:");
         long n = raw_count(raw_list);
+        const double per_value = n > 0 ? 1024.0 / static_cast<double>(n) : 0.0;
+        if (load_only) {
+            set_field_text(bins_text, "20");
+            t0 = now_s();
+            const int16_t shown = plot_data(PLOT_CONTINUOUS);
+            const double t_plot = now_s() - t0;
+            std::printf(
+                "{\"file\":\"%s\",\"n\":%ld,\"read\":%.6f,\"plot\":%.6f,\"plot_ok\":%d,"
+                "\"rss_per_value\":%.2f,\"peak_per_value\":%.2f,\"mean\":%.17g,"
+                "\"variance\":%.17g,\"boxes\":%ld}\n",
+                argv[i], n, t_read, t_plot, shown == 255 ? 1 : 0,
+                static_cast<double>(rss_after - rss_before) * per_value,
+                static_cast<double>(rss_peak - rss_before) * per_value,
+                freq_dist != nullptr ? freq_dist->mean : 0.0,
+                freq_dist != nullptr ? freq_dist->variance : 0.0, bench_host.boxes);
+            std::fflush(stdout);
+            continue;
+        }
 
         set_field_text(bins_text, "20");
         int16_t numbins = 20;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Veldrix against NumPy and SciPy on the same data, in one run.
+"""Veldrix against NumPy, SciPy and data.table's fread on the same data, in one run.
 
 Generates text files of 10^4 .. 10^7 values with a fixed seed (sorted and
 shuffled), times the system's own routines on them (veldrix-bench) and the
@@ -7,7 +7,14 @@ same work done with NumPy and SciPy, and prints one table: each figure,
 NumPy/SciPy's figure, their ratio, and how each cost grows from the
 smallest to the largest file.
 
-    bench/run.py BUILD_DIR [--sizes 4,5,6,7] [--data DIR]
+Then, for data of seven shapes (normal, uniform, lognormal, sorted,
+reverse-sorted, a hundred distinct integers, large integers) at 10^7 and
+10^8 values, one table of Veldrix's read, order and plot (with all its
+threads and with two), NumPy's loadtxt and sort, and fread's parse alone
+(all cores), with the ratios, the cost of ordering each shape, the resident
+bytes per value and the growth from 10^7 to 10^8.
+
+    bench/run.py BUILD_DIR [--sizes 4,5,6,7] [--shape-sizes 7,8] [--data DIR]
     bench/run.py BUILD_DIR --smoke [--data DIR]
 
 With --smoke it times nothing: it runs the benchmark on two small files and
@@ -53,6 +60,224 @@ def make_data(directory, exponent):
         # Rounding to six digits keeps the order, so this file is ascending.
         write_lines(ordered, values[np.argsort(values, kind="stable")])
     return os.path.abspath(ordered), os.path.abspath(shuffled)
+
+
+SHAPES = ["normal", "uniform", "lognormal", "sorted", "reverse-sorted", "few-distinct",
+          "large-integer"]
+
+
+def shape_values(shape, n, rng):
+    """The values of a shape and the format they are written in."""
+    if shape in ("normal", "sorted", "reverse-sorted"):
+        values = rng.normal(100.0, 15.0, n)
+        # Rounding to six digits keeps the order, so the sorted files are
+        # in order as written.
+        if shape == "sorted":
+            values.sort()
+        elif shape == "reverse-sorted":
+            values.sort()
+            values = values[::-1]
+        return values, "%.6g"
+    if shape == "uniform":
+        return rng.uniform(0.0, 1000.0, n), "%.6g"
+    if shape == "lognormal":
+        return rng.lognormal(0.0, 1.0, n), "%.6g"
+    if shape == "few-distinct":
+        return rng.integers(0, 100, n), "%d"
+    if shape == "large-integer":
+        return rng.integers(0, 10 ** 15, n), "%d"
+    raise ValueError(shape)
+
+
+def write_formatted(path, values, form):
+    step = 10 ** 6
+    with open(path + ".part", "w") as f:
+        for start in range(0, len(values), step):
+            f.write("\n".join(np.char.mod(form, values[start:start + step]).tolist()))
+            f.write("\n")
+    os.replace(path + ".part", path)
+
+
+def make_shape(directory, shape, exponent, twin=False):
+    """The file of a shape (fixed seed, cached); with twin, the same lines in
+    ascending order, which cost the same to parse and nothing to order."""
+    os.makedirs(directory, exist_ok=True)
+    name = "%s-1e%d%s.txt" % (shape, exponent, "-ascending" if twin else "")
+    path = os.path.abspath(os.path.join(directory, name))
+    if not os.path.exists(path):
+        rng = np.random.default_rng(20261224 + 10 * exponent + SHAPES.index(shape))
+        values, form = shape_values(shape, 10 ** exponent, rng)
+        if twin:
+            values = np.sort(values)
+        write_formatted(path, values, form)
+    return path
+
+
+def veldrix_loads(bench, paths, repeat, threads=None):
+    """veldrix-bench --load on every file, `repeat` times over in one process:
+    the best read and plot seconds of each file, with its memory figures."""
+    env = dict(os.environ)
+    if threads is not None:
+        env["VELDRIX_THREADS"] = str(threads)
+    lines = subprocess.run([bench, "--load"] + paths * repeat, check=True, capture_output=True,
+                           text=True, env=env).stdout.strip().splitlines()
+    best = {}
+    for line in lines:
+        r = json.loads(line)
+        r["total"] = r["read"] + r["plot"]
+        if r["file"] not in best or r["total"] < best[r["file"]]["total"]:
+            best[r["file"]] = r
+    return best
+
+
+FREAD = r"""
+suppressMessages(library(data.table))
+setDTthreads(0)
+args <- commandArgs(trailingOnly = TRUE)
+repeat_count <- as.integer(args[1])
+cat(sprintf("threads %d
+", getDTthreads()))
+for (f in args[-1]) {
+  best <- Inf
+  for (i in seq_len(repeat_count)) {
+    t <- system.time(d <- fread(f, header = FALSE, colClasses = "numeric",
+                                showProgress = FALSE))[["elapsed"]]
+    best <- min(best, t)
+  }
+  cat(sprintf("%s %.6f %d
+", f, best, nrow(d)))
+  rm(d)
+  invisible(gc())
+}
+"""
+
+
+def fread_times(paths, repeat):
+    """fread's best parse seconds of each file (all cores), and its threads."""
+    rscript = "/usr/bin/Rscript"
+    if not os.access(rscript, os.X_OK):
+        return {}, 0
+    out = subprocess.run([rscript, "-e", FREAD, str(repeat)] + paths, check=True,
+                         capture_output=True, text=True).stdout.split("\n")
+    times, threads = {}, 0
+    for line in out:
+        parts = line.split()
+        if len(parts) == 2 and parts[0] == "threads":
+            threads = int(parts[1])
+        elif len(parts) == 3:
+            times[parts[0]] = float(parts[1])
+    return times, threads
+
+
+def numpy_time(path):
+    t0 = time.perf_counter()
+    np.sort(np.loadtxt(path), kind="stable")
+    return time.perf_counter() - t0
+
+
+def shape_table(bench, directory, exponents, numpy_limit):
+    """The table of the seven shapes: one row per shape and size."""
+    rows = []
+    cores = os.cpu_count() or 1
+    files = {(shape, e): make_shape(directory, shape, e) for e in exponents for shape in SHAPES}
+    # The ascending twins, for the cost of ordering alone (10^7 and less).
+    twins = {(shape, e): make_shape(directory, shape, e, twin=True)
+             for e in exponents if e <= 7 for shape in SHAPES if shape != "sorted"}
+    for e in exponents:
+        paths = [files[(shape, e)] for shape in SHAPES]
+        twin_paths = [twins[(shape, e)] for shape in SHAPES if (shape, e) in twins]
+        repeat = 3 if e <= 7 else 2
+        ours = veldrix_loads(bench, paths + twin_paths, repeat)
+        two = veldrix_loads(bench, paths, repeat, threads=2)
+        freads, fread_threads = fread_times(paths, repeat)
+        for shape in SHAPES:
+            path = files[(shape, e)]
+            row = {"shape": shape, "e": e, "ours": ours[path], "two": two[path]["total"],
+                   "fread": freads.get(path), "fread_threads": fread_threads}
+            twin = twins.get((shape, e))
+            row["order"] = (ours[path]["read"] - ours[twin]["read"]) if twin else None
+            if shape == "sorted":
+                row["order"] = 0.0
+            row["numpy"] = numpy_time(path) if e <= numpy_limit else None
+            rows.append(row)
+    print_shape_table(rows, cores)
+    return rows
+
+
+def ratio_text(a, b):
+    return "%8.1fx" % (a / b) if a is not None and b else "%9s" % "-"
+
+
+def print_shape_table(rows, cores):
+    print()
+    threads = rows[0]["fread_threads"] if rows else 0
+    print("== seven shapes: read + order + plot, seconds (%d cores; fread with %d threads) =="
+          % (cores, threads))
+    print("%-15s %5s %9s %9s %9s %9s %9s %9s %9s %9s %7s %7s" % (
+        "shape", "n", "Veldrix", "2 thr.", "order", "NumPy", "fread", "NumPy/V",
+        "NumPy/V2", "V/fread", "B/val", "peak"))
+    for r in rows:
+        o = r["ours"]
+        print("%-15s %5s %9.4f %9.4f %9s %9s %9s %9s %9s %9s %7.2f %7.2f" % (
+            r["shape"], "1e%d" % r["e"], o["total"], r["two"],
+            "%9.4f" % r["order"] if r["order"] is not None else "-",
+            "%9.3f" % r["numpy"] if r["numpy"] is not None else "-",
+            "%9.4f" % r["fread"] if r["fread"] is not None else "-",
+            ratio_text(r["numpy"], o["total"]), ratio_text(r["numpy"], r["two"]),
+            ratio_text(o["total"], r["fread"]), o["rss_per_value"], o["peak_per_value"]))
+    print("(Veldrix: read_data_file and plot_data, the best of the runs; 2 thr.: the same with"
+          " VELDRIX_THREADS=2; order: read less the read of the same lines in ascending order;"
+          " NumPy: loadtxt and a stable sort; fread: fread() alone; B/val: resident bytes per"
+          " value loaded, peak: at most while loading)")
+    shape_targets(rows)
+
+
+def shape_targets(rows):
+    """The goals of the shape table, each marked met or MISSED."""
+    lines = []
+
+    def check(label, figure, text, ok):
+        lines.append("%-58s %-12s %s" % (label, text % figure, "met" if ok else "MISSED"))
+
+    by = {(r["shape"], r["e"]): r for r in rows}
+    sizes = sorted({r["e"] for r in rows})
+    for e in sizes:
+        here = [r for r in rows if r["e"] == e]
+        with_numpy = [r for r in here if r["numpy"] is not None]
+        if with_numpy:
+            worst = min(with_numpy, key=lambda r: r["numpy"] / r["ours"]["total"])
+            check("10^%d: at least 20x NumPy on every shape (worst: %s)" % (e, worst["shape"]),
+                  worst["numpy"] / worst["ours"]["total"], "%.1fx",
+                  worst["numpy"] / worst["ours"]["total"] >= 20)
+            worst2 = min(with_numpy, key=lambda r: r["numpy"] / r["two"])
+            check("10^%d: with 2 threads at least 8x NumPy (worst: %s)" % (e, worst2["shape"]),
+                  worst2["numpy"] / worst2["two"], "%.1fx", worst2["numpy"] / worst2["two"] >= 8)
+        with_fread = [r for r in here if r["fread"]]
+        if with_fread:
+            worst = max(with_fread, key=lambda r: r["ours"]["total"] / r["fread"])
+            check("10^%d: at most 1.5x fread's parse (worst: %s)" % (e, worst["shape"]),
+                  worst["ours"]["total"] / worst["fread"], "%.2fx",
+                  worst["ours"]["total"] / worst["fread"] <= 1.5)
+        ordered = [r for r in here if r["shape"] != "sorted" and r["order"] is not None]
+        if ordered:
+            lo = min(r["order"] for r in ordered)
+            hi = max(r["order"] for r in ordered)
+            check("10^%d: ordering within 30%% over the shapes (max/min)" % e,
+                  hi / lo if lo > 0 else float("inf"), "%.2f", lo > 0 and hi <= 1.3 * lo)
+        # A node is 16 bytes: beyond the list itself the reading keeps no
+        # more than its fixed buffers and tables, whatever the size.
+        peak = max(r["ours"]["peak_per_value"] for r in here)
+        extra_mb = (peak - 16.0) * 10 ** e / 2 ** 20
+        check("10^%d: at most 16 bytes per value at the peak (%.2f), + fixed MB" % (e, peak),
+              extra_mb, "%.1f MB", peak <= 16.0 or extra_mb <= 16.0)
+    if 7 in sizes and 8 in sizes:
+        growth = max(by[(s, 8)]["ours"]["total"] / by[(s, 7)]["ours"]["total"] for s in SHAPES)
+        check("10^8 in about ten times the time of 10^7 (worst shape)", growth, "%.1fx",
+              growth <= 12)
+    print()
+    print("== targets of the shape table ==")
+    for line in lines:
+        print(line)
 
 
 def timed(fn, *args):
@@ -249,14 +474,25 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--sizes", default="4,5,6,7")
     parser.add_argument("--data", default="out/bench")
+    parser.add_argument("--shape-sizes", default=None,
+                        help="sizes of the shape table (default 7,8 when --sizes reaches 7, "
+                             "else the largest of --sizes; empty for none)")
+    parser.add_argument("--numpy-up-to", type=int, default=7,
+                        help="largest size at which NumPy runs in the shape table")
     parser.add_argument("--smoke", action="store_true",
                         help="check on small files that the benchmark runs and agrees with "
                              "the program (no timings)")
     args = parser.parse_args()
     if args.smoke:
         return smoke(args)
+    # The timed run needs NumPy everywhere; the smoke run above needs none.
+    global np
     import numpy as np
     exponents = [int(s) for s in args.sizes.split(",")]
+    if args.shape_sizes is None:
+        shape_sizes = [7, 8] if max(exponents) >= 7 else [max(exponents)]
+    else:
+        shape_sizes = [int(s) for s in args.shape_sizes.split(",") if s]
     bench = os.path.abspath(os.path.join(args.build, "bench", "veldrix-bench"))
     veldrix = os.path.abspath(os.path.join(args.build, "veldrix"))
     veldrix_fit = os.path.abspath(os.path.join(args.build, "veldrix-fit"))
@@ -323,6 +559,8 @@ def main():
             break
 
     print_targets(results)
+    if shape_sizes:
+        shape_table(bench, args.data, shape_sizes, args.numpy_up_to)
     return 0
 
 

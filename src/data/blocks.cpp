@@ -9,9 +9,10 @@ struct elem_block {
     elem_block* next;
     elem_block* prev;
     uintptr_t first;  // address of the first record
-    uintptr_t end;    // address just after the last record
-    size_t bytes;     // the whole allocation, header included
-    size_t live;      // records not yet given back
+    uintptr_t end;    // address just after the last record handed out
+    size_t elem_size;
+    size_t bytes;  // the whole allocation, header included
+    size_t live;   // records not yet given back
 };
 
 namespace {
@@ -58,6 +59,7 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
     auto* first = static_cast<unsigned char*>(mem) + HEADER_BYTES;
     b->first = reinterpret_cast<uintptr_t>(first);
     b->end = b->first + elem_size * count;
+    b->elem_size = elem_size;
     b->bytes = bytes;
     b->live = count;
     b->prev = nullptr;
@@ -90,7 +92,11 @@ void pool_give_back_run(elem_pool* pool, const void* first, size_t count) {
 
 void pool_trim(elem_pool* pool, const void* first, size_t count) {
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
-    if (b != nullptr && count < b->live) b->live = count;
+    if (b == nullptr || count >= b->live) return;
+    b->live = count;
+    // The records past them were never handed out: no address among them
+    // belongs to the block any more, so that nothing reads them as records.
+    b->end = b->first + count * b->elem_size;
 }
 
 void pool_drop(elem_pool* pool, void* first) {

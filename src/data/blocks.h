@@ -35,7 +35,8 @@ size_t pool_room(elem_pool* pool, const void* elem, size_t elem_size);
 void pool_give_back_run(elem_pool* pool, const void* first, size_t count);
 // Keeps only the first `count` records of the block that holds `first` in
 // use, for a builder that took more than it needed: the block goes back
-// when those have.
+// when those have, and the records after them no longer count as the
+// block's (pool_room ends before them).
 void pool_trim(elem_pool* pool, const void* first, size_t count);
 // Releases the block that holds `first` at once, whatever it still holds
 // (for a builder that gives up half way).

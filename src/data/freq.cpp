@@ -1,6 +1,8 @@
 // The frequency distribution: the histogram of the sorted observations with
-// its summary figures, built in two walks over the list into one block of
-// bins; and the sample mean and variance.
+// its summary figures, built in two passes over the list into one block of
+// bins; and the sample mean and variance.  Each pass goes piece by piece on
+// the machine's workers (rawlist.h), the pieces' results combined in list
+// order, so the figures do not depend on the number of workers.
 #include "data/freq.h"
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
+#include "machine/cpu.h"
 #include "machine/memory.h"
 
 namespace {
@@ -48,9 +51,34 @@ int16_t round_discrete(double v, double* out) {
 // that overflowed the sum that they cannot matter.
 double scaled_mean(const raw_node* first, size_t n) {
     const int shift = std::ilogb(static_cast<double>(n)) + 1;
-    double sum = 0.0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) sum += std::ldexp(p->value, -shift);
+    const double sum = raw_list_sum(
+        first,
+        [shift](double v, double* term) {
+            *term = std::ldexp(v, -shift);
+            return true;
+        },
+        nullptr);
     return std::ldexp(sum / static_cast<double>(n), shift);
+}
+
+// The largest distance of a value from `mean`, piece by piece on the
+// workers (the largest of the pieces' largest is the same whatever their
+// order).
+double largest_distance(const raw_node* first, double mean) {
+    double largest = 0.0;
+    double pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            double most = 0.0;
+            raw_piece_each(from, size,
+                           [&](double v) { most = std::fmax(most, std::fabs(v - mean)); });
+            pieces[k] = most;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) largest = std::fmax(largest, pieces[k]);
+        });
+    return largest;
 }
 
 // The variance of n values about their mean, with its natural logarithm,
@@ -60,21 +88,21 @@ double scaled_mean(const raw_node* first, size_t n) {
 // may still lie beyond the range; its logarithm does not.
 void scaled_variance(const raw_node* first, double mean, size_t n, double* variance,
                      double* log_variance) {
-    double largest = 0.0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        largest = std::fmax(largest, std::fabs(p->value - mean));
-    }
+    const double largest = largest_distance(first, mean);
     if (largest == 0.0) {
         *variance = 0.0;
         *log_variance = -HUGE_VAL;
         return;
     }
     const double unit = std::ldexp(1.0, std::ilogb(largest));
-    double sum = 0.0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        const double d = (p->value - mean) / unit;
-        sum += d * d;
-    }
+    const double sum = raw_list_sum(
+        first,
+        [mean, unit](double v, double* term) {
+            const double d = (v - mean) / unit;
+            *term = d * d;
+            return true;
+        },
+        nullptr);
     const double v = sum / static_cast<double>(n - 1);
     *variance = v * unit * unit;
     *log_variance = std::log(v) + 2.0 * std::log(unit);
@@ -86,6 +114,132 @@ int16_t give_up(struct freq_dist* fd, freq_bin* bins, window** status) {
     if (fd != nullptr) sys_release(fd, sizeof(struct freq_dist));
     close_status_box(status);
     return 0;
+}
+
+// What the first pass of makebins learns of a list: the sum of its values,
+// their number, the last value, and whether the values stand in order
+// (each no smaller than the one before, and none not a number).
+struct list_look {
+    double sum;
+    size_t count;
+    double last;
+    bool in_order;
+};
+
+void look_at_list(const raw_node* first, list_look* look) {
+    struct piece_look {
+        double sum;
+        double first;
+        double last;
+        bool in_order;
+    };
+    look->sum = 0.0;
+    look->count = 0;
+    look->in_order = true;
+    bool any = false;
+    piece_look pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_look pl{0.0, from->value, from->value, from->value == from->value};
+            raw_piece_each(from, size, [&](double v) {
+                pl.sum += v;
+                if (!(v >= pl.last)) pl.in_order = false;
+                pl.last = v;
+            });
+            pieces[k] = pl;
+        },
+        [&](const raw_batch& batch) {
+            double sums[RAW_BATCH];
+            for (size_t k = 0; k < batch.count; ++k) {
+                sums[k] = pieces[k].sum;
+                if (!pieces[k].in_order || (any && !(pieces[k].first >= look->last))) {
+                    look->in_order = false;
+                }
+                look->last = pieces[k].last;
+                any = true;
+                look->count += batch.size[k];
+            }
+            look->sum = raw_add_pieces(look->sum, sums, batch.count);
+        });
+}
+
+// The bin of value v in a histogram whose upper edges of every bin but the
+// last are `tops` (nondecreasing): the first bin whose edge v does not
+// exceed, else the last bin.
+int32_t bin_of(double v, const double* tops, int32_t nbins) {
+    int32_t lo = 0;
+    int32_t hi = nbins - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (v <= tops[mid]) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// Counts the values of a list that stands in order into the bins, piece by
+// piece on the workers: a piece's values run from the bin of its first
+// value up, so the pieces' bins overlap at most where one piece ends and
+// the next begins.  Each piece keeps the count of its first bin to itself
+// and adds the others straight into the bins, which no other piece
+// touches.  Returns the sum of the squares of the values' distances from
+// `mean`, piece by piece as raw_variance takes it, and in *last_bin the bin
+// of the last value.
+double count_in_order(const raw_node* first, freq_bin* bins, const double* tops, int32_t nbins,
+                      bool discrete, double mean, int32_t* last_bin) {
+    struct piece_count {
+        double squares;
+        int32_t first_bin;
+        int32_t last_bin;
+        size_t first_count;
+    };
+    double total = 0.0;
+    *last_bin = 0;
+    piece_count pieces[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_count pc{0.0, 0, 0, 0};
+            int32_t b = -1;
+            raw_piece_each(from, size, [&](double value) {
+                double v = value;
+                if (discrete) {
+                    // A list in order between two ends that round lies
+                    // within their range.
+                    int16_t r = 0;
+                    round_i16(v, &r);
+                    v = r;
+                }
+                if (b < 0) {
+                    b = bin_of(v, tops, nbins);
+                    pc.first_bin = b;
+                }
+                while (b + 1 < nbins && !(v <= tops[b])) ++b;
+                if (b == pc.first_bin) {
+                    ++pc.first_count;
+                } else {
+                    bins[b].count += 1.0;
+                }
+                const double d = value - mean;
+                pc.squares += d * d;
+            });
+            pc.last_bin = b;
+            pieces[k] = pc;
+        },
+        [&](const raw_batch& batch) {
+            double sums[RAW_BATCH];
+            for (size_t k = 0; k < batch.count; ++k) {
+                sums[k] = pieces[k].squares;
+                bins[pieces[k].first_bin].count += static_cast<double>(pieces[k].first_count);
+                *last_bin = pieces[k].last_bin;
+            }
+            total = raw_add_pieces(total, sums, batch.count);
+        });
+    return total;
 }
 
 }  // namespace
@@ -136,26 +290,28 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     if (discrete && round_discrete(first->value, &fd->xmin) == 0) {
         return give_up(fd, nullptr, &status);
     }
-    // One walk finds the order faults, the last value and the sum for the
-    // mean; a second one fills the bins and sums the squares about the
-    // mean.  Each sum is taken in list order, as raw_mean and raw_variance
-    // take it, so the figures are theirs to the last bit.
-    const raw_node* last = first;
-    // The sum starts at 0 as raw_mean's does, which turns a first -0 into 0.
-    double sum = 0.0 + first->value;
-    size_t n = 1;
-    for (const raw_node* p = first->next; p != nullptr; p = p->next) {
-        if (p->value < last->value) {
-            std::snprintf(msgbuf, MSGBUF_SIZE, "Raw data list is out of order, %g is before %g.",
-                          last->value, p->value);
-            error_box(msgbuf);
+    // The first pass finds the sum for the mean, the number of values, the
+    // last value and whether the list stands in order; the second counts
+    // the bins and sums the squares about the mean.  Each sum is taken
+    // piece by piece as raw_mean and raw_variance take it, so the figures
+    // are theirs to the last bit.
+    list_look look;
+    look_at_list(first, &look);
+    if (!look.in_order) {
+        // Each value smaller than the one before it is shown, in list order.
+        const raw_node* last = first;
+        for (const raw_node* p = first->next; p != nullptr; p = p->next) {
+            if (p->value < last->value) {
+                std::snprintf(msgbuf, MSGBUF_SIZE,
+                              "Raw data list is out of order, %g is before %g.", last->value,
+                              p->value);
+                error_box(msgbuf);
+            }
+            last = p;
         }
-        sum += p->value;
-        ++n;
-        last = p;
     }
-    fd->xmax = last->value;
-    if (discrete && round_discrete(last->value, &fd->xmax) == 0) {
+    fd->xmax = look.last;
+    if (discrete && round_discrete(look.last, &fd->xmax) == 0) {
         return give_up(fd, nullptr, &status);
     }
 
@@ -188,8 +344,9 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     }
 
     fd->bins = nullptr;
-    fd->mean = sum / static_cast<double>(n);
-    if (!std::isfinite(sum)) fd->mean = scaled_mean(first, n);
+    const size_t n = look.count;
+    fd->mean = look.sum / static_cast<double>(n);
+    if (!std::isfinite(look.sum)) fd->mean = scaled_mean(first, n);
     const double mean = fd->mean;
     // A single value has no variance; raw_variance says so.
     if (n < 2) raw_variance(first, mean, &fd->variance);
@@ -203,51 +360,81 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
         bell();
         return give_up(fd, nullptr, &status);
     }
-
-    const raw_node* at = first;
-    double squares = 0.0;
-    double total = 0.0;
+    // The upper edge of every bin but the last: a value belongs to the
+    // first bin whose edge it does not exceed, so one on an edge belongs to
+    // the lower bin.
+    const size_t tops_bytes = static_cast<size_t>(nbins - 1) * sizeof(double);
+    auto* tops = static_cast<double*>(sys_alloc(tops_bytes));
+    if (tops == nullptr) {
+        bell();
+        return give_up(fd, bins, &status);
+    }
+    bool rising = true;
     for (int32_t k = 0; k < nbins; ++k) {
         freq_bin* b = &bins[k];
         b->lo = discrete ? fd->xmin + k : fd->bin_width * k + fd->xmin;
         b->x = discrete ? b->lo : b->lo + fd->bin_width / 2;
+        b->count = 0.0;
         b->next = k + 1 < nbins ? &bins[k + 1] : nullptr;
-        size_t count = 0;
         if (k + 1 < nbins) {
-            // A value on an upper edge belongs to the lower bin.
-            const double top = b->lo + fd->bin_width;
-            for (;;) {
-                if (at == nullptr) {
-                    std::snprintf(msgbuf, MSGBUF_SIZE,
-                                  "Ran out of data xmax=%f, bin=%d, numbins=%d", fd->xmax,
-                                  static_cast<int>(k), static_cast<int>(*numbins));
-                    error_box(msgbuf);
-                    return give_up(fd, bins, &status);
-                }
+            tops[k] = b->lo + fd->bin_width;
+            if (!(k == 0 ? tops[k] == tops[k] : tops[k] >= tops[k - 1])) rising = false;
+        }
+    }
+
+    // The walk moves from bin to bin and never back; the data running out
+    // before it reaches the last bin leave the build without one.
+    int32_t reached = 0;
+    double squares = 0.0;
+    bool failed = false;
+    if (look.in_order && rising) {
+        squares = count_in_order(first, bins, tops, nbins, discrete, mean, &reached);
+    } else {
+        // The same walk by this thread alone, with the squares summed piece
+        // by piece as the workers sum them.
+        double piece = 0.0;
+        size_t in_piece = 0;
+        for (const raw_node* at = first; at != nullptr; at = at->next) {
+            // The last bin takes every value left without a look at it.
+            if (reached + 1 < nbins) {
                 double v = at->value;
-                if (discrete && round_discrete(v, &v) == 0) return give_up(fd, bins, &status);
-                if (!(v <= top)) break;
-                const double d = at->value - mean;
-                squares += d * d;
-                ++count;
-                at = at->next;
+                if (discrete && round_discrete(v, &v) == 0) {
+                    failed = true;
+                    break;
+                }
+                while (reached + 1 < nbins && !(v <= tops[reached])) ++reached;
             }
-        } else {
-            for (; at != nullptr; at = at->next) {
-                const double d = at->value - mean;
-                squares += d * d;
-                ++count;
+            bins[reached].count += 1.0;
+            const double d = at->value - mean;
+            piece += d * d;
+            if (++in_piece == RAW_PIECE) {
+                squares += piece;
+                piece = 0.0;
+                in_piece = 0;
             }
         }
-        b->count = static_cast<double>(count);
-        total += b->count;
+        if (in_piece > 0) squares += piece;
+    }
+    sys_release(tops, tops_bytes);
+    if (failed) return give_up(fd, bins, &status);
+    if (reached + 1 < nbins) {
+        std::snprintf(msgbuf, MSGBUF_SIZE, "Ran out of data xmax=%f, bin=%d, numbins=%d", fd->xmax,
+                      static_cast<int>(reached), static_cast<int>(*numbins));
+        error_box(msgbuf);
+        return give_up(fd, bins, &status);
+    }
+
+    double total = 0.0;
+    for (int32_t k = 0; k < nbins; ++k) {
+        const double count = bins[k].count;
+        total += count;
         if (k == 0) {
-            fd->ymin = b->count;
-            fd->ymax = b->count;
-        } else if (b->count < fd->ymin) {
-            fd->ymin = b->count;
-        } else if (b->count > fd->ymax) {
-            fd->ymax = b->count;
+            fd->ymin = count;
+            fd->ymax = count;
+        } else if (count < fd->ymin) {
+            fd->ymin = count;
+        } else if (count > fd->ymax) {
+            fd->ymax = count;
         }
     }
     if (n >= 2) {
@@ -287,12 +474,14 @@ int16_t raw_mean(raw_node* first, double* mean) {
         error_box("Can't calculate the mean - no points.");
         return 0;
     }
-    double sum = 0.0;
     size_t n = 0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        sum += p->value;
-        ++n;
-    }
+    const double sum = raw_list_sum(
+        first,
+        [](double v, double* term) {
+            *term = v;
+            return true;
+        },
+        &n);
     *mean = sum / static_cast<double>(n);
     if (!std::isfinite(sum)) *mean = scaled_mean(first, n);
     return 255;
@@ -311,14 +500,16 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
     // The squares are taken about the mean: the shortcut of the sum of
     // squares less n times the squared mean cancels to rounding noise (or
     // below zero) when the spread is small against the values.
-    double sum = 0.0;
     size_t n = 0;
-    for (const raw_node* p = first; p != nullptr; p = p->next) {
-        const double d = p->value - mean;
-        sum += d * d;
-        ++n;
-    }
-    *variance = sum / static_cast<double>(n - 1);
+    const double squares = raw_list_sum(
+        first,
+        [mean](double v, double* term) {
+            const double d = v - mean;
+            *term = d * d;
+            return true;
+        },
+        &n);
+    *variance = squares / static_cast<double>(n - 1);
     if (!std::isnormal(*variance)) {
         double log_variance = 0.0;
         scaled_variance(first, mean, n, variance, &log_variance);

@@ -3,6 +3,8 @@
 
 #include "data/keysort.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -15,16 +17,20 @@ namespace {
 
 // ---- the sort ---------------------------------------------------------------
 
-// The keys are sorted most significant digit first: a pass spreads a range
-// over 2048 buckets by the 11 bits below the bits that all its keys share,
-// and each bucket is sorted on its own.  Large ranges are spread by all the
-// workers, one range at a time; the small buckets, which fit in a
-// processor's cache, are sorted by the workers side by side, each with a
-// least significant digit radix sort.  Equal keys are the same bits, so the
-// result is the same whatever the order in which the work is done.
+// The keys are sorted most significant digit first.  A range of more than
+// PARALLEL_SPREAD keys is spread over 2048 buckets by the 11 bits below the
+// bits that all its keys share, by all the workers at once, until every
+// bucket is smaller.  The rest is done in rounds: the workers take the
+// ranges side by side, the largest first; one of at most SMALL_SORT keys,
+// which fits in a processor's cache, is sorted whole, a larger one spread
+// over 256 buckets by its next byte, and its large buckets make the next
+// round.  So no worker spends long on a range while the others wait,
+// however the keys cluster.  Equal keys are the same bits, so the result is
+// the same whatever the order in which the work is done.
 constexpr int DIGIT_BITS = 11;
 constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
 constexpr size_t SMALL_SORT = size_t{1} << 14;
+constexpr size_t PARALLEL_SPREAD = size_t{1} << 20;
 constexpr size_t MIN_CHUNK = size_t{1} << 16;
 constexpr size_t MAX_CHUNKS = 256;
 
@@ -39,20 +45,33 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
     }
 }
 
-// Sorts the n keys of `data`, which share every bit from `bits` up, with
-// `other` as scratch; the result ends in `data` when keep_in_data is true,
-// else in `other`.  Runs on the calling thread alone: most significant
-// byte first, down to runs short enough for an insertion sort.
-void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
-    constexpr size_t INSERTION_SORT = 32;
-    while (n > INSERTION_SORT && bits > 0) {
-        const int shift = bits > 8 ? bits - 8 : 0;
-        uint32_t starts[257];
-        std::memset(starts, 0, sizeof starts);
+// Spreads the n keys of `data`, which share every bit from *bits up, over
+// `other` by the byte below the bits they share, stably; *bits comes down
+// past every byte that all of them share, to the bottom of the byte spread
+// by, and `starts` gets the first place of every bucket and, at 256, n.
+// False, with nothing moved and *bits 0, when all the keys are equal.
+bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uint32_t starts[257]) {
+    bool looked = false;
+    while (*bits > 0) {
+        const int shift = *bits > 8 ? *bits - 8 : 0;
+        std::memset(starts, 0, 257 * sizeof(uint32_t));
         for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
+        *bits = shift;
         if (starts[((data[0] >> shift) & 0xFF) + 1] == n) {
-            // Every key has this byte: it is shared as well.
-            bits = shift;
+            // Every key has this byte: it is shared as well.  One look at
+            // all of them finds the bits they share below it too (a range
+            // of equal keys has nothing left to spread).
+            if (!looked) {
+                looked = true;
+                uint64_t any = 0;
+                uint64_t all = ~uint64_t{0};
+                for (size_t i = 0; i < n; ++i) {
+                    any |= data[i];
+                    all &= data[i];
+                }
+                const uint64_t differ = (any ^ all) & ((uint64_t{1} << shift) - 1);
+                *bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
+            }
             continue;
         }
         for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
@@ -62,6 +81,19 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             const uint64_t k = data[i];
             other[place[(k >> shift) & 0xFF]++] = k;
         }
+        return true;
+    }
+    return false;
+}
+
+// Sorts the n keys of `data`, which share every bit from `bits` up, with
+// `other` as scratch; the result ends in `data` when keep_in_data is true,
+// else in `other`.  Runs on the calling thread alone: most significant
+// byte first, down to runs short enough for an insertion sort.
+void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
+    constexpr size_t INSERTION_SORT = 32;
+    uint32_t starts[257];
+    if (n > INSERTION_SORT && spread_byte(data, other, n, &bits, starts)) {
         // The buckets lie in `other` now; each goes where the whole run
         // wants its result.  Short ones are finished here, on the way.
         uint64_t* const to = keep_in_data ? data : other;
@@ -71,7 +103,7 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             if (size <= INSERTION_SORT) {
                 insertion_sort(other + at, to + at, size);
             } else {
-                small_sort(other + at, data + at, size, shift, !keep_in_data);
+                small_sort(other + at, data + at, size, bits, !keep_in_data);
             }
         }
         return;
@@ -134,40 +166,177 @@ bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* 
     return true;
 }
 
-// Sorts the m keys of `data`, which share every bit from `bits` up, as
-// small_sort does, spreading large ranges first.  `table` holds the chunk
-// counts of a spread (MAX_CHUNKS rows of DIGITS).
-void sort_range(uint64_t* data, uint64_t* other, size_t m, int bits, bool keep_in_data,
-                size_t* table) {
-    while (m > SMALL_SORT && bits > 0) {
-        // Fewer than DIGIT_BITS bits left: the digit takes some shared bits
-        // too, which put every key in the same part of the buckets.
-        const int shift = bits > DIGIT_BITS ? bits - DIGIT_BITS : 0;
+// A range of keys still to be sorted: `size` keys from place `at`, which
+// share every bit from `bits` up.  Its keys lie in the scratch half when
+// `in_scratch` is set; its result always goes to the keys' own half.
+struct key_range {
+    size_t at;
+    size_t size;
+    int bits;
+    bool in_scratch;
+};
+
+// The ranges of one round, in a growing array.
+struct range_list {
+    key_range* items;
+    size_t count;
+    size_t capacity;
+};
+
+void release_ranges(range_list* list) {
+    if (list->items != nullptr) sys_release(list->items, list->capacity * sizeof(key_range));
+    *list = range_list{nullptr, 0, 0};
+}
+
+// Adds a range; 0 when memory ran out.
+int16_t push_range(range_list* list, const key_range& r) {
+    if (list->count == list->capacity) {
+        const size_t bigger = list->capacity == 0 ? 256 : list->capacity * 2;
+        auto* grown = static_cast<key_range*>(sys_alloc(bigger * sizeof(key_range)));
+        if (grown == nullptr) return 0;
+        if (list->count > 0) std::memcpy(grown, list->items, list->count * sizeof(key_range));
+        if (list->items != nullptr) sys_release(list->items, list->capacity * sizeof(key_range));
+        list->items = grown;
+        list->capacity = bigger;
+    }
+    list->items[list->count++] = r;
+    return 255;
+}
+
+// How many of the bits below `shift` the m keys of `data` still need to be
+// told apart: those up to the highest in which any two differ (0 when they
+// are equal there).  The workers look at a part of the keys each.
+int bits_that_differ(const uint64_t* data, size_t m, int shift) {
+    std::atomic<uint64_t> any{0};
+    std::atomic<uint64_t> all{~uint64_t{0}};
+    machine::parallel_for(m, MIN_CHUNK, [&](size_t begin, size_t end) {
+        uint64_t part_any = 0;
+        uint64_t part_all = ~uint64_t{0};
+        for (size_t i = begin; i < end; ++i) {
+            part_any |= data[i];
+            part_all &= data[i];
+        }
+        any.fetch_or(part_any);
+        all.fetch_and(part_all);
+    });
+    const uint64_t differ = (any.load() ^ all.load()) & ((uint64_t{1} << shift) - 1);
+    return differ == 0 ? 0 : 64 - std::countl_zero(differ);
+}
+
+// Spreads a range of more than PARALLEL_SPREAD keys with all the workers,
+// and its large buckets again, one at a time; every bucket of at most
+// PARALLEL_SPREAD keys goes to `list` for the rounds.  0 when memory ran
+// out.
+int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* table,
+                     range_list* list) {
+    while (r.size > PARALLEL_SPREAD && r.bits > 0) {
+        uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
+        uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
+        const int shift = r.bits > DIGIT_BITS ? r.bits - DIGIT_BITS : 0;
         size_t starts[DIGITS + 1];
-        if (!spread(data, other, m, shift, starts, table)) {
-            // Every key has the same digit: those bits are shared as well.
-            bits = shift;
+        if (!spread(data, other, r.size, shift, starts, table)) {
+            // Every key has the same digit: those bits are shared as well,
+            // and so may many below them.
+            r.bits = bits_that_differ(data, r.size, shift);
             continue;
         }
-        // The buckets now lie in `other`; each wants its result where the
-        // whole range wants it, which is its own scratch when keep_in_data.
-        machine::parallel_for(DIGITS, 1, [&](size_t begin, size_t end) {
-            for (size_t d = begin; d < end; ++d) {
-                const size_t size = starts[d + 1] - starts[d];
-                if (size <= SMALL_SORT) {
-                    small_sort(other + starts[d], data + starts[d], size, shift, !keep_in_data);
-                }
-            }
-        });
         for (size_t d = 0; d < DIGITS; ++d) {
-            const size_t size = starts[d + 1] - starts[d];
+            const key_range bucket{r.at + starts[d], starts[d + 1] - starts[d], shift,
+                                   !r.in_scratch};
+            if (bucket.size == 0) continue;
+            const int16_t ok = bucket.size > PARALLEL_SPREAD
+                                   ? spread_large(keys, scratch, bucket, table, list)
+                                   : push_range(list, bucket);
+            if (ok == 0) return 0;
+        }
+        return 255;
+    }
+    return push_range(list, r);
+}
+
+// The buckets of more than SMALL_SORT keys that one serial spread of a
+// range of `size` keys can leave.
+size_t large_buckets(size_t size) {
+    return std::min<size_t>(256, size / (SMALL_SORT + 1));
+}
+
+// Sorts a range of at most SMALL_SORT keys at once; a larger one is spread
+// over 256 buckets by the byte below its shared bits, the small buckets are
+// sorted at once and the large ones written to `out` (which has room for
+// large_buckets(r.size)) for the next round.  Returns how many were written.
+size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out) {
+    uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
+    uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
+    int bits = r.bits;
+    uint32_t starts[257];
+    if (r.size > SMALL_SORT && spread_byte(data, other, r.size, &bits, starts)) {
+        size_t written = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t size = starts[b + 1] - starts[b];
             if (size > SMALL_SORT) {
-                sort_range(other + starts[d], data + starts[d], size, shift, !keep_in_data, table);
+                out[written++] = key_range{r.at + starts[b], size, bits, !r.in_scratch};
+            } else {
+                small_sort(other + starts[b], data + starts[b], size, bits, r.in_scratch);
             }
         }
-        return;
+        return written;
     }
-    small_sort(data, other, m, bits, keep_in_data);
+    small_sort(data, other, r.size, bits, !r.in_scratch);
+    return 0;
+}
+
+// Sorts every range of the list, in rounds: the workers take the ranges of
+// a round side by side, the largest first, and the large buckets they leave
+// make the next round.  The list is emptied; 0 when memory ran out.
+int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list) {
+    while (list->count > 0) {
+        key_range* const ranges = list->items;
+        const size_t count = list->count;
+        std::sort(ranges, ranges + count,
+                  [](const key_range& a, const key_range& b) { return a.size > b.size; });
+        // Each range writes its large buckets to places of its own: range i
+        // from first[i] on, and says in made[i] how many it wrote.
+        size_t room = 0;
+        for (size_t i = 0; i < count; ++i) room += large_buckets(ranges[i].size);
+        range_list next{nullptr, 0, 0};
+        size_t* first = nullptr;
+        const size_t marks_bytes = 2 * count * sizeof(size_t);
+        if (room > 0) {
+            next.items = static_cast<key_range*>(sys_alloc(room * sizeof(key_range)));
+            next.capacity = room;
+            first = static_cast<size_t*>(sys_alloc(marks_bytes));
+            if (next.items == nullptr || first == nullptr) {
+                if (first != nullptr) sys_release(first, marks_bytes);
+                release_ranges(&next);
+                release_ranges(list);
+                return 0;
+            }
+            size_t at = 0;
+            for (size_t i = 0; i < count; ++i) {
+                first[i] = at;
+                at += large_buckets(ranges[i].size);
+            }
+        }
+        size_t* const made = first != nullptr ? first + count : nullptr;
+        key_range* const out = next.items;
+        machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const size_t n = sort_step(keys, scratch, ranges[i], out + (first ? first[i] : 0));
+                if (made != nullptr) made[i] = n;
+            }
+        });
+        // The buckets left close up, in the order of their ranges.
+        if (room > 0) {
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t k = 0; k < made[i]; ++k) out[next.count++] = out[first[i] + k];
+            }
+            sys_release(first, marks_bytes);
+        }
+        release_ranges(list);
+        *list = next;
+    }
+    release_ranges(list);
+    return 255;
 }
 
 }  // namespace
@@ -179,12 +348,20 @@ int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, 
         small_sort(keys, scratch, n, bits, true);
         return 255;
     }
-    const size_t table_bytes = MAX_CHUNKS * DIGITS * sizeof(size_t);
-    auto* table = static_cast<size_t*>(sys_alloc(table_bytes));
-    if (table == nullptr) return 0;
-    sort_range(keys, scratch, n, bits, true, table);
-    sys_release(table, table_bytes);
-    return 255;
+    range_list list{nullptr, 0, 0};
+    const key_range all{0, n, bits, false};
+    int16_t ok = 255;
+    if (n > PARALLEL_SPREAD) {
+        const size_t table_bytes = MAX_CHUNKS * DIGITS * sizeof(size_t);
+        auto* table = static_cast<size_t*>(sys_alloc(table_bytes));
+        ok = table != nullptr ? spread_large(keys, scratch, all, table, &list) : 0;
+        if (table != nullptr) sys_release(table, table_bytes);
+    } else {
+        ok = push_range(&list, all);
+    }
+    if (ok != 0) ok = sort_rounds(keys, scratch, &list);
+    release_ranges(&list);
+    return ok;
 }
 
 }  // namespace data_reading

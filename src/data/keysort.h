@@ -65,7 +65,7 @@ inline void add_summary(key_summary* s, const key_summary& next) {
 }
 
 // Sorts the n keys into ascending order in place, using `scratch` of the
-// same size; 0 when memory for the chunk counts ran out.
+// same size; 0 when memory for the sort's tables ran out.
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest);
 
 }  // namespace data_reading

@@ -2,6 +2,8 @@
 // list built at once from values already in order, and its release.
 #include "data/rawlist.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +28,67 @@ size_t linked_run(const raw_node* n, size_t room) {
     return run;
 }
 
+// Links tested by one worker at a time when a long stretch of a block is
+// checked for the nodes that follow each other.
+constexpr size_t LINK_CHUNK = size_t{1} << 16;
+
+// As linked_run, for up to `limit` nodes of a block: a long stretch is
+// tested by the workers, a part each, and the first broken link of any part
+// ends the run.
+size_t contiguous_run(const raw_node* n, size_t limit) {
+    if (limit <= LINK_CHUNK) return linked_run(n, limit);
+    std::atomic<size_t> broken{limit - 1};
+    machine::parallel_for(limit - 1, LINK_CHUNK, [&](size_t begin, size_t end) {
+        // A part after a break already found has nothing to add.
+        if (begin >= broken.load(std::memory_order_relaxed)) return;
+        for (size_t i = begin; i < end; ++i) {
+            if (n[i].next != &n[i + 1]) {
+                size_t seen = broken.load(std::memory_order_relaxed);
+                while (i < seen && !broken.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+        }
+    });
+    return broken.load() + 1;
+}
+
 }  // namespace
+
+void raw_batch_from(const raw_node* from, raw_batch* batch) {
+    batch->count = 0;
+    size_t in_piece = 0;  // nodes of the batch's last piece, until it is full
+    const raw_node* at = from;
+    while (at != nullptr) {
+        size_t wanted = (RAW_BATCH - batch->count) * RAW_PIECE;
+        if (in_piece > 0) wanted += RAW_PIECE - in_piece;
+        if (wanted == 0) break;
+        const size_t room = pool_room(&raw_node_pool, at, sizeof(raw_node));
+        const size_t run = room == 0 ? 1 : contiguous_run(at, std::min(room, wanted));
+        // The run's nodes lie side by side: the pieces they fill are cut
+        // by counting.
+        const raw_node* p = at;
+        for (size_t left = run; left > 0;) {
+            if (in_piece == 0) {
+                batch->first[batch->count] = p;
+                batch->size[batch->count] = 0;
+                ++batch->count;
+            }
+            const size_t take = std::min(left, RAW_PIECE - in_piece);
+            batch->size[batch->count - 1] += take;
+            in_piece = in_piece + take == RAW_PIECE ? 0 : in_piece + take;
+            p += take;
+            left -= take;
+        }
+        at = p[-1].next;
+    }
+    batch->rest = at;
+}
+
+double raw_add_pieces(double total, const double* sums, size_t count) {
+    for (size_t k = 0; k < count; ++k) total += sums[k];
+    return total;
+}
 
 void raw_list_insert(raw_node** head, raw_node** cursor, raw_node* node) {
     if (*head == nullptr) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/cpu.h"
+
 struct raw_node {
     double value;
     raw_node* next;
@@ -21,3 +23,87 @@ int16_t free_raw_list(raw_node** head);
 int16_t raw_list_build(const double* values, size_t n, raw_node** head);
 // Number of nodes of a list.
 long raw_count(const raw_node* head);
+
+// ---- passes over the list, piece by piece ----
+//
+// A long pass over the list (a sum, the histogram's counts) goes piece by
+// piece: RAW_PIECE nodes from the head, the last piece shorter.  Each piece
+// is worked through on its own, in list order, on the machine's workers,
+// and the results of the pieces are then combined one after the other in
+// list order.  The pieces depend only on the list, never on the number of
+// workers, so one worker and many give the same result to the last bit.
+// The pieces are handed out in batches, so that a pass needs no memory of
+// its own however long the list is.
+constexpr size_t RAW_PIECE = 32768;
+constexpr size_t RAW_BATCH = 64;
+
+struct raw_batch {
+    const raw_node* first[RAW_BATCH];  // the first node of each piece
+    size_t size[RAW_BATCH];            // and its number of nodes
+    size_t count;                      // pieces in the batch
+    const raw_node* rest;              // the first node after the batch; null at the end
+};
+
+// Fills the batch with the pieces that begin at `from`, which must be the
+// head or the `rest` of the batch before.
+void raw_batch_from(const raw_node* from, raw_batch* batch);
+
+// `total` with the sums of `count` pieces added to it in order: how the
+// pieces' sums of a pass are combined, batch after batch, from 0.
+double raw_add_pieces(double total, const double* sums, size_t count);
+
+// Visits the values of a piece in list order.
+template <typename Visit>
+void raw_piece_each(const raw_node* first, size_t count, Visit visit) {
+    const raw_node* p = first;
+    for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
+}
+
+// A pass over the list: on the workers, piece(k, first, size) for each
+// piece k of a batch (its first node and its number of nodes); then, on
+// this thread, done(batch), where the pieces' results are combined in list
+// order; batch after batch.
+template <typename Piece, typename Done>
+void raw_pass(const raw_node* first, Piece piece, Done done) {
+    raw_batch batch;
+    for (const raw_node* at = first; at != nullptr; at = batch.rest) {
+        raw_batch_from(at, &batch);
+        machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) piece(k, batch.first[k], batch.size[k]);
+        });
+        done(static_cast<const raw_batch&>(batch));
+    }
+}
+
+// The sum over the list of the terms that term(v, &t) gives (it returns
+// false for a value that gives none), piece by piece on the workers, the
+// pieces' sums added in list order to 0.  *count, when asked for, gets the
+// number of terms.
+template <typename Term>
+double raw_list_sum(const raw_node* first, Term term, size_t* count) {
+    double total = 0.0;
+    size_t terms = 0;
+    double sums[RAW_BATCH];
+    size_t counts[RAW_BATCH];
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            double sum = 0.0;
+            size_t n = 0;
+            raw_piece_each(from, size, [&](double v) {
+                double t = 0.0;
+                if (term(v, &t)) {
+                    sum += t;
+                    ++n;
+                }
+            });
+            sums[k] = sum;
+            counts[k] = n;
+        },
+        [&](const raw_batch& batch) {
+            total = raw_add_pieces(total, sums, batch.count);
+            for (size_t k = 0; k < batch.count; ++k) terms += counts[k];
+        });
+    if (count != nullptr) *count = terms;
+    return total;
+}

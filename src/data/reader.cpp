@@ -28,6 +28,7 @@
 #include "data/rawlist.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
+#include "machine/memory.h"
 
 using namespace data_reading;
 
@@ -149,6 +150,8 @@ struct round_space {
     size_t piece_capacity;
     uint64_t* slots;
     size_t slot_capacity;
+    char* spare;  // a second buffer of the reader's size, which the next round is read into
+    size_t spare_size;
 };
 
 // Makes an array of `count` elements of `size` bytes available, replacing
@@ -169,6 +172,7 @@ int16_t ensure_space(void** array, size_t* capacity, size_t count, size_t size) 
 void release_round_space(round_space* r) {
     if (r->pieces != nullptr) sys_release(r->pieces, r->piece_capacity * sizeof(text_piece));
     if (r->slots != nullptr) sys_release(r->slots, r->slot_capacity * sizeof(uint64_t));
+    if (r->spare != nullptr) sys_release(r->spare, r->spare_size);
     *r = round_space{};
 }
 
@@ -190,6 +194,8 @@ int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
     size = std::max(size, wanted);
     auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), size));
     if (block == nullptr) return 0;
+    // The keys, the sort's scratch and then the nodes fill the block.
+    machine::mem_expect_dense(block, size * sizeof(raw_node));
     auto* keys = reinterpret_cast<uint64_t*>(block);
     const size_t held = s->summary.count;
     if (held > 0) {
@@ -206,9 +212,11 @@ int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
 
 // Converts the whole lines [in->pos, cut) of the buffer: the pieces in
 // parallel, then, in file order, the boxes of their bad lines and their
-// keys added to the store.  `line` is the number of the first line.  0
-// when memory ran out.
-int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, int64_t* line) {
+// keys added to the store.  `line` is the number of the first line.  When
+// `next` is given, this thread reads the stream into it meanwhile.  0 when
+// memory ran out.
+int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, int64_t* line,
+                   data_reader* next) {
     const char* text = in->buf;
     const size_t bytes = cut - in->pos;
     // Every piece but the last holds at least PIECE_BYTES.
@@ -244,9 +252,14 @@ int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, 
 
     text_piece* const all = r->pieces;
     uint64_t* const out = r->slots;
-    machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+    const auto parse = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) parse_piece(text, &all[i], out);
-    });
+    };
+    if (next != nullptr) {
+        machine::parallel_for_beside(count, 1, parse, [next] { read_more(next); });
+    } else {
+        machine::parallel_for(count, 1, parse);
+    }
 
     // The boxes come from this thread alone, in the order of the lines.
     size_t values = 0;
@@ -279,19 +292,49 @@ int16_t take_lines(data_reader* in, size_t cut, round_space* r, value_store* s, 
     return 255;
 }
 
-// Reads the rest of the stream in rounds of whole lines into the store.
-// 0 when memory ran out.
+// The reader that the round after this one is read into while this one is
+// converted: the spare buffer, holding the part of a line that ends this
+// round; null when the rounds go one after the other (the stream ended, the
+// buffer is sized for a file that it holds whole, a long line is being cut,
+// the part is most of the buffer, or there is no memory for a second
+// buffer).
+data_reader* prefetch(const data_reader* in, size_t cut, round_space* r, data_reader* ahead) {
+    const size_t rest = in->len - cut;
+    if (in->at_end != 0 || in->size < READ_BLOCK || in->skipping != 0 || rest > in->size / 2) {
+        return nullptr;
+    }
+    if (r->spare_size != in->size) {
+        if (r->spare != nullptr) sys_release(r->spare, r->spare_size);
+        r->spare_size = 0;
+        r->spare = static_cast<char*>(sys_alloc(in->size));
+        if (r->spare == nullptr) return nullptr;
+        r->spare_size = in->size;
+    }
+    *ahead = *in;
+    ahead->buf = r->spare;
+    if (rest > 0) std::memcpy(ahead->buf, in->buf + cut, rest);
+    ahead->pos = 0;
+    ahead->len = rest;
+    return ahead;
+}
+
+// Reads the rest of the stream in rounds of whole lines into the store,
+// each round read while the one before it is converted.  0 when memory ran
+// out.
 int16_t read_rounds(data_reader* in, value_store* s) {
     round_space r{};
     // Line numbers are the physical lines of the file; 64 bits never wrap.
     int64_t line = 1;
     int16_t ok = 255;
     bool first_round = true;
+    data_reader ahead{};
+    bool read_ahead = false;
     for (;;) {
-        if (in->at_end == 0 && read_more(in) == 0) {
+        if (!read_ahead && in->at_end == 0 && read_more(in) == 0) {
             ok = 0;
             break;
         }
+        read_ahead = false;
         if (first_round && data_column_on() != 0) {
             // A spreadsheet file: its first lines tell the delimiter, and a
             // header line is passed over without a message.
@@ -314,9 +357,20 @@ int16_t read_rounds(data_reader* in, value_store* s) {
             if (cut > in->pos && in->buf[cut - 1] == '\r') --cut;
             while (cut > in->pos && !is_line_end(in->buf[cut - 1])) --cut;
         }
-        if (cut > in->pos && take_lines(in, cut, &r, s, &line) == 0) {
-            ok = 0;
-            break;
+        if (cut > in->pos) {
+            data_reader* next = prefetch(in, cut, &r, &ahead);
+            if (take_lines(in, cut, &r, s, &line, next) == 0) {
+                ok = 0;
+                break;
+            }
+            if (next != nullptr) {
+                // The buffers change places: the one just converted waits
+                // for the round after next.
+                next->taken = in->taken;
+                r.spare = in->buf;
+                *in = *next;
+                read_ahead = true;
+            }
         }
         if (in->at_end != 0 && in->pos >= in->len) break;
     }

@@ -12,13 +12,9 @@
 using data_reading::find_line_end;
 using data_reading::LINE_KEEP;
 using data_reading::next_line_start;
+using data_reading::READ_BLOCK;
 
 namespace {
-
-// Bytes read from the stream in one round.  A line longer than the buffer
-// keeps only its first LINE_KEEP bytes there; the rest of it is read and
-// dropped, so that no line, however long, costs more memory than this.
-constexpr size_t READ_BLOCK = size_t{8} << 20;
 
 // A line longer than the full buffer, which holds its start: the first
 // LINE_KEEP bytes stay, the rest goes up to the line end (which stays, with

@@ -33,6 +33,12 @@ void reader_close(data_reader* in);
 // For the reader's own files.
 namespace data_reading {
 
+// Bytes read from the stream in one round.  A line longer than the buffer
+// keeps only its first LINE_KEEP bytes there; the rest of it is read and
+// dropped, so that no line, however long, costs more memory than this.  A
+// smaller buffer is one sized for a file that it holds whole.
+constexpr size_t READ_BLOCK = size_t{8} << 20;
+
 // Moves the bytes not yet handed out to the front of the buffer, makes room
 // when it is full (a small buffer grows, a full-sized one cuts the one long
 // line it holds), and reads more of the stream after them; the rest of a

@@ -184,23 +184,26 @@ int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
         return 0;
     }
     // Values of 0 or less have no logarithm and take no part, in the count
-    // as in the sums.
-    long n = 0;
-    double sum = 0.0;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) {
-            sum += std::log(node->value);
-            ++n;
-        }
-    }
+    // as in the sums.  Both sums go piece by piece on the workers.
+    size_t n = 0;
+    const double sum = raw_list_sum(
+        raw_list,
+        [](double v, double* term) {
+            if (!(v > 0)) return false;
+            *term = std::log(v);
+            return true;
+        },
+        &n);
     double m = sum / static_cast<double>(n);
-    double squares = 0.0;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) {
-            double d = std::log(node->value) - m;
-            squares += d * d;
-        }
-    }
+    const double squares = raw_list_sum(
+        raw_list,
+        [m](double v, double* term) {
+            if (!(v > 0)) return false;
+            const double d = std::log(v) - m;
+            *term = d * d;
+            return true;
+        },
+        nullptr);
     table->p1[DT_LOGNORMAL] = m;
     table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
     int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);

@@ -103,17 +103,72 @@ struct weib_progress {
 };
 
 // Counts the positive values and finds the extremes, without keeping
-// anything.
+// anything: the workers take the pieces of the list (the count, the
+// largest and the smallest do not depend on the order in which the pieces'
+// figures are put together).
 void weib_scan(weib_values* v) {
     *v = {};
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        const double x = node->value;
-        if (!(x > 0)) continue;
-        if (v->n == 0 || x > v->top) v->top = x;
-        if (v->n == 0 || x < v->bottom) v->bottom = x;
-        ++v->n;
-    }
+    struct piece_scan {
+        long n;
+        double top;
+        double bottom;
+    };
+    piece_scan pieces[RAW_BATCH];
+    raw_pass(
+        raw_list,
+        [&](size_t k, const raw_node* from, size_t size) {
+            piece_scan ps{0, 0.0, 0.0};
+            raw_piece_each(from, size, [&](double x) {
+                if (!(x > 0)) return;
+                if (ps.n == 0 || x > ps.top) ps.top = x;
+                if (ps.n == 0 || x < ps.bottom) ps.bottom = x;
+                ++ps.n;
+            });
+            pieces[k] = ps;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) {
+                const piece_scan& ps = pieces[k];
+                if (ps.n == 0) continue;
+                if (v->n == 0 || ps.top > v->top) v->top = ps.top;
+                if (v->n == 0 || ps.bottom < v->bottom) v->bottom = ps.bottom;
+                v->n += ps.n;
+            }
+        });
     v->log_top = std::log(v->top);
+}
+
+// Writes number_of(x) for every positive value x of raw_list into `out`,
+// in list order: the workers take the pieces of the list, each writing its
+// own after those of the pieces before it.
+template <typename Number>
+void weib_copy_positives(double* out, Number number_of) {
+    size_t placed = 0;
+    size_t place[RAW_BATCH];
+    raw_pass(
+        raw_list,
+        [&](size_t k, const raw_node* from, size_t size) {
+            size_t count = 0;
+            raw_piece_each(from, size, [&](double x) {
+                if (x > 0) ++count;
+            });
+            place[k] = count;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) {
+                const size_t count = place[k];
+                place[k] = placed;
+                placed += count;
+            }
+            machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k) {
+                    double* to = out + place[k];
+                    raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
+                        if (x > 0) *to++ = number_of(x);
+                    });
+                }
+            });
+        });
 }
 
 void weib_keep_values(weib_values* v) {
@@ -132,14 +187,7 @@ void weib_keep_values(weib_values* v) {
         v->piece_sums = nullptr;
         return;
     }
-    long i = 0;
-    for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-        if (node->value > 0) v->log_x[i++] = node->value;
-    }
-    double* log_x = v->log_x;
-    machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-        for (size_t k = lo; k < hi; ++k) log_x[k] = std::log(log_x[k]);
-    });
+    weib_copy_positives(v->log_x, [](double x) { return std::log(x); });
 }
 
 void weib_release_values(weib_values* v) {
@@ -233,14 +281,7 @@ void weib_keep_rel(weib_values* v) {
         v->rel_x = static_cast<double*>(sys_alloc(static_cast<size_t>(v->n) * sizeof(double)));
     }
     if (v->rel_x != nullptr) {
-        long i = 0;
-        for (raw_node* node = raw_list; node != nullptr; node = node->next) {
-            if (node->value > 0) v->rel_x[i++] = node->value;
-        }
-        double* rel_x = v->rel_x;
-        machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
-            for (size_t k = lo; k < hi; ++k) rel_x[k] = log_ratio(rel_x[k], top);
-        });
+        weib_copy_positives(v->rel_x, [top](double x) { return log_ratio(x, top); });
     }
     double sums[3];
     weib_three_sums(

@@ -2,6 +2,8 @@
 
 #include "machine/memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 #include <unordered_set>
@@ -38,6 +40,22 @@ uintptr_t disguised(void* block) {
 }
 
 }  // namespace
+
+void mem_expect_dense(void* block, size_t bytes) {
+    // Only the large pages that lie wholly inside the block are asked for.
+    constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t from = (start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t to = (start + bytes) & ~(LARGE_PAGE - 1);
+#ifdef MADV_HUGEPAGE
+    if (block != nullptr && to > from) {
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#else
+    (void)from;
+    (void)to;
+#endif
+}
 
 uint16_t bios_memory_kb() {
     return kConventionalKb;
@@ -80,6 +98,10 @@ bool heap_ok() {
 
 void mem_fail_after(long successes) {
     g_fail_after = successes < 0 ? -1 : successes;
+}
+
+bool mem_failure_pending() {
+    return g_fail_after >= 0;
 }
 
 void mem_set_heap_damaged(bool damaged) {

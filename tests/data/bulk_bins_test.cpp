@@ -1,11 +1,14 @@
 // The histogram of large lists, read from files or linked node by node: its
 // mean and variance are those of raw_mean and raw_variance to the last bit,
-// and every value lies in the bin the edge rule gives it.
+// every value lies in the bin the edge rule gives it, and one thread and
+// many give the same figures, estimates and boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +18,10 @@
 #include "data/messages.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
+#include "dist/estimate.h"
+#include "dist/fval.h"
+#include "dist/weibull.h"
+#include "machine/cpu.h"
 #include "machine/files.h"
 #include "support/context.h"
 
@@ -32,7 +39,10 @@ uint64_t bits_of(double v) {
 class BulkBins : public vtest::Context {
   protected:
     void SetUp() override { start_answering(); }
-    void TearDown() override { stop_answering(); }
+    void TearDown() override {
+        machine::cpu_set_workers(0);
+        stop_answering();
+    }
 };
 
 raw_node* read_list(const std::vector<double>& values) {
@@ -128,6 +138,127 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
         EXPECT_EQ(fd->total, static_cast<double>(raw_count(head)));
         EXPECT_TRUE(boxes().messages().empty());
         free_freq_dist(&fd);
+        free_raw_list(&head);
+    }
+}
+
+// Everything the histogram, the two figures and the estimators that read
+// the raw values give for a list, as bits, with the boxes they showed.
+struct Figures {
+    std::vector<uint64_t> bits;
+    std::vector<std::string> messages;
+};
+
+void add_bits(Figures* f, double v) {
+    f->bits.push_back(bits_of(v));
+}
+
+Figures figures_of(raw_node* head, vtest::Watch* boxes) {
+    Figures f;
+    boxes->clear();
+    double mean = 0;
+    double variance = 0;
+    raw_mean(head, &mean);
+    raw_variance(head, mean, &variance);
+    add_bits(&f, mean);
+    add_bits(&f, variance);
+    for (const int16_t kind : {CONTINUOUS, DISCRETE}) {
+        struct freq_dist* fd = nullptr;
+        int16_t numbins = 20;
+        if (makebins(head, &fd, &numbins, kind) == 0) {
+            f.bits.push_back(0);
+            continue;
+        }
+        for (double v : {fd->xmin, fd->xmax, fd->ymin, fd->ymax, fd->bin_width, fd->total, fd->mean,
+                         fd->variance}) {
+            add_bits(&f, v);
+        }
+        for (const freq_bin* b = fd->bins; b != nullptr; b = b->next) {
+            add_bits(&f, b->lo);
+            add_bits(&f, b->count);
+        }
+        if (kind == CONTINUOUS) {
+            raw_list = head;
+            void_fits();
+            // Started near the shape of the data, the iteration takes few
+            // passes.
+            set_field_text(weibull_b_text, "1.5");
+            EXPECT_EQ(logncalc(fd, &fit_table), 255);
+            EXPECT_EQ(weibcalc(fd, &fit_table), 255);
+            raw_list = nullptr;
+            for (const int t : {DT_LOGNORMAL, DT_WEIBULL}) {
+                add_bits(&f, fit_table.p1[t]);
+                add_bits(&f, fit_table.p2[t]);
+                add_bits(&f, fit_table.mag[t]);
+            }
+        }
+        free_freq_dist(&fd);
+    }
+    f.messages = boxes->messages();
+    return f;
+}
+
+TEST_F(BulkBins, OneThreadAndManyGiveTheSameFigures) {
+    // More than one batch of pieces, in one block (read from a file), in
+    // blocks of their own (built), with nodes linked in between, and out of
+    // order with the negative values that the Lognormal and the Weibull
+    // leave out.
+    std::mt19937_64 gen(7);
+    std::weibull_distribution<double> weibull(1.5, 100.0);
+    std::vector<double> values;
+    const size_t n = RAW_BATCH * RAW_PIECE + 70000;
+    for (size_t i = 0; i < n; ++i) values.push_back(std::round(weibull(gen) * 1e4) / 1e4);
+    std::sort(values.begin(), values.end());
+    std::vector<double> between;
+    for (int i = 0; i < 3000; ++i) between.push_back(std::round(weibull(gen) * 1e4) / 1e4);
+    // Every tenth value: a sample of the same distribution.
+    std::vector<double> tenth;
+    for (size_t i = 0; i < values.size(); i += 10) tenth.push_back(values[i]);
+    std::vector<double> disordered = tenth;
+    for (size_t i = 0; i < disordered.size(); i += 25000) disordered[i] = -disordered[i] - 1;
+
+    struct ListCase {
+        const char* name;
+        std::function<raw_node*()> make;
+    };
+    const std::vector<ListCase> cases = {
+        {"read", [&] { return read_list(values); }},
+        {"built in blocks",
+         [&] {
+             raw_node* head = nullptr;
+             raw_list_build(values.data(), values.size(), &head);
+             return head;
+         }},
+        {"read with nodes linked in",
+         [&] {
+             raw_node* head = read_list(tenth);
+             insert_single(&head, between);
+             return head;
+         }},
+        {"out of order",
+         [&] {
+             raw_node* head = nullptr;
+             raw_list_build(disordered.data(), disordered.size(), &head);
+             return head;
+         }},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw_node* head = c.make();
+        ASSERT_NE(head, nullptr);
+        Figures one;
+        for (const unsigned threads : {1u, 4u, 8u}) {
+            SCOPED_TRACE(threads);
+            machine::cpu_set_workers(threads);
+            const Figures got = figures_of(head, &boxes());
+            if (threads == 1) {
+                one = got;
+            } else {
+                EXPECT_TRUE(got.bits == one.bits);
+                EXPECT_EQ(got.messages, one.messages);
+            }
+        }
+        EXPECT_GT(one.bits.size(), 40u);
         free_raw_list(&head);
     }
 }

@@ -20,6 +20,7 @@
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "machine/console.h"
+#include "machine/cpu.h"
 #include "machine/files.h"
 #include "machine/memory.h"
 #include "support/context.h"
@@ -42,7 +43,10 @@ std::vector<uint64_t> stable_order(std::vector<double> values) {
 class BulkRead : public vtest::Context {
   protected:
     void SetUp() override { start_answering(); }
-    void TearDown() override { stop_answering(); }
+    void TearDown() override {
+        machine::cpu_set_workers(0);
+        stop_answering();
+    }
 
     int16_t parse(const std::string& text, raw_node** head) {
         machine::File* f = machine::file_open_memory(text.data(), text.size());
@@ -155,6 +159,33 @@ TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
     EXPECT_EQ(boxes().messages(), f.messages);
     free_raw_list(&head);
+}
+
+TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
+    // The same file read by one thread and by several: the same values in
+    // the same order, to the bit, and the same boxes in the same order.
+    const DataFile f = mixed_file();
+    std::vector<uint64_t> first_list;
+    std::vector<std::string> first_messages;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        machine::cpu_set_workers(threads);
+        boxes().clear();
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse(f.text, &head), 255);
+        const std::vector<uint64_t> got = bit_list(list_values(head));
+        free_raw_list(&head);
+        if (threads == 1) {
+            EXPECT_GT(boxes().messages().size(), 20u);
+            first_list = got;
+            first_messages = boxes().messages();
+            EXPECT_EQ(machine::cpu_started_workers(), 0u);
+        } else {
+            EXPECT_TRUE(got == first_list);
+            EXPECT_EQ(boxes().messages(), first_messages);
+            EXPECT_EQ(machine::cpu_started_workers(), threads - 1);
+        }
+    }
 }
 
 TEST_F(BulkRead, LinesLongerThanAnyRead) {
@@ -277,6 +308,18 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          [&](size_t, std::mt19937_64& g) {
              return g() % 1000 == 0 ? 1e300 * unit(g) : 1000.0 + unit(g) * 1e-9;
          }},
+        // More than a million values: spread by all the workers first.
+        {"a bell curve of a million values", 1050000,
+         [](size_t, std::mt19937_64& g) {
+             std::normal_distribution<double> bell(100.0, 15.0);
+             return bell(g);
+         }},
+        {"a hundred integers, a million times", 1050000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 100); }},
+        {"a million in a narrow cluster and two far outliers", 1050000,
+         [&](size_t i, std::mt19937_64& g) {
+             return i == 7 ? 1e300 : i == 8 ? -1e300 : 1000.0 + unit(g) * 1e-9;
+         }},
         {"small: one more than an insertion run", 33,
          [&](size_t, std::mt19937_64& g) { return unit(g); }},
         {"small: one more than a worker's share", 16385,
@@ -346,13 +389,18 @@ TEST_F(BulkRead, MemoryRunningOutAtAnyPoint) {
     const int32_t before = alloc_count;
     int16_t result = 0;
     long successes = 0;
-    for (; result == 0 && successes < 200; ++successes) {
+    // Every allocation of the reading fails in turn, until a reading makes
+    // no more than the successes allowed.  Some (the buffer that the next
+    // round is read into while one is converted) only make it slower.
+    bool failed_one = true;
+    for (; failed_one && successes < 200; ++successes) {
         SCOPED_TRACE(successes);
         boxes().clear();
         const uint64_t bells = machine::console_bell_count();
         machine::mem_fail_after(successes);
         raw_node* head = nullptr;
         result = parse(text, &head);
+        failed_one = !machine::mem_failure_pending();
         machine::mem_fail_after(-1);
         if (result == 0) {
             EXPECT_EQ(head, nullptr);
