@@ -114,7 +114,9 @@ std::string choose(int title_x, int item) {
 }
 
 std::string printer_type(const char* name) {
-    return choose(Utilities::PrinterType) + "wait 100\ntype " + name + "\nkey Esc\nidle\n";
+    // The dialog takes the keys once it waits for them: a wait of a fixed
+    // time would race its opening in a window on a busy machine.
+    return choose(Utilities::PrinterType) + "idle\ntype " + name + "\nkey Esc\nidle\n";
 }
 
 }  // namespace abuse

@@ -145,7 +145,7 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
         {"in a menu", "idle\nmove 80 13\nidle\nshot ready.png\n" + std::string(kHold), {}, false},
         {"in a message box",
          "idle\n" + choose(File::FileName) +
-             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+             "idle\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          {},
          false},
         // One positive value whose logarithm is 0: b never settles, and the
@@ -190,7 +190,7 @@ TEST_F(WindowAbuse, ASignalEndsTheProgramAsQuitDoes) {
          "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
         {"SIGHUP in a message box", SIGHUP,
          "idle\n" + choose(File::FileName) +
-             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+             "idle\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          "main_loop 0\n"},
     };
     for (const Case& c : cases) {
