@@ -48,6 +48,25 @@ struct key_summary {
 
 constexpr key_summary EMPTY_SUMMARY = {0, 0, 0, UINT64_MAX, 0, 0, 0, true};
 
+// The keys of the two zeros.
+constexpr uint64_t PLUS_ZERO_KEY = SIGN_BIT;
+constexpr uint64_t MINUS_ZERO_KEY = ~SIGN_BIT;
+
+// Adds key k, which follows the keys of `s` in the file, to the summary.
+inline void summary_take(key_summary* s, uint64_t k) {
+    if (s->count == 0) {
+        s->first = k;
+    } else if (k < s->last) {
+        s->ascending = false;
+    }
+    s->last = k;
+    ++s->count;
+    s->lowest = std::min(s->lowest, k);
+    s->highest = std::max(s->highest, k);
+    if (k == PLUS_ZERO_KEY) ++s->plus_zeros;
+    if (k == MINUS_ZERO_KEY) ++s->minus_zeros;
+}
+
 // Adds the summary of the stretch that follows `s` in the file.
 inline void add_summary(key_summary* s, const key_summary& next) {
     if (next.count == 0) return;

@@ -1,8 +1,10 @@
-// The data file reader: the text read in large rounds, each round cut at
-// line ends into pieces that the machine's workers convert at the same
-// time, the bad lines then reported one box each in file order, and the
-// observations put in list order inside the block of nodes that then
-// becomes the list.  The contract is data/reader.h.
+// The data file reader: a file that can be read at any offset goes in
+// pieces to the workers (data/pieces.h); any other stream (a pipe, a
+// spreadsheet file) is read from the front in large rounds, each round cut
+// at line ends into pieces that the machine's workers convert at the same
+// time, the bad lines then reported one box each in file order.  Either
+// way the observations are then put in list order inside the block of
+// nodes that becomes the list.  The contract is data/reader.h.
 //
 //   read_data_file      the File Name command's and the start-up's reader
 //   parse_data_stream   every line of a stream into a new ascending list
@@ -25,6 +27,7 @@
 #include "data/columns.h"
 #include "data/freq.h"
 #include "data/keysort.h"
+#include "data/pieces.h"
 #include "data/rawlist.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
@@ -75,7 +78,6 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
     key_summary s = EMPTY_SUMMARY;
     uint64_t lines = 0;
     uint64_t bad = 0;
-    size_t n = 0;
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
@@ -86,22 +88,8 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
             continue;
         }
         const uint64_t k = key_of(v);
-        if (n > 0 && k < out[n - 1]) s.ascending = false;
-        s.lowest = std::min(s.lowest, k);
-        s.highest = std::max(s.highest, k);
-        if (v == 0.0) {
-            if (std::signbit(v)) {
-                ++s.minus_zeros;
-            } else {
-                ++s.plus_zeros;
-            }
-        }
-        out[n++] = k;
-    }
-    s.count = n;
-    if (n > 0) {
-        s.first = out[0];
-        s.last = out[n - 1];
+        out[s.count] = k;
+        summary_take(&s, k);
     }
     piece->lines = lines;
     piece->bad_lines = bad;
@@ -129,20 +117,7 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
     }
 }
 
-// The observations in file order, as keys, kept in the block of nodes that
-// will hold the list.  A node is two words, so a block of n nodes holds the
-// n keys in its first half and gives the sort its scratch in the second;
-// once in order, the keys are turned into the nodes where they stand.  The
-// block is sized for the whole file as soon as its first round has shown
-// how many bytes a value takes.
 static_assert(sizeof(raw_node) == 2 * sizeof(uint64_t), "a node is two key words");
-
-struct value_store {
-    raw_node* block;  // null before the first value
-    uint64_t* keys;   // the words of the block
-    size_t capacity;  // nodes of the block, and so keys it can take
-    key_summary summary;
-};
 
 // Scratch of the rounds: the pieces and the slots their keys go to.
 struct round_space {
@@ -178,7 +153,7 @@ void release_round_space(round_space* r) {
 
 void release_store(value_store* s) {
     if (s->block != nullptr) pool_drop(&raw_node_pool, s->block);
-    *s = value_store{nullptr, nullptr, 0, EMPTY_SUMMARY};
+    *s = EMPTY_STORE;
 }
 
 // Makes room in the store for `wanted` keys in all, or for `expected` when
@@ -380,8 +355,6 @@ int16_t read_rounds(data_reader* in, value_store* s) {
 
 // ---- the list ----------------------------------------------------------------
 
-constexpr uint64_t MINUS_ZERO_KEY = ~SIGN_BIT;
-
 // The signs of the zeros among the n keys in file order, one bit each (1
 // for minus zero), in an array of `words` words; null when memory ran out.
 uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
@@ -391,7 +364,7 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
     size_t zero = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t k = keys[i];
-        if (k == MINUS_ZERO_KEY || k == SIGN_BIT) {
+        if (k == MINUS_ZERO_KEY || k == PLUS_ZERO_KEY) {
             if (k == MINUS_ZERO_KEY) signs[zero / 64] |= uint64_t{1} << (zero % 64);
             ++zero;
         }
@@ -444,7 +417,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
             uint64_t* zero = std::lower_bound(keys, keys + n, MINUS_ZERO_KEY);
             for (size_t i = 0; i < zeros; ++i) {
                 const bool negative = ((signs[i / 64] >> (i % 64)) & 1) != 0;
-                zero[i] = negative ? MINUS_ZERO_KEY : SIGN_BIT;
+                zero[i] = negative ? MINUS_ZERO_KEY : PLUS_ZERO_KEY;
             }
         }
         if (signs != nullptr) sys_release(signs, words * sizeof(uint64_t));
@@ -458,7 +431,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);
     *head = s->block;
-    *s = value_store{nullptr, nullptr, 0, EMPTY_SUMMARY};
+    *s = EMPTY_STORE;
     return 255;
 }
 
@@ -490,12 +463,23 @@ enum parse_outcome : int16_t { PARSE_VALUES, PARSE_NO_VALUES, PARSE_NO_MEMORY };
 // out; the head is null in both of those cases.
 parse_outcome parse_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
-    data_reader in{};
-    value_store store{nullptr, nullptr, 0, EMPTY_SUMMARY};
-    bool out_of_memory = reader_open(&in, stream) == 0;
-    if (!out_of_memory && read_rounds(&in, &store) == 0) out_of_memory = true;
-    // The text is not needed any more, whatever comes next.
-    reader_close(&in);
+    value_store store = EMPTY_STORE;
+    bool out_of_memory = false;
+    bool from_front = true;
+    // A spreadsheet file's first lines tell how the rest is read, so it is
+    // read from the front too.
+    if (data_column_on() == 0 && machine::file_positioned(stream)) {
+        const pieces_outcome read = read_pieces(stream, &store, report_bad_line);
+        out_of_memory = read == PIECES_NO_MEMORY;
+        from_front = read == PIECES_CHANGED;
+    }
+    if (from_front && !out_of_memory) {
+        data_reader in{};
+        out_of_memory = reader_open(&in, stream) == 0;
+        if (!out_of_memory && read_rounds(&in, &store) == 0) out_of_memory = true;
+        // The text is not needed any more, whatever comes next.
+        reader_close(&in);
+    }
     if (out_of_memory) {
         release_store(&store);
         bell();

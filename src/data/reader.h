@@ -22,11 +22,13 @@
 // run, whatever the number of workers: the text is cut into pieces by its
 // bytes alone, and the boxes come in the order of the lines.
 //
-// How it is built: the source (source.h) reads the stream in large rounds
-// of whole lines; the tokeniser (tokens.h) finds the token of a line and
-// converts its number; the key sort (keysort.h) puts the values, as sort
-// keys, in list order; reader.cpp converts the rounds with the workers,
-// builds the list and shows the messages.
+// How it is built: a regular file is read in pieces at fixed offsets by
+// the workers side by side (pieces.h); any other stream goes through the
+// source (source.h), which reads it in large rounds of whole lines; the
+// tokeniser (tokens.h) finds the token of a line and converts its number;
+// the key sort (keysort.h) puts the values, as sort keys, in list order;
+// reader.cpp converts the rounds with the workers, builds the list and
+// shows the messages.
 #pragma once
 
 #include <cstdint>

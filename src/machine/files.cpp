@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,6 +23,8 @@ struct File {
     size_t length = 0;
     size_t position = 0;
     int64_t size = -1;
+    int64_t base = 0;         // offset in the file where the stream began
+    bool positioned = false;  // file_read_at may read it
     bool error = false;
 };
 
@@ -80,8 +85,10 @@ File* file_open_read(const char* name) {
         return nullptr;
     }
     File* file = file_of_descriptor(fd);
-    if (file != nullptr && S_ISREG(opened.st_mode))
+    if (file != nullptr && S_ISREG(opened.st_mode)) {
         file->size = static_cast<int64_t>(opened.st_size);
+        file->positioned = true;
+    }
     return file;
 }
 
@@ -95,7 +102,11 @@ File* file_open_standard_input() {
     // is left of it is what the reader will see.
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= 0 && at <= opened.st_size) file->size = static_cast<int64_t>(opened.st_size - at);
+        if (at >= 0 && at <= opened.st_size) {
+            file->size = static_cast<int64_t>(opened.st_size - at);
+            file->base = static_cast<int64_t>(at);
+            file->positioned = true;
+        }
     }
     return file;
 }
@@ -107,6 +118,16 @@ File* file_open_memory(const void* data, size_t length) {
     file->data = static_cast<const uint8_t*>(data);
     file->length = length;
     file->size = static_cast<int64_t>(length);
+    file->positioned = true;
+    return file;
+}
+
+File* file_open_memory_stream(const void* data, size_t length) {
+    File* file = file_open_memory(data, length);
+    if (file != nullptr) {
+        file->size = -1;
+        file->positioned = false;
+    }
     return file;
 }
 
@@ -129,6 +150,32 @@ size_t file_read(File* file, void* buffer, size_t length) {
 
 int64_t file_size(File* file) {
     return file == nullptr ? -1 : file->size;
+}
+
+bool file_positioned(File* file) {
+    return file != nullptr && file->positioned;
+}
+
+size_t file_read_at(File* file, void* buffer, size_t length, uint64_t offset) {
+    if (file == nullptr || !file->positioned || buffer == nullptr || length == 0) return 0;
+    if (file->stream == nullptr) {
+        if (offset >= file->length) return 0;
+        const size_t count = std::min(length, static_cast<size_t>(file->length - offset));
+        std::memcpy(buffer, file->data + offset, count);
+        return count;
+    }
+    const int fd = ::fileno(file->stream);
+    auto* to = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = static_cast<uint64_t>(file->base) + offset + done;
+        if (at > static_cast<uint64_t>(INT64_MAX)) break;
+        const ssize_t got = ::pread(fd, to + done, length - done, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
 }
 
 bool file_error(File* file) {

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "core/state.h"
+#include "data/blocks.h"
+#include "data/keysort.h"
 #include "data/messages.h"
+#include "data/pieces.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
 #include "machine/console.h"
@@ -48,12 +51,19 @@ class BulkRead : public vtest::Context {
         stop_answering();
     }
 
-    int16_t parse(const std::string& text, raw_node** head) {
-        machine::File* f = machine::file_open_memory(text.data(), text.size());
+    // Reads the text as a file that can be read at any offset (in pieces,
+    // by the workers side by side) or, `from_front`, as a pipe is read.
+    int16_t parse(const std::string& text, raw_node** head, bool from_front = false) {
+        machine::File* f = from_front ? machine::file_open_memory_stream(text.data(), text.size())
+                                      : machine::file_open_memory(text.data(), text.size());
         const int16_t result = parse_data_stream(f, head);
         machine::file_close(f);
         return result;
     }
+
+    // Reads the file both ways: each must give its values in stable sort
+    // order and its boxes in file order.
+    void expect_read_both_ways(const struct DataFile& f);
 };
 
 // A data file written line by line, with the values and the messages the
@@ -62,6 +72,7 @@ struct DataFile {
     std::string text;
     std::vector<double> values;  // in file order
     std::vector<std::string> messages;
+    std::vector<int64_t> bad_numbers;
     long long lines = 0;
 
     // A line holding a value: `number` is the text of the value that the
@@ -76,6 +87,7 @@ struct DataFile {
     void bad(const std::string& line) {
         text += line;
         messages.push_back(bad_line(++lines));
+        bad_numbers.push_back(lines);
     }
 };
 
@@ -151,14 +163,120 @@ DataFile mixed_file() {
     return f;
 }
 
+std::vector<int64_t> told_bad_lines;
+
+void tell_bad_line(int64_t line) {
+    told_bad_lines.push_back(line);
+}
+
+void BulkRead::expect_read_both_ways(const DataFile& f) {
+    {
+        // In pieces, without falling back to the front: the keys in file
+        // order, the gaps of the bad lines closed.
+        SCOPED_TRACE("the pieces alone");
+        told_bad_lines.clear();
+        machine::File* file = machine::file_open_memory(f.text.data(), f.text.size());
+        data_reading::value_store store = data_reading::EMPTY_STORE;
+        ASSERT_EQ(data_reading::read_pieces(file, &store, tell_bad_line),
+                  data_reading::PIECES_READ);
+        machine::file_close(file);
+        std::vector<uint64_t> expected;
+        for (const double v : f.values) expected.push_back(data_reading::key_of(v));
+        ASSERT_EQ(store.summary.count, expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), store.keys));
+        EXPECT_EQ(told_bad_lines, f.bad_numbers);
+        if (store.block != nullptr) pool_drop(&raw_node_pool, store.block);
+    }
+    for (const bool from_front : {false, true}) {
+        SCOPED_TRACE(from_front ? "read from the front" : "read in pieces");
+        boxes().clear();
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse(f.text, &head, from_front), 255);
+        EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
+        EXPECT_EQ(boxes().messages(), f.messages);
+        free_raw_list(&head);
+    }
+}
+
 TEST_F(BulkRead, ManyReadsFollowTheLineRule) {
     const DataFile f = mixed_file();
     ASSERT_GT(f.messages.size(), 20u);
-    raw_node* head = nullptr;
-    ASSERT_EQ(parse(f.text, &head), 255);
-    EXPECT_TRUE(bit_list(list_values(head)) == stable_order(f.values));
-    EXPECT_EQ(boxes().messages(), f.messages);
-    free_raw_list(&head);
+    expect_read_both_ways(f);
+}
+
+// A file whose lines end at the given offsets of the text in the given way,
+// each offset a multiple of the piece size or next to one, so that a piece
+// may begin on any byte of a line end or of a line.
+TEST_F(BulkRead, PiecesMeetTheLineRuleAtTheirEdges) {
+    constexpr size_t PIECE = size_t{1} << 18;
+    struct EdgeCase {
+        const char* name;
+        // Writes what stands at the edge; the text before it reaches the
+        // edge less `back` bytes.
+        size_t back;
+        std::function<void(DataFile&)> edge;
+    };
+    const std::vector<EdgeCase> cases = {
+        {"a line feed just before the edge", 2, [](DataFile& f) { f.value_line("", "5", "\n"); }},
+        {"a line feed on the edge", 1, [](DataFile& f) { f.value_line("", "5", "\n"); }},
+        {"a carriage return before, its line feed on the edge", 2,
+         [](DataFile& f) { f.value_line("", "5", "\r\n"); }},
+        {"a carriage return on the edge, its line feed after", 1,
+         [](DataFile& f) { f.value_line("", "5", "\r\n"); }},
+        {"a carriage return alone before the edge", 2,
+         [](DataFile& f) {
+             f.value_line("", "5", "\r");
+             f.value_line("", "6", "\n");
+         }},
+        {"a carriage return alone on the edge", 1,
+         [](DataFile& f) {
+             f.value_line("", "5", "\r");
+             f.value_line("", "6", "\n");
+         }},
+        {"an empty line on the edge", 1,
+         [](DataFile& f) {
+             f.value_line("", "5", "\n");
+             f.bad("\n");
+         }},
+        {"empty CR LF lines across the edge", 3,
+         [](DataFile& f) {
+             f.value_line("", "5", "\r\n");
+             f.bad("\r\n");
+             f.bad("\r\n");
+         }},
+        {"a number cut by the edge", 4, [](DataFile& f) { f.value_line("", "123.25", "\n"); }},
+        {"a bad token cut by the edge", 3, [](DataFile& f) { f.bad("x1245\n"); }},
+        {"a token ending past the first 4096 bytes of its line, across the edge", 100,
+         [](DataFile& f) { f.bad(std::string(4090, ' ') + "1234567\n"); }},
+        {"a token ending just within them, across the edge", 100,
+         [](DataFile& f) { f.value_line(std::string(4088, ' '), "1234567", "\n"); }},
+        {"a line over three pieces", 10,
+         [](DataFile& f) { f.value_line("", "-8.5", " " + std::string(3 * PIECE, 'q') + "\n"); }},
+        {"blanks over a whole piece", 10,
+         [](DataFile& f) { f.bad(std::string(PIECE + 7, ' ') + "\n"); }},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFile f;
+        // A header line, which every key after it moves down for.
+        f.bad("value\n");
+        for (int edge = 1; edge <= 3; ++edge) {
+            const size_t at = ((f.text.size() + c.back + 32) / PIECE + 1) * PIECE - c.back;
+            while (f.text.size() + 16 < at) f.value_line("", std::to_string(f.lines % 977), "\n");
+            const size_t pad = at - f.text.size();
+            f.value_line(std::string(pad - 2, ' '), "1", "\n");
+            c.edge(f);
+        }
+        // The text ended by a last line, with its line feed, and without
+        // one on a piece's last byte.
+        DataFile cut = f;
+        f.value_line("", "42", "\n");
+        expect_read_both_ways(f);
+        if ((cut.text.size() + 2) % 2 != PIECE % 2) cut.value_line("", "7", " \n");
+        while ((cut.text.size() + 2) % PIECE != 0) cut.value_line("", "7", "\n");
+        cut.value_line("", "42", "");
+        expect_read_both_ways(cut);
+    }
 }
 
 TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
@@ -199,11 +317,7 @@ TEST_F(BulkRead, LinesLongerThanAnyRead) {
     f.value_line("", "2", "\r\n");
     f.bad(std::string(size_t{40} << 20, '\t') + "\n");
     f.value_line("", "1", "");
-    raw_node* head = nullptr;
-    ASSERT_EQ(parse(f.text, &head), 255);
-    EXPECT_EQ(bit_list(list_values(head)), stable_order(f.values));
-    EXPECT_EQ(boxes().messages(), f.messages);
-    free_raw_list(&head);
+    expect_read_both_ways(f);
 }
 
 TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {

@@ -1,6 +1,7 @@
 // The data file reader on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "data/columns.h"
 #include "data/rawlist.h"
@@ -22,16 +23,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         set_data_column(0, nullptr, 0);
     }
-    machine::File* stream = machine::file_open_memory(data, size);
+    // Read as a file (in pieces) and as a pipe (from the front): the same
+    // list, to the bit.
+    machine::File* file = machine::file_open_memory(data, size);
     raw_node* head = nullptr;
-    int16_t ok = parse_data_stream(stream, &head);
-    machine::file_close(stream);
+    int16_t ok = parse_data_stream(file, &head);
+    machine::file_close(file);
+    machine::File* pipe = machine::file_open_memory_stream(data, size);
+    raw_node* piped = nullptr;
+    if (parse_data_stream(pipe, &piped) != ok) __builtin_trap();
+    machine::file_close(pipe);
     // The list is ascending, and holds a value exactly when the result says so.
     if ((ok != 0) != (head != nullptr)) __builtin_trap();
-    for (raw_node* n = head; n != nullptr && n->next != nullptr; n = n->next) {
-        if (n->next->value < n->value) __builtin_trap();
+    const raw_node* other = piped;
+    for (raw_node* n = head; n != nullptr; n = n->next, other = other->next) {
+        if (n->next != nullptr && n->next->value < n->value) __builtin_trap();
+        if (other == nullptr || std::memcmp(&other->value, &n->value, sizeof n->value) != 0) {
+            __builtin_trap();
+        }
     }
+    if (other != nullptr) __builtin_trap();
     free_raw_list(&head);
+    free_raw_list(&piped);
     if (save_stack != graph_window) __builtin_trap();
     return 0;
 }

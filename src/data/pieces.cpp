@@ -1,0 +1,349 @@
+// The data file reader's way through a stream that can be read at any
+// offset: two passes of the workers over pieces of FILE_PIECE bytes, the
+// first counting the lines that start in each piece, the second converting
+// them into the keys' places that the counts give.  The contract is
+// data/pieces.h.
+//
+// A position of the text starts a line when it is the first, or follows a
+// line feed, or follows a carriage return and is no line feed (a carriage
+// return and a line feed are one line end).  That rule looks at two bytes,
+// so each piece is read with the byte before it, and with PIECE_TAIL bytes
+// after it for its last line, whose observation lies within its first
+// LINE_KEEP bytes (data/tokens.h).
+
+#include "data/pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+static double now_s(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+
+#include "core/state.h"
+#include "data/blocks.h"
+#include "data/rawlist.h"
+#include "data/tokens.h"
+#include "machine/cpu.h"
+#include "machine/files.h"
+#include "machine/memory.h"
+
+namespace data_reading {
+
+namespace {
+
+constexpr size_t PIECE_TAIL = LINE_KEEP + 16;
+// A piece's bytes, the one before it and its tail.
+constexpr size_t PIECE_BUFFER = 1 + FILE_PIECE + PIECE_TAIL;
+// Keys moved by one worker at a time when gaps are closed.
+constexpr size_t MOVE_CHUNK = size_t{1} << 16;
+
+struct file_piece {
+    uint64_t lines;      // lines that start in the piece
+    uint64_t place;      // place of its first key: the lines before it
+    uint64_t bad_lines;  // lines without an observation
+    key_summary keys;
+    uint64_t spare_at;  // where its keys wait while gaps are closed
+    bool differs;       // a read found other bytes than the one before
+};
+
+// The bytes of piece k as read into a buffer: text[0] is the byte at
+// offset `from`, the one before the piece (none for the first).
+struct piece_text {
+    const char* text;
+    uint64_t from;
+    const char* begin;  // the piece's first byte
+    const char* limit;  // just after its last byte
+    const char* end;    // just after the last byte read (the tail)
+};
+
+// Reads piece k of a stream of `size` bytes into the buffer; 0 when the
+// stream held fewer bytes than its size.
+int16_t read_piece(machine::File* f, uint64_t size, size_t k, char* buffer, piece_text* t) {
+    const uint64_t begin = static_cast<uint64_t>(k) * FILE_PIECE;
+    const uint64_t limit = std::min<uint64_t>(size, begin + FILE_PIECE);
+    const uint64_t from = begin == 0 ? 0 : begin - 1;
+    const uint64_t to = std::min<uint64_t>(size, limit + PIECE_TAIL);
+    const auto wanted = static_cast<size_t>(to - from);
+    t->text = buffer;
+    t->from = from;
+    t->begin = buffer + (begin - from);
+    t->limit = buffer + (limit - from);
+    t->end = buffer + wanted;
+    return machine::file_read_at(f, buffer, wanted, from) == wanted ? 255 : 0;
+}
+
+// Eight bytes of text as one word, the first byte in its lowest bits.
+uint64_t load_word(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+
+// A flag in the top bit of every byte of w that equals c, each byte tested
+// alone.
+uint64_t bytes_equal(uint64_t w, char c) {
+    const uint64_t x = w ^ (EVERY_BYTE * static_cast<unsigned char>(c));
+    return ~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS;
+}
+
+// The number of positions of the piece that start a line, eight at a time:
+// each position's byte and the byte before it, from two words a byte apart.
+uint64_t count_line_starts(const piece_text& t) {
+    const char* b = t.begin;
+    uint64_t n = 0;
+    if (t.from == 0 && b == t.text && b < t.limit) {
+        n = 1;
+        ++b;
+    }
+    for (; t.limit - b >= 8; b += 8) {
+        const uint64_t before = load_word(b - 1);
+        const uint64_t starts = bytes_equal(before, '\n') |
+                                (bytes_equal(before, '\r') & ~bytes_equal(load_word(b), '\n'));
+        // One bit a position, each in its own byte: their sum is one byte.
+        n += ((starts >> 7) * EVERY_BYTE) >> 56;
+    }
+    for (; b < t.limit; ++b) {
+        const char before = b[-1];
+        n += static_cast<uint64_t>(before == '\n' || (before == '\r' && *b != '\n'));
+    }
+    return n;
+}
+
+// The first position of the piece that starts a line, or a position at or
+// after its limit when none does.
+const char* first_line_start(const piece_text& t) {
+    const char* const b = t.begin;
+    if (b == t.limit || (t.from == 0 && b == t.text)) return b;
+    const char before = b[-1];
+    if (before == '\n') return b;
+    if (before == '\r') return *b == '\n' ? b + 1 : b;
+    return next_line_start(find_line_end(b, t.end), t.end);
+}
+
+// Calls visit(value, got) for each line that starts in the piece, in order,
+// as the line rule reads it (got 255 with the value, else 0); stops early
+// when visit returns false.  Returns the number of lines visited.
+template <typename Visit>
+uint64_t each_line(const piece_text& t, Visit visit) {
+    uint64_t lines = 0;
+    for (const char* p = first_line_start(t); p < t.limit;) {
+        double v = 0.0;
+        int16_t got = 0;
+        p = scan_line(p, t.end, &v, &got);
+        ++lines;
+        if (!visit(v, got)) break;
+    }
+    return lines;
+}
+
+// The pieces of one pass, handed out to the workers one at a time, each
+// worker with its own buffer.
+struct piece_pass {
+    machine::File* f;
+    uint64_t size;
+    file_piece* pieces;
+    size_t count;
+    char** buffers;
+    size_t lanes;
+};
+
+template <typename Work>
+void run_pass(const piece_pass& pass, Work work) {
+    std::atomic<size_t> next{0};
+    machine::parallel_for(pass.lanes, 1, [&](size_t begin, size_t end) {
+        for (size_t lane = begin; lane < end; ++lane) {
+            for (size_t k = next.fetch_add(1); k < pass.count; k = next.fetch_add(1)) {
+                work(k, pass.buffers[lane]);
+            }
+        }
+    });
+}
+
+void count_piece(const piece_pass& pass, size_t k, char* buffer) {
+    file_piece* const piece = &pass.pieces[k];
+    piece_text t{};
+    if (read_piece(pass.f, pass.size, k, buffer, &t) == 0) {
+        piece->differs = true;
+        return;
+    }
+    piece->lines = count_line_starts(t);
+}
+
+void convert_piece(const piece_pass& pass, size_t k, char* buffer, uint64_t* keys) {
+    file_piece* const piece = &pass.pieces[k];
+    piece_text t{};
+    if (read_piece(pass.f, pass.size, k, buffer, &t) == 0) {
+        piece->differs = true;
+        return;
+    }
+    uint64_t* const out = keys + piece->place;
+    key_summary s = EMPTY_SUMMARY;
+    uint64_t bad = 0;
+    const uint64_t lines = each_line(t, [&](double v, int16_t got) {
+        if (got == 0) {
+            ++bad;
+            return true;
+        }
+        // More values than the lines counted: the bytes have changed.
+        if (s.count == piece->lines) return false;
+        const uint64_t key = key_of(v);
+        out[s.count] = key;
+        summary_take(&s, key);
+        return true;
+    });
+    piece->bad_lines = bad;
+    piece->keys = s;
+    if (lines != piece->lines || s.count + bad != lines) piece->differs = true;
+}
+
+bool any_differs(const file_piece* pieces, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        if (pieces[k].differs) return true;
+    }
+    return false;
+}
+
+// True when the stream holds more than `size` bytes now.
+bool grew(machine::File* f, uint64_t size) {
+    char byte = 0;
+    return machine::file_read_at(f, &byte, 1, size) != 0;
+}
+
+// Closes the gaps that the bad lines left behind the pieces' keys: the
+// keys of the pieces after the first gap go to the block's second half,
+// side by side, and come back to follow the keys before them.
+void close_gaps(file_piece* pieces, size_t count, uint64_t* keys, uint64_t capacity) {
+    size_t first = 0;
+    while (first < count && pieces[first].keys.count == pieces[first].lines) ++first;
+    if (first + 1 >= count) return;  // no keys stand after a gap
+    const uint64_t base = pieces[first].place + pieces[first].keys.count;
+    uint64_t moved = 0;
+    for (size_t k = first + 1; k < count; ++k) {
+        pieces[k].spare_at = moved;
+        moved += pieces[k].keys.count;
+    }
+    if (moved == 0) return;
+    uint64_t* const spare = keys + capacity;
+    machine::parallel_for(count - first - 1, 1, [&](size_t begin, size_t end) {
+        for (size_t k = first + 1 + begin; k < first + 1 + end; ++k) {
+            copy_keys(spare + pieces[k].spare_at, keys + pieces[k].place, pieces[k].keys.count);
+        }
+    });
+    machine::parallel_for(moved, MOVE_CHUNK, [&](size_t begin, size_t end) {
+        copy_keys(keys + base + begin, spare + begin, end - begin);
+    });
+}
+
+void release_pass(piece_pass* pass) {
+    for (size_t lane = 0; lane < pass->lanes; ++lane) sys_release(pass->buffers[lane], PIECE_BUFFER);
+    if (pass->buffers != nullptr) sys_release(pass->buffers, machine::cpu_workers() * sizeof(char*));
+    if (pass->pieces != nullptr) sys_release(pass->pieces, pass->count * sizeof(file_piece));
+    *pass = piece_pass{};
+}
+
+// Takes the pieces' table and a buffer for each worker that can have one;
+// 0 when not even one buffer could be had.
+int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
+    *pass = piece_pass{f, size, nullptr, 0, nullptr, 0};
+    const uint64_t count = (size + FILE_PIECE - 1) / FILE_PIECE;
+    if (count > SIZE_MAX / sizeof(file_piece)) return 0;
+    pass->pieces = static_cast<file_piece*>(sys_alloc(static_cast<size_t>(count) * sizeof(file_piece)));
+    if (pass->pieces == nullptr) return 0;
+    pass->count = static_cast<size_t>(count);
+    for (size_t k = 0; k < pass->count; ++k) pass->pieces[k] = file_piece{0, 0, 0, EMPTY_SUMMARY, 0, false};
+    const size_t workers = machine::cpu_workers();
+    pass->buffers = static_cast<char**>(sys_alloc(workers * sizeof(char*)));
+    if (pass->buffers == nullptr) return 0;
+    const size_t wanted = std::min<size_t>(workers, pass->count);
+    // Fewer buffers than workers only make the passes slower.
+    while (pass->lanes < wanted) {
+        char* buffer = static_cast<char*>(sys_alloc(PIECE_BUFFER));
+        if (buffer == nullptr) break;
+        pass->buffers[pass->lanes++] = buffer;
+    }
+    return pass->lanes > 0 ? 255 : 0;
+}
+
+}  // namespace
+
+pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line)) {
+    *s = EMPTY_STORE;
+    const int64_t known = machine::file_size(f);
+    const uint64_t size = known > 0 ? static_cast<uint64_t>(known) : 0;
+    if (size == 0) return grew(f, 0) ? PIECES_CHANGED : PIECES_READ;
+    piece_pass pass{};
+    if (prepare_pass(f, size, &pass) == 0) {
+        release_pass(&pass);
+        return PIECES_NO_MEMORY;
+    }
+    double t0=now_s();
+    run_pass(pass, [&](size_t k, char* buffer) { count_piece(pass, k, buffer); });
+    double t1=now_s();
+    if (any_differs(pass.pieces, pass.count)) {
+        release_pass(&pass);
+        return PIECES_CHANGED;
+    }
+    uint64_t lines = 0;
+    for (size_t k = 0; k < pass.count; ++k) {
+        pass.pieces[k].place = lines;
+        lines += pass.pieces[k].lines;
+    }
+    raw_node* block = nullptr;
+    if (lines > 0) {
+        if (lines > SIZE_MAX / sizeof(raw_node)) {
+            release_pass(&pass);
+            return PIECES_NO_MEMORY;
+        }
+        block = static_cast<raw_node*>(
+            pool_take(&raw_node_pool, sizeof(raw_node), static_cast<size_t>(lines)));
+        if (block == nullptr) {
+            release_pass(&pass);
+            return PIECES_NO_MEMORY;
+        }
+        machine::mem_expect_dense(block, static_cast<size_t>(lines) * sizeof(raw_node));
+        auto* const keys = reinterpret_cast<uint64_t*>(block);
+        run_pass(pass, [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, keys); });
+    }
+    double t2=now_s();
+    if(std::getenv("VPH")) std::fprintf(stderr,"count %.1f convert %.1f\n",(t1-t0)*1e3,(t2-t1)*1e3);
+    if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
+        if (block != nullptr) pool_drop(&raw_node_pool, block);
+        release_pass(&pass);
+        return PIECES_CHANGED;
+    }
+
+    // The boxes come from this thread alone, in the order of the lines.
+    for (size_t k = 0; k < pass.count; ++k) {
+        const file_piece& piece = pass.pieces[k];
+        if (piece.bad_lines == 0) continue;
+        piece_text t{};
+        if (read_piece(f, size, k, pass.buffers[0], &t) == 0) continue;
+        auto line = static_cast<int64_t>(piece.place) + 1;
+        each_line(t, [&](double, int16_t got) {
+            if (got == 0) bad_line(line);
+            ++line;
+            return true;
+        });
+    }
+    key_summary summary = EMPTY_SUMMARY;
+    for (size_t k = 0; k < pass.count; ++k) add_summary(&summary, pass.pieces[k].keys);
+    if (summary.count == 0) {
+        if (block != nullptr) pool_drop(&raw_node_pool, block);
+        release_pass(&pass);
+        return PIECES_READ;
+    }
+    auto* const keys = reinterpret_cast<uint64_t*>(block);
+    if (summary.count < lines) close_gaps(pass.pieces, pass.count, keys, lines);
+    release_pass(&pass);
+    *s = value_store{block, keys, static_cast<size_t>(lines), summary};
+    return PIECES_READ;
+}
+
+}  // namespace data_reading

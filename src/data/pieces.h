@@ -1,0 +1,51 @@
+// The data file reader's way through a stream that can be read at any
+// offset (a regular file, bytes in memory): the text cut at fixed offsets
+// into pieces, which the workers read and convert side by side, every
+// piece's keys written straight to their place in the block of nodes that
+// becomes the list.  A pipe or a terminal is read from the front instead
+// (reader.cpp); both give the same list and the same boxes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "data/keysort.h"
+
+namespace machine {
+struct File;
+}
+
+struct raw_node;
+
+namespace data_reading {
+
+// The observations in file order, as keys, kept in the block of nodes that
+// will hold the list.  A node is two words, so a block of n nodes holds the
+// n keys in its first half and gives the sort its scratch in the second;
+// once in order, the keys are turned into the nodes where they stand.
+struct value_store {
+    raw_node* block;  // null before the first value
+    uint64_t* keys;   // the words of the block
+    size_t capacity;  // nodes of the block, and so keys it can take
+    key_summary summary;
+};
+
+constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY};
+
+// Bytes of the stream in a piece.  A piece holds the lines that start in
+// its bytes, so where a piece begins depends on the text alone, never on
+// the number of workers.
+constexpr size_t FILE_PIECE = size_t{1} << 18;
+
+enum pieces_outcome : int16_t { PIECES_READ, PIECES_NO_MEMORY, PIECES_CHANGED };
+
+// Reads the whole stream into the empty store: the lines of each piece
+// counted first, which gives every piece its place among the keys, then
+// converted there.  Every bad line is told to bad_line(number), in file
+// order, once the stream is read.  PIECES_NO_MEMORY leaves the store empty.
+// PIECES_CHANGED, with the store empty and nothing told, when the two reads
+// of the stream found different bytes (another program writing the file):
+// the caller then reads the stream from the front.
+pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line));
+
+}  // namespace data_reading
