@@ -1,5 +1,6 @@
 #include "data/blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/state.h"
@@ -13,6 +14,11 @@ struct elem_block {
     size_t elem_size;
     size_t bytes;  // the whole allocation, header included
     size_t live;   // records not yet given back
+    // The marked stretch: each record from linked_first up to (not
+    // including) linked_last is linked to the record after it; none when
+    // linked_last is 0.
+    uintptr_t linked_first;
+    uintptr_t linked_last;
 };
 
 namespace {
@@ -62,6 +68,8 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
     b->elem_size = elem_size;
     b->bytes = bytes;
     b->live = count;
+    b->linked_first = 0;
+    b->linked_last = 0;
     b->prev = nullptr;
     b->next = pool->blocks;
     if (pool->blocks != nullptr) pool->blocks->prev = b;
@@ -97,9 +105,40 @@ void pool_trim(elem_pool* pool, const void* first, size_t count) {
     // The records past them were never handed out: no address among them
     // belongs to the block any more, so that nothing reads them as records.
     b->end = b->first + count * b->elem_size;
+    if (b->linked_last >= b->end) b->linked_last = b->end - b->elem_size;
+    if (b->linked_first > b->linked_last) b->linked_first = b->linked_last = 0;
 }
 
 void pool_drop(elem_pool* pool, void* first) {
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b != nullptr) release_block(pool, b);
+}
+
+void pool_mark_linked(elem_pool* pool, const void* first, size_t count) {
+    const auto at = reinterpret_cast<uintptr_t>(first);
+    elem_block* b = find_block(pool, at);
+    if (b == nullptr || count == 0) return;
+    const size_t room = (b->end - at) / b->elem_size;
+    b->linked_first = at;
+    b->linked_last = at + (std::min(count, room) - 1) * b->elem_size;
+}
+
+void pool_link_changed(elem_pool* pool, const void* elem) {
+    const auto at = reinterpret_cast<uintptr_t>(elem);
+    elem_block* b = find_block(pool, at);
+    if (b == nullptr || b->linked_last == 0 || at >= b->linked_last) return;
+    if (at < b->linked_first) {
+        // The stretch starts after the record, which keeps it whole.
+        return;
+    }
+    b->linked_last = at;
+}
+
+size_t pool_linked_run(elem_pool* pool, const void* elem, size_t elem_size) {
+    const auto at = reinterpret_cast<uintptr_t>(elem);
+    const elem_block* b = find_block(pool, at);
+    if (b == nullptr || b->linked_last == 0 || at < b->linked_first || at > b->linked_last) {
+        return 0;
+    }
+    return (b->linked_last - at) / elem_size + 1;
 }

@@ -42,6 +42,20 @@ void pool_trim(elem_pool* pool, const void* first, size_t count);
 // (for a builder that gives up half way).
 void pool_drop(elem_pool* pool, void* first);
 
+// A builder that links the records of a block each to the one after it in
+// memory says so: the `count` records from `first` on are marked, the link
+// of the last of them left out (it may lead anywhere).  A long pass over a
+// list then takes such a stretch by counting, without reading every link.
+void pool_mark_linked(elem_pool* pool, const void* first, size_t count);
+// Whoever changes the link of a record must say so first: the mark of its
+// block then ends at that record.  Nothing happens for a record that lies
+// in no block.
+void pool_link_changed(elem_pool* pool, const void* elem);
+// The number of records from `elem` on, `elem` included, that are marked
+// as linked each to the next in memory (the link of the last one not
+// included); 0 when `elem` lies in no marked stretch.
+size_t pool_linked_run(elem_pool* pool, const void* elem, size_t elem_size);
+
 // The pools of the raw data list and of the histogram bins.
 extern elem_pool raw_node_pool;
 extern elem_pool freq_bin_pool;

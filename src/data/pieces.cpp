@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-static double now_s(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+#include <cstring>
+static double now_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 #include "core/state.h"
 #include "data/blocks.h"
@@ -242,8 +245,10 @@ void close_gaps(file_piece* pieces, size_t count, uint64_t* keys, uint64_t capac
 }
 
 void release_pass(piece_pass* pass) {
-    for (size_t lane = 0; lane < pass->lanes; ++lane) sys_release(pass->buffers[lane], PIECE_BUFFER);
-    if (pass->buffers != nullptr) sys_release(pass->buffers, machine::cpu_workers() * sizeof(char*));
+    for (size_t lane = 0; lane < pass->lanes; ++lane)
+        sys_release(pass->buffers[lane], PIECE_BUFFER);
+    if (pass->buffers != nullptr)
+        sys_release(pass->buffers, machine::cpu_workers() * sizeof(char*));
     if (pass->pieces != nullptr) sys_release(pass->pieces, pass->count * sizeof(file_piece));
     *pass = piece_pass{};
 }
@@ -254,10 +259,12 @@ int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
     *pass = piece_pass{f, size, nullptr, 0, nullptr, 0};
     const uint64_t count = (size + FILE_PIECE - 1) / FILE_PIECE;
     if (count > SIZE_MAX / sizeof(file_piece)) return 0;
-    pass->pieces = static_cast<file_piece*>(sys_alloc(static_cast<size_t>(count) * sizeof(file_piece)));
+    pass->pieces =
+        static_cast<file_piece*>(sys_alloc(static_cast<size_t>(count) * sizeof(file_piece)));
     if (pass->pieces == nullptr) return 0;
     pass->count = static_cast<size_t>(count);
-    for (size_t k = 0; k < pass->count; ++k) pass->pieces[k] = file_piece{0, 0, 0, EMPTY_SUMMARY, 0, false};
+    for (size_t k = 0; k < pass->count; ++k)
+        pass->pieces[k] = file_piece{0, 0, 0, EMPTY_SUMMARY, 0, false};
     const size_t workers = machine::cpu_workers();
     pass->buffers = static_cast<char**>(sys_alloc(workers * sizeof(char*)));
     if (pass->buffers == nullptr) return 0;
@@ -283,9 +290,9 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         release_pass(&pass);
         return PIECES_NO_MEMORY;
     }
-    double t0=now_s();
+    double t0 = now_s();
     run_pass(pass, [&](size_t k, char* buffer) { count_piece(pass, k, buffer); });
-    double t1=now_s();
+    double t1 = now_s();
     if (any_differs(pass.pieces, pass.count)) {
         release_pass(&pass);
         return PIECES_CHANGED;
@@ -311,8 +318,9 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         auto* const keys = reinterpret_cast<uint64_t*>(block);
         run_pass(pass, [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, keys); });
     }
-    double t2=now_s();
-    if(std::getenv("VPH")) std::fprintf(stderr,"count %.1f convert %.1f\n",(t1-t0)*1e3,(t2-t1)*1e3);
+    double t2 = now_s();
+    if (std::getenv("VPH"))
+        std::fprintf(stderr, "count %.1f convert %.1f\n", (t1 - t0) * 1e3, (t2 - t1) * 1e3);
     if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
         if (block != nullptr) pool_drop(&raw_node_pool, block);
         release_pass(&pass);

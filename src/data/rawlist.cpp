@@ -64,7 +64,13 @@ void raw_batch_from(const raw_node* from, raw_batch* batch) {
         if (in_piece > 0) wanted += RAW_PIECE - in_piece;
         if (wanted == 0) break;
         const size_t room = pool_room(&raw_node_pool, at, sizeof(raw_node));
-        const size_t run = room == 0 ? 1 : contiguous_run(at, std::min(room, wanted));
+        size_t run = 1;
+        if (room > 0) {
+            // A stretch its builder marked needs no test of its links.
+            const size_t limit = std::min(room, wanted);
+            const size_t marked = pool_linked_run(&raw_node_pool, at, sizeof(raw_node));
+            run = marked >= limit ? limit : contiguous_run(at, limit);
+        }
         // The run's nodes lie side by side: the pieces they fill are cut
         // by counting.
         const raw_node* p = at;
@@ -108,6 +114,7 @@ void raw_list_insert(raw_node** head, raw_node** cursor, raw_node* node) {
         at = at->next;
     }
 
+    pool_link_changed(&raw_node_pool, node);
     if (at->value > node->value) {
         // A search that starts at the cursor moves past it (its value is
         // not greater), so only a search from the head can stop at its first
@@ -115,12 +122,14 @@ void raw_list_insert(raw_node** head, raw_node** cursor, raw_node* node) {
         if (prev == nullptr) {
             *head = node;
         } else {
+            pool_link_changed(&raw_node_pool, prev);
             prev->next = node;
         }
         node->next = at;
         *cursor = at;
     } else {
         node->next = nullptr;
+        pool_link_changed(&raw_node_pool, at);
         at->next = node;
         *cursor = node;
     }
@@ -138,7 +147,8 @@ int16_t free_raw_list(raw_node** head) {
             n = next;
             continue;
         }
-        const size_t run = linked_run(n, room);
+        const size_t marked = pool_linked_run(&raw_node_pool, n, sizeof(raw_node));
+        const size_t run = marked > 0 ? marked : linked_run(n, room);
         raw_node* next = n[run - 1].next;
         pool_give_back_run(&raw_node_pool, n, run);
         n = next;
@@ -185,6 +195,10 @@ int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
             block[nodes - 1].next = b + 1 < count ? blocks[b + 1] : nullptr;
         }
     });
+    for (size_t b = 0; b < count; ++b) {
+        const size_t nodes = b + 1 < count ? NODES_PER_BLOCK : n - b * NODES_PER_BLOCK;
+        pool_mark_linked(&raw_node_pool, blocks[b], nodes);
+    }
     *head = blocks[0];
     sys_release(blocks, count * sizeof(raw_node*));
     return 255;
@@ -193,7 +207,10 @@ int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
 long raw_count(const raw_node* head) {
     long n = 0;
     while (head != nullptr) {
-        const size_t run = linked_run(head, pool_room(&raw_node_pool, head, sizeof(raw_node)));
+        const size_t marked = pool_linked_run(&raw_node_pool, head, sizeof(raw_node));
+        const size_t run =
+            marked > 0 ? marked
+                       : linked_run(head, pool_room(&raw_node_pool, head, sizeof(raw_node)));
         n += static_cast<long>(run);
         head = head[run - 1].next;
     }

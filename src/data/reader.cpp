@@ -430,6 +430,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     // Nodes past the last value are never handed out; the block goes back
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);
+    pool_mark_linked(&raw_node_pool, s->block, n);
     *head = s->block;
     *s = EMPTY_STORE;
     return 255;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "data/freq.h"
 #include "data/messages.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
@@ -306,6 +307,11 @@ TEST_F(Reader, ReadListTakesSingleNodesToo) {
         raw_list_insert(&head, &cursor, n);
     }
     EXPECT_EQ(list_values(head), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+    // The passes over the list follow the new links too.
+    EXPECT_EQ(raw_count(head), 7);
+    double mean = 0.0;
+    ASSERT_EQ(raw_mean(head, &mean), 255);
+    EXPECT_EQ(mean, 3.0);
     EXPECT_EQ(free_raw_list(&head), 255);
     EXPECT_EQ(alloc_count, before);
 }
