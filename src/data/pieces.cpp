@@ -16,14 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-static double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 #include "core/state.h"
 #include "data/blocks.h"
@@ -290,9 +283,7 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         release_pass(&pass);
         return PIECES_NO_MEMORY;
     }
-    double t0 = now_s();
     run_pass(pass, [&](size_t k, char* buffer) { count_piece(pass, k, buffer); });
-    double t1 = now_s();
     if (any_differs(pass.pieces, pass.count)) {
         release_pass(&pass);
         return PIECES_CHANGED;
@@ -318,9 +309,6 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         auto* const keys = reinterpret_cast<uint64_t*>(block);
         run_pass(pass, [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, keys); });
     }
-    double t2 = now_s();
-    if (std::getenv("VPH"))
-        std::fprintf(stderr, "count %.1f convert %.1f\n", (t1 - t0) * 1e3, (t2 - t1) * 1e3);
     if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
         if (block != nullptr) pool_drop(&raw_node_pool, block);
         release_pass(&pass);
