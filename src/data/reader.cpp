@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/report.h"
 #include "core/state.h"
@@ -372,6 +375,28 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
     return signs;
 }
 
+// Writes a node.  Where the processor can, the node goes straight to
+// memory without first fetching the line it overwrites: the list is far
+// larger than the caches, and nothing reads it again soon.
+inline void store_node(raw_node* at, double value, raw_node* next) {
+#if defined(__SSE2__)
+    long long bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto link = static_cast<long long>(reinterpret_cast<uintptr_t>(next));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_set_epi64x(link, bits));
+#else
+    const raw_node node{value, next};
+    std::memcpy(at, &node, sizeof node);
+#endif
+}
+
+// Makes the nodes written by store_node seen by every thread.
+inline void nodes_stored() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Turns the n keys at the start of the block into its first n nodes, in
 // their order, linked.  Node i takes the words 2i and 2i + 1, so the keys
 // are taken from the top down: the nodes of keys [lo, hi) lie at or above
@@ -382,18 +407,19 @@ void keys_to_nodes(raw_node* nodes, size_t n) {
     auto make = [&](size_t i) {
         uint64_t key = 0;
         std::memcpy(&key, &words[i], sizeof key);
-        const raw_node node{value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr};
-        std::memcpy(&nodes[i], &node, sizeof node);
+        store_node(&nodes[i], value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr);
     };
     size_t hi = n;
     while (hi > 1) {
         const size_t lo = (hi + 1) / 2;
         machine::parallel_for(hi - lo, COPY_CHUNK, [&](size_t begin, size_t end) {
             for (size_t i = lo + begin; i < lo + end; ++i) make(i);
+            nodes_stored();
         });
         hi = lo;
     }
     if (n > 0) make(0);
+    nodes_stored();
 }
 
 // Puts the stored observations in list order and makes the block the list.
