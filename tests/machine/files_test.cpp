@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +150,79 @@ TEST_F(FilesTest, APipeHasNoSize) {
     char buffer[16];
     EXPECT_EQ(machine::file_read(file, buffer, sizeof buffer), 0u);
     machine::file_close(file);
+}
+
+TEST_F(FilesTest, PositionedReadsTakeBytesAtAnyOffset) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += std::to_string(i * 7) + (i % 3 == 0 ? "\r\n" : "\n");
+    const fs::path path = write("at.txt", bytes);
+    // Reads at offsets in no particular order, some past the end.
+    const struct {
+        uint64_t offset;
+        size_t length;
+    } reads[] = {{5000, 100},
+                 {0, 1},
+                 {bytes.size() - 3, 10},
+                 {bytes.size(), 4},
+                 {bytes.size() + 100, 4},
+                 {1, bytes.size()},
+                 {77777, 4096}};
+    auto check = [&](machine::File* file, uint64_t base) {
+        ASSERT_TRUE(machine::file_positioned(file));
+        for (const auto& r : reads) {
+            SCOPED_TRACE(r.offset);
+            std::string got(r.length, '?');
+            const size_t n = machine::file_read_at(file, got.data(), r.length, r.offset);
+            const uint64_t from = base + r.offset;
+            const std::string expected =
+                from < bytes.size() ? bytes.substr(static_cast<size_t>(from), r.length) : "";
+            EXPECT_EQ(got.substr(0, n), expected);
+        }
+        // The stream itself has not moved: it still reads from its start.
+        EXPECT_EQ(read_all(file, 4096), bytes.substr(static_cast<size_t>(base)));
+    };
+    {
+        SCOPED_TRACE("a regular file");
+        machine::File* file = machine::file_open_read(path.c_str());
+        check(file, 0);
+        machine::file_close(file);
+    }
+    {
+        SCOPED_TRACE("bytes in memory");
+        machine::File* file = machine::file_open_memory(bytes.data(), bytes.size());
+        check(file, 0);
+        machine::file_close(file);
+    }
+    {
+        SCOPED_TRACE("standard input, its first 1000 bytes read already");
+        const int saved = ::dup(STDIN_FILENO);
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(::dup2(::fileno(in), STDIN_FILENO), STDIN_FILENO);
+        ASSERT_EQ(::lseek(STDIN_FILENO, 1000, SEEK_SET), 1000);
+        machine::File* file = machine::file_open_standard_input();
+        EXPECT_EQ(machine::file_size(file), static_cast<int64_t>(bytes.size() - 1000));
+        check(file, 1000);
+        machine::file_close(file);
+        ::dup2(saved, STDIN_FILENO);
+        ::close(saved);
+        std::fclose(in);
+    }
+    // A stream read only from the front: no positioned reads.
+    machine::File* front = machine::file_open_memory_stream(bytes.data(), bytes.size());
+    EXPECT_FALSE(machine::file_positioned(front));
+    EXPECT_EQ(machine::file_size(front), -1);
+    char byte = 'x';
+    EXPECT_EQ(machine::file_read_at(front, &byte, 1, 0), 0u);
+    EXPECT_EQ(read_all(front, 100), bytes);
+    machine::file_close(front);
+    const std::string pipe = (dir_ / "pipe").string();
+    std::string why;
+    if (vtest::make_pipe(pipe, &why)) {
+        machine::File* file = machine::file_open_read(pipe.c_str());
+        EXPECT_FALSE(machine::file_positioned(file));
+        machine::file_close(file);
+    }
 }
 
 }  // namespace
