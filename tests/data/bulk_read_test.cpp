@@ -3,6 +3,7 @@
 // bad lines in file order, the order of the list for data of every shape,
 // the memory it keeps and memory running out at any point.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -304,6 +307,43 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
             EXPECT_EQ(machine::cpu_started_workers(), threads - 1);
         }
     }
+}
+
+TEST_F(BulkRead, AFileThatChangesWhileItIsReadIsReadAsItIsThen) {
+    // The file is cut short, or grows, after it was opened and before it
+    // is read: the reader gives what the file holds when it reads it, the
+    // bad lines reported once.
+    const std::string dir = ::testing::TempDir() + "veldrix-changing-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/data.txt";
+    DataFile before;
+    before.bad("x\n");
+    for (int i = 0; i < 120000; ++i) before.value_line("", std::to_string(i % 1000), "\n");
+    DataFile cut;
+    cut.bad("x\n");
+    for (int i = 0; i < 60000; ++i) cut.value_line("", std::to_string(i % 1000), "\n");
+    DataFile grown = before;
+    for (int i = 0; i < 70000; ++i) grown.value_line("", std::to_string(i % 77), "\n");
+    grown.bad("y\n");
+    const struct {
+        const char* name;
+        const DataFile* now;
+    } cases[] = {{"cut short", &cut}, {"grown", &grown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before.text;
+        machine::File* f = machine::file_open_read(path.c_str());
+        ASSERT_NE(f, nullptr);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.now->text;
+        boxes().clear();
+        raw_node* head = nullptr;
+        ASSERT_EQ(parse_data_stream(f, &head), 255);
+        machine::file_close(f);
+        EXPECT_TRUE(bit_list(list_values(head)) == stable_order(c.now->values));
+        EXPECT_EQ(boxes().messages(), c.now->messages);
+        free_raw_list(&head);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(BulkRead, LinesLongerThanAnyRead) {
