@@ -147,7 +147,8 @@ struct piece_pass {
     file_piece* pieces;
     size_t count;
     char** buffers;
-    size_t lanes;
+    size_t slots;  // room for buffers
+    size_t lanes;  // buffers had
 };
 
 template <typename Work>
@@ -240,8 +241,7 @@ void close_gaps(file_piece* pieces, size_t count, uint64_t* keys, uint64_t capac
 void release_pass(piece_pass* pass) {
     for (size_t lane = 0; lane < pass->lanes; ++lane)
         sys_release(pass->buffers[lane], PIECE_BUFFER);
-    if (pass->buffers != nullptr)
-        sys_release(pass->buffers, machine::cpu_workers() * sizeof(char*));
+    if (pass->buffers != nullptr) sys_release(pass->buffers, pass->slots * sizeof(char*));
     if (pass->pieces != nullptr) sys_release(pass->pieces, pass->count * sizeof(file_piece));
     *pass = piece_pass{};
 }
@@ -249,7 +249,7 @@ void release_pass(piece_pass* pass) {
 // Takes the pieces' table and a buffer for each worker that can have one;
 // 0 when not even one buffer could be had.
 int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
-    *pass = piece_pass{f, size, nullptr, 0, nullptr, 0};
+    *pass = piece_pass{f, size, nullptr, 0, nullptr, 0, 0};
     const uint64_t count = (size + FILE_PIECE - 1) / FILE_PIECE;
     if (count > SIZE_MAX / sizeof(file_piece)) return 0;
     pass->pieces =
@@ -261,6 +261,7 @@ int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
     const size_t workers = machine::cpu_workers();
     pass->buffers = static_cast<char**>(sys_alloc(workers * sizeof(char*)));
     if (pass->buffers == nullptr) return 0;
+    pass->slots = workers;
     const size_t wanted = std::min<size_t>(workers, pass->count);
     // Fewer buffers than workers only make the passes slower.
     while (pass->lanes < wanted) {
