@@ -375,19 +375,23 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
     return signs;
 }
 
-// Writes a node.  Where the processor can, the node goes straight to
-// memory without first fetching the line it overwrites: the list is far
-// larger than the caches, and nothing reads it again soon.
-inline void store_node(raw_node* at, double value, raw_node* next) {
+// Writes a node.  Where the processor can, and the node lies on a 16-byte
+// boundary, the node goes straight to memory without first fetching the
+// line it overwrites: the list is far larger than the caches, and nothing
+// reads it again soon.
+inline void store_node(raw_node* at, double value, raw_node* next, bool aligned) {
 #if defined(__SSE2__)
-    long long bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const auto link = static_cast<long long>(reinterpret_cast<uintptr_t>(next));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_set_epi64x(link, bits));
-#else
+    if (aligned) {
+        long long bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        const auto link = static_cast<long long>(reinterpret_cast<uintptr_t>(next));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_set_epi64x(link, bits));
+        return;
+    }
+#endif
+    (void)aligned;
     const raw_node node{value, next};
     std::memcpy(at, &node, sizeof node);
-#endif
 }
 
 // Makes the nodes written by store_node seen by every thread.
@@ -404,10 +408,11 @@ inline void nodes_stored() {
 // can be turned by the workers side by side.
 void keys_to_nodes(raw_node* nodes, size_t n) {
     const auto* words = reinterpret_cast<const uint64_t*>(nodes);
+    const bool aligned = reinterpret_cast<uintptr_t>(nodes) % 16 == 0;
     auto make = [&](size_t i) {
         uint64_t key = 0;
         std::memcpy(&key, &words[i], sizeof key);
-        store_node(&nodes[i], value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr);
+        store_node(&nodes[i], value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr, aligned);
     };
     size_t hi = n;
     while (hi > 1) {
