@@ -19,8 +19,9 @@ namespace {
 
 // The keys are sorted most significant digit first.  A range of more than
 // PARALLEL_SPREAD keys is spread over 2048 buckets by the 11 bits below the
-// bits that all its keys share, by all the workers at once, until every
-// bucket is smaller.  The rest is done in rounds: the workers take the
+// bits that all its keys share (the bucket of a digit that holds very many
+// keys cut further by the bits below it), by all the workers at once, until
+// every bucket is smaller.  The rest is done in rounds: the workers take the
 // ranges side by side, the largest first; one of at most SMALL_SORT keys,
 // which fits in a processor's cache, is sorted whole, a larger one spread
 // over 256 buckets by its next byte, and its large buckets make the next
@@ -112,57 +113,133 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
     if (bits == 0 && !keep_in_data) copy_keys(other, data, n);
 }
 
-// Spreads the m keys of `data` over `other` by the digit at `shift`,
-// stably, with the workers; `starts` gets the first place of every bucket
-// and, at DIGITS, m.  Returns false without moving anything when all keys
-// fall into one bucket.
-bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* starts,
-            size_t* table) {
+// A spread puts each key in the bucket of its digit.  A digit that holds
+// far more keys than the rounds take has its bucket cut further, by the
+// bits below the digit, in the same spread: otherwise all those keys would
+// be spread again, which costs as much as the first spread when the data
+// cluster in a few digits (values of one or two powers of two).
+constexpr size_t MOST_BUCKETS = 2 * DIGITS;
+// A digit is heavy when it holds more than HEAVY keys: as many as a worker
+// takes long to sort by itself while the others may be done.  Its bucket is
+// cut into buckets of about CUT_SHARE keys, if the keys spread evenly below
+// the digit.
+constexpr size_t HEAVY = PARALLEL_SPREAD / 4;
+constexpr size_t CUT_SHARE = size_t{1} << 15;
+
+// The buckets of a spread, in order: the first place of each and, at
+// `count`, the number of keys; and the bits that the keys of each share.
+struct spread_buckets {
+    size_t starts[MOST_BUCKETS + 1];
+    int bits[MOST_BUCKETS];
+    size_t count;
+    size_t next[MOST_BUCKETS];  // scratch: the next place in each bucket
+};
+
+// Counts the keys of every chunk into its row of the table by bucket_of,
+// then gives each chunk's row its first place in every bucket and fills
+// `out`'s starts; false when all keys fall into one bucket.
+template <typename BucketOf>
+bool place_chunks(const uint64_t* data, size_t m, size_t chunks, size_t chunk, size_t buckets,
+                  size_t* table, BucketOf bucket_of, spread_buckets* out) {
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* count = table + c * MOST_BUCKETS;
+            std::memset(count, 0, buckets * sizeof(size_t));
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) ++count[bucket_of(data[i])];
+        }
+    });
+    size_t* const starts = out->starts;
+    std::memset(starts, 0, buckets * sizeof(size_t));
+    for (size_t c = 0; c < chunks; ++c) {
+        const size_t* count = table + c * MOST_BUCKETS;
+        for (size_t b = 0; b < buckets; ++b) starts[b] += count[b];
+    }
+    size_t sum = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+        if (starts[b] == m) return false;
+        const size_t here = starts[b];
+        starts[b] = sum;
+        sum += here;
+    }
+    starts[buckets] = m;
+    out->count = buckets;
+    // Chunk after chunk, each row's counts become the chunk's places.
+    size_t* const at = out->next;
+    std::memcpy(at, starts, buckets * sizeof(size_t));
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t* count = table + c * MOST_BUCKETS;
+        for (size_t b = 0; b < buckets; ++b) {
+            const size_t here = count[b];
+            count[b] = at[b];
+            at[b] += here;
+        }
+    }
+    return true;
+}
+
+// Moves the keys of every chunk to the places of its row of the table.
+template <typename BucketOf>
+void scatter_chunks(const uint64_t* data, uint64_t* other, size_t m, size_t chunks, size_t chunk,
+                    size_t* table, BucketOf bucket_of) {
+    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            size_t* place = table + c * MOST_BUCKETS;
+            const size_t to = std::min(m, (c + 1) * chunk);
+            for (size_t i = c * chunk; i < to; ++i) {
+                const uint64_t k = data[i];
+                other[place[bucket_of(k)]++] = k;
+            }
+        }
+    });
+}
+
+// Spreads the m keys of `data` over `other` by the digit at `shift`, a
+// heavy digit's bucket cut by the bits below it, stably, with the workers;
+// `out` gets the buckets.  Returns false without moving anything when all
+// keys fall into one digit.
+bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* table,
+            spread_buckets* out) {
     size_t chunks = (m + MIN_CHUNK - 1) / MIN_CHUNK;
     if (chunks > MAX_CHUNKS) chunks = MAX_CHUNKS;
     const size_t chunk = (m + chunks - 1) / chunks;
     constexpr uint64_t MASK = DIGITS - 1;
-    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c) {
-            size_t* count = table + c * DIGITS;
-            std::memset(count, 0, DIGITS * sizeof(size_t));
-            const size_t to = std::min(m, (c + 1) * chunk);
-            for (size_t i = c * chunk; i < to; ++i) ++count[(data[i] >> shift) & MASK];
-        }
-    });
-    // Bucket totals, then every chunk's first place in every bucket.
-    size_t at[DIGITS];
-    std::memset(at, 0, sizeof at);
-    for (size_t c = 0; c < chunks; ++c) {
-        const size_t* count = table + c * DIGITS;
-        for (size_t d = 0; d < DIGITS; ++d) at[d] += count[d];
-    }
-    size_t sum = 0;
+    const auto digit_of = [shift](uint64_t k) { return static_cast<size_t>((k >> shift) & MASK); };
+    if (!place_chunks(data, m, chunks, chunk, DIGITS, table, digit_of, out)) return false;
+    // The digits too heavy for the rounds, and the bits each is cut by.
+    uint16_t first[DIGITS];
+    uint8_t cut[DIGITS];
+    size_t buckets = 0;
     for (size_t d = 0; d < DIGITS; ++d) {
-        if (at[d] == m) return false;
-        starts[d] = sum;
-        sum += at[d];
-        at[d] = starts[d];
-    }
-    starts[DIGITS] = m;
-    for (size_t c = 0; c < chunks; ++c) {
-        size_t* count = table + c * DIGITS;
-        for (size_t d = 0; d < DIGITS; ++d) {
-            const size_t here = count[d];
-            count[d] = at[d];
-            at[d] += here;
+        const size_t size = out->starts[d + 1] - out->starts[d];
+        int by = 0;
+        if (size > HEAVY && shift > 0) {
+            by = std::min({static_cast<int>(std::bit_width((size - 1) / CUT_SHARE)), shift, 8});
+            // Every digit after this one keeps a bucket.
+            while (by > 0 && buckets + (size_t{1} << by) + (DIGITS - d - 1) > MOST_BUCKETS) --by;
         }
+        first[d] = static_cast<uint16_t>(buckets);
+        cut[d] = static_cast<uint8_t>(by);
+        buckets += size_t{1} << by;
     }
-    machine::parallel_for(chunks, 1, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c) {
-            size_t* place = table + c * DIGITS;
-            const size_t to = std::min(m, (c + 1) * chunk);
-            for (size_t i = c * chunk; i < to; ++i) {
-                const uint64_t k = data[i];
-                other[place[(k >> shift) & MASK]++] = k;
-            }
-        }
-    });
+    if (buckets == DIGITS) {
+        for (size_t d = 0; d < DIGITS; ++d) out->bits[d] = shift;
+        scatter_chunks(data, other, m, chunks, chunk, table, digit_of);
+        return true;
+    }
+    const auto bucket_of = [&](uint64_t k) {
+        const size_t d = digit_of(k);
+        const int by = cut[d];
+        return first[d] + static_cast<size_t>((k >> (shift - by)) & ((uint64_t{1} << by) - 1));
+    };
+    for (size_t d = 0; d < DIGITS; ++d) {
+        for (size_t b = 0; b < (size_t{1} << cut[d]); ++b) out->bits[first[d] + b] = shift - cut[d];
+    }
+    // The keys of a heavy digit may all fall into one of its buckets, which
+    // the spread leaves as it is; but the keys lie in two digits at least,
+    // so in two buckets.
+    if (!place_chunks(data, m, chunks, chunk, buckets, table, bucket_of, out)) return false;
+    scatter_chunks(data, other, m, chunks, chunk, table, bucket_of);
     return true;
 }
 
@@ -233,23 +310,26 @@ int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* tab
         uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
         uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
         const int shift = r.bits > DIGIT_BITS ? r.bits - DIGIT_BITS : 0;
-        size_t starts[DIGITS + 1];
-        if (!spread(data, other, r.size, shift, starts, table)) {
+        auto* buckets = static_cast<spread_buckets*>(sys_alloc(sizeof(spread_buckets)));
+        if (buckets == nullptr) return 0;
+        if (!spread(data, other, r.size, shift, table, buckets)) {
+            sys_release(buckets, sizeof(spread_buckets));
             // Every key has the same digit: those bits are shared as well,
             // and so may many below them.
             r.bits = bits_that_differ(data, r.size, shift);
             continue;
         }
-        for (size_t d = 0; d < DIGITS; ++d) {
-            const key_range bucket{r.at + starts[d], starts[d + 1] - starts[d], shift,
+        int16_t ok = 255;
+        for (size_t b = 0; b < buckets->count && ok != 0; ++b) {
+            const key_range bucket{r.at + buckets->starts[b],
+                                   buckets->starts[b + 1] - buckets->starts[b], buckets->bits[b],
                                    !r.in_scratch};
             if (bucket.size == 0) continue;
-            const int16_t ok = bucket.size > PARALLEL_SPREAD
-                                   ? spread_large(keys, scratch, bucket, table, list)
-                                   : push_range(list, bucket);
-            if (ok == 0) return 0;
+            ok = bucket.size > PARALLEL_SPREAD ? spread_large(keys, scratch, bucket, table, list)
+                                               : push_range(list, bucket);
         }
-        return 255;
+        sys_release(buckets, sizeof(spread_buckets));
+        return ok;
     }
     return push_range(list, r);
 }
@@ -352,7 +432,7 @@ int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, 
     const key_range all{0, n, bits, false};
     int16_t ok = 255;
     if (n > PARALLEL_SPREAD) {
-        const size_t table_bytes = MAX_CHUNKS * DIGITS * sizeof(size_t);
+        const size_t table_bytes = MAX_CHUNKS * MOST_BUCKETS * sizeof(size_t);
         auto* table = static_cast<size_t*>(sys_alloc(table_bytes));
         ok = table != nullptr ? spread_large(keys, scratch, all, table, &list) : 0;
         if (table != nullptr) sys_release(table, table_bytes);
