@@ -90,6 +90,11 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
             return vtest::make_full_device((dir / name).string(), skip);
         };
     };
+    auto still_a_device = [](const char* name) {
+        return [name](const fs::path& dir) {
+            EXPECT_TRUE(vtest::is_character_device((dir / name).string()));
+        };
+    };
     auto file = [](const char* name, const char* bytes) {
         return [name, bytes](const fs::path& dir, std::string*) {
             vtest::put_contents(dir / name, bytes);
@@ -112,9 +117,7 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          "veldrix: script line 2: cannot write full: No space left on device",
          "",
          {"full", "ready.png"},
-         [](const fs::path& dir) {
-             EXPECT_TRUE(vtest::is_character_device((dir / "full").string()));
-         }},
+         still_a_device("full")},
         {"the state report to a full device",
          "idle\n",
          {"--state-report", "full"},
@@ -125,9 +128,7 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          "veldrix: cannot write the state report full: No space left on device",
          "",
          {"full"},
-         [](const fs::path& dir) {
-             EXPECT_TRUE(vtest::is_character_device((dir / "full").string()));
-         }},
+         still_a_device("full")},
         {"a shot over an older picture on a full disk",
          "idle\nshot disk/old.png\n",
          {},
@@ -188,9 +189,7 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          "",
          "Can't write printer file lpt.",
          {"box.png", "lpt"},
-         [](const fs::path& dir) {
-             EXPECT_TRUE(vtest::is_character_device((dir / "lpt").string()));
-         }},
+         still_a_device("lpt")},
         {"a print to a pipe that nobody reads, after a few seconds",
          print_and_look(),
          {"--printer", "page.prn"},

@@ -81,6 +81,15 @@ void start_with(const std::string& data, const char* bins, const std::string& sc
     set_field_text(bins_text, bins);
 }
 
+// Turns Auto Scale off with the Manual Scale dialog's four texts.
+void manual_scale(const char* min_x, const char* max_x, const char* min_y, const char* max_y) {
+    auto_scale = 0;
+    set_field_text(scale_min_x, min_x);
+    set_field_text(scale_max_x, max_x);
+    set_field_text(scale_min_y, min_y);
+    set_field_text(scale_max_y, max_y);
+}
+
 // The inner area of the graph window in screen pixels.
 struct area {
     int x1, y1, x2, y2;
@@ -299,11 +308,7 @@ TEST_F(PlotData, DiscreteDataShowLinesWithDotsAndNoOutlines) {
 
 TEST_F(PlotData, ManualScaleIsReadFromTheScaleTexts) {
     start_with(kZeroToTen, "5");
-    auto_scale = 0;
-    set_field_text(scale_min_x, "-10");
-    set_field_text(scale_max_x, "20");
-    set_field_text(scale_min_y, "-1");
-    set_field_text(scale_max_y, "5");
+    manual_scale("-10", "20", "-1", "5");
     ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
     EXPECT_DOUBLE_EQ(graph_window->wx_min, -10);
     EXPECT_DOUBLE_EQ(graph_window->wx_max, 20);
@@ -333,11 +338,7 @@ TEST_F(PlotData, MeanLabelIsKeptInsideTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start_with(kZeroToTen, "5");
-        auto_scale = 0;
-        set_field_text(scale_min_x, c.min_x);
-        set_field_text(scale_max_x, c.max_x);
-        set_field_text(scale_min_y, "-0.3");
-        set_field_text(scale_max_y, "3.3");
+        manual_scale(c.min_x, c.max_x, "-0.3", "3.3");
         ASSERT_EQ(plot_data(PLOT_CONTINUOUS), 255);
         const area a = graph_area();
         const int left = c.from_left >= 0 ? a.x1 + c.from_left : a.x2 - 32;
@@ -356,13 +357,7 @@ TEST_F(PlotData, ReversedManualRangeIsReportedAndNotDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto set_range = [&c] {
-            auto_scale = 0;
-            set_field_text(scale_min_x, c.min_x);
-            set_field_text(scale_max_x, c.max_x);
-            set_field_text(scale_min_y, c.min_y);
-            set_field_text(scale_max_y, c.max_y);
-        };
+        auto set_range = [&c] { manual_scale(c.min_x, c.max_x, c.min_y, c.max_y); };
         // The box waits for Enter; the script ends there, so the box is
         // still showing when the run stops.
         start_with(kZeroToTen, "5");
@@ -427,11 +422,7 @@ TEST_F(PlotData, NoDataIsReported) {
 
 TEST_F(PlotData, EmptyManualRangeDrawsNoMeanAndNoPanelLines) {
     start_with(kZeroToTen, "5");
-    auto_scale = 0;
-    set_field_text(scale_min_x, "3");
-    set_field_text(scale_max_x, "3");
-    set_field_text(scale_min_y, "0");
-    set_field_text(scale_max_y, "5");
+    manual_scale("3", "3", "0", "5");
     EXPECT_EQ(plot_data(PLOT_CONTINUOUS), 0);
     EXPECT_TRUE(graph_is_blank());
     EXPECT_EQ(vtest::window_text(param_window, 18, WHITE), "");
@@ -453,11 +444,7 @@ TEST_F(PlotData, ScaleTextsAtTheLimitsOfDoublesDrawWithoutFaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start_with(kZeroToTen, "5");
-        auto_scale = 0;
-        set_field_text(scale_min_x, c.min_x);
-        set_field_text(scale_max_x, c.max_x);
-        set_field_text(scale_min_y, "-0.3");
-        set_field_text(scale_max_y, "3.3");
+        manual_scale(c.min_x, c.max_x, "-0.3", "3.3");
         plot_data(PLOT_CONTINUOUS);
         // The strip of the x tick labels, right of where y labels can be.
         const area a = graph_area();
