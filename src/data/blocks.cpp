@@ -126,11 +126,9 @@ void pool_mark_linked(elem_pool* pool, const void* first, size_t count) {
 void pool_link_changed(elem_pool* pool, const void* elem) {
     const auto at = reinterpret_cast<uintptr_t>(elem);
     elem_block* b = find_block(pool, at);
-    if (b == nullptr || b->linked_last == 0 || at >= b->linked_last) return;
-    if (at < b->linked_first) {
-        // The stretch starts after the record, which keeps it whole.
-        return;
-    }
+    // A record before the stretch, or its last one (whose link is not
+    // part of it), leaves it whole.
+    if (b == nullptr || b->linked_last == 0 || at < b->linked_first || at >= b->linked_last) return;
     b->linked_last = at;
 }
 
