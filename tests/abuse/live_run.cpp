@@ -114,9 +114,7 @@ std::string choose(int title_x, int item) {
 }
 
 std::string printer_type(const char* name) {
-    // The dialog takes the keys once it waits for them: a wait of a fixed
-    // time would race its opening in a window on a busy machine.
-    return choose(Utilities::PrinterType) + "idle\ntype " + name + "\nkey Esc\nidle\n";
+    return choose(Utilities::PrinterType) + kDialogOpen + "type " + name + "\nkey Esc\nidle\n";
 }
 
 }  // namespace abuse

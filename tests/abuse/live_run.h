@@ -63,6 +63,12 @@ template <class Item>
 std::string choose(Item item) {
     return choose(kTitleX[menu_of(item)], static_cast<int>(item));
 }
+// Script lines that wait until a dialog chosen just before takes keys.  The
+// main loop waits for the user on every turn, also in the turns between a
+// click's release and the command it starts, so one `idle` may pass before
+// the dialog is open and keys typed then reach the main loop; a wait of a
+// fixed time alone would race the dialog's opening on a busy machine.
+constexpr const char* kDialogOpen = "idle\nwait 300\nidle\n";
 // Utilities > Printer type... with the name.
 std::string printer_type(const char* name);
 

@@ -49,6 +49,7 @@ constexpr int kExitLimitS = 60;
 const char* const kHold = "wait 600000\n";
 
 using abuse::choose;
+using abuse::kDialogOpen;
 using abuse::printer_type;
 
 const char* const kWindowSanitizerOptions =
@@ -144,8 +145,8 @@ TEST_F(WindowAbuse, ClosingTheWindowInAnyStateEnds255) {
          false},
         {"in a menu", "idle\nmove 80 13\nidle\nshot ready.png\n" + std::string(kHold), {}, false},
         {"in a message box",
-         "idle\n" + choose(File::FileName) +
-             "idle\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         "idle\n" + choose(File::FileName) + kDialogOpen +
+             "type nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          {},
          false},
         // One positive value whose logarithm is 0: b never settles, and the
@@ -189,8 +190,8 @@ TEST_F(WindowAbuse, ASignalEndsTheProgramAsQuitDoes) {
         {"SIGINT in a dialog", SIGINT,
          "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, "main_loop 0\n"},
         {"SIGHUP in a message box", SIGHUP,
-         "idle\n" + choose(File::FileName) +
-             "idle\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+         "idle\n" + choose(File::FileName) + kDialogOpen +
+             "type nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
          "main_loop 0\n"},
     };
     for (const Case& c : cases) {
