@@ -24,10 +24,11 @@ namespace {
 // every bucket is smaller.  The rest is done in rounds: the workers take the
 // ranges side by side, the largest first; one of at most SMALL_SORT keys,
 // which fits in a processor's cache, is sorted whole, a larger one spread
-// over 256 buckets by its next byte, and its large buckets make the next
-// round.  So no worker spends long on a range while the others wait,
-// however the keys cluster.  Equal keys are the same bits, so the result is
-// the same whatever the order in which the work is done.
+// by its next digit, and its large buckets make the next round (the digits
+// of these spreads are as wide as the range is large).  So no worker spends
+// long on a range while the others wait, however the keys cluster.  Equal
+// keys are the same bits, so the result is the same whatever the order in
+// which the work is done.
 constexpr int DIGIT_BITS = 11;
 constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
 constexpr size_t SMALL_SORT = size_t{1} << 14;
@@ -46,20 +47,39 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
     }
 }
 
+// The digit of the in-cache spreads is as wide as gives buckets of about
+// BUCKET_KEYS keys, if the keys spread evenly, and at most WIDEST_DIGIT
+// bits, whose counts fit in the processor's first cache: so a range is
+// mostly done by one spread and the insertion sorts of its short runs,
+// where spreads by a byte took two or three (the last one over 256 buckets
+// for a few dozen keys).
+constexpr int WIDEST_DIGIT = 11;
+constexpr size_t BUCKET_KEYS = 16;
+constexpr size_t INSERTION_SORT = 32;
+
+int digit_width(size_t n) {
+    return std::clamp(static_cast<int>(std::bit_width(n / BUCKET_KEYS)), 1, WIDEST_DIGIT);
+}
+
 // Spreads the n keys of `data`, which share every bit from *bits up, over
-// `other` by the byte below the bits they share, stably; *bits comes down
-// past every byte that all of them share, to the bottom of the byte spread
-// by, and `starts` gets the first place of every bucket and, at 256, n.
-// False, with nothing moved and *bits 0, when all the keys are equal.
-bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uint32_t starts[257]) {
+// `other` by the digit of `width` bits below the bits they share (fewer at
+// the bottom), stably; *bits comes down past every digit that all of them
+// share, to the bottom of the digit spread by, and `starts` (room for
+// 2^width + 1) gets the first place of every bucket and, after the last, n.
+// Returns the number of buckets; 0, with nothing moved and *bits 0, when all
+// the keys are equal.
+size_t spread_digit(const uint64_t* data, uint64_t* other, size_t n, int width, int* bits,
+                    uint32_t* starts) {
     bool looked = false;
     while (*bits > 0) {
-        const int shift = *bits > 8 ? *bits - 8 : 0;
-        std::memset(starts, 0, 257 * sizeof(uint32_t));
-        for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & 0xFF) + 1];
+        const int shift = *bits > width ? *bits - width : 0;
+        const size_t buckets = size_t{1} << (*bits - shift);
+        const uint64_t mask = buckets - 1;
+        std::memset(starts, 0, (buckets + 1) * sizeof(uint32_t));
+        for (size_t i = 0; i < n; ++i) ++starts[((data[i] >> shift) & mask) + 1];
         *bits = shift;
-        if (starts[((data[0] >> shift) & 0xFF) + 1] == n) {
-            // Every key has this byte: it is shared as well.  One look at
+        if (starts[((data[0] >> shift) & mask) + 1] == n) {
+            // Every key has this digit: it is shared as well.  One look at
             // all of them finds the bits they share below it too (a range
             // of equal keys has nothing left to spread).
             if (!looked) {
@@ -75,36 +95,52 @@ bool spread_byte(const uint64_t* data, uint64_t* other, size_t n, int* bits, uin
             }
             continue;
         }
-        for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
-        uint32_t place[256];
-        std::memcpy(place, starts, sizeof place);
+        for (size_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
+        uint32_t place[size_t{1} << WIDEST_DIGIT];
+        std::memcpy(place, starts, buckets * sizeof(uint32_t));
         for (size_t i = 0; i < n; ++i) {
             const uint64_t k = data[i];
-            other[place[(k >> shift) & 0xFF]++] = k;
+            other[place[(k >> shift) & mask]++] = k;
         }
-        return true;
+        return buckets;
     }
-    return false;
+    return 0;
 }
+
+// The room for the counts of small_sort's spreads along one path of its
+// recursion: a spread by c bits takes 2^c + 1 and passes on the rest, and
+// the digits along a path take 64 bits at most between them, so the most
+// room goes to the widest digits one after the other.
+constexpr size_t counts_along_a_path() {
+    size_t room = 0;
+    for (int left = 64; left > 0; left -= WIDEST_DIGIT) {
+        room += (size_t{1} << std::min(left, WIDEST_DIGIT)) + 1;
+    }
+    return room;
+}
+constexpr size_t SMALL_SORT_COUNTS = counts_along_a_path();
 
 // Sorts the n keys of `data`, which share every bit from `bits` up, with
 // `other` as scratch; the result ends in `data` when keep_in_data is true,
 // else in `other`.  Runs on the calling thread alone: most significant
-// byte first, down to runs short enough for an insertion sort.
-void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data) {
-    constexpr size_t INSERTION_SORT = 32;
-    uint32_t starts[257];
-    if (n > INSERTION_SORT && spread_byte(data, other, n, &bits, starts)) {
+// digit first, down to runs short enough for an insertion sort.  `counts`
+// is room for the spreads' counts, SMALL_SORT_COUNTS.
+void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data,
+                uint32_t* counts) {
+    const int width = digit_width(n);
+    size_t buckets = 0;
+    if (n > INSERTION_SORT && (buckets = spread_digit(data, other, n, width, &bits, counts)) != 0) {
         // The buckets lie in `other` now; each goes where the whole run
         // wants its result.  Short ones are finished here, on the way.
         uint64_t* const to = keep_in_data ? data : other;
-        for (int b = 0; b < 256; ++b) {
-            const size_t at = starts[b];
-            const size_t size = starts[b + 1] - at;
+        uint32_t* const rest = counts + buckets + 1;
+        for (size_t b = 0; b < buckets; ++b) {
+            const size_t at = counts[b];
+            const size_t size = counts[b + 1] - at;
             if (size <= INSERTION_SORT) {
                 insertion_sort(other + at, to + at, size);
             } else {
-                small_sort(other + at, data + at, size, bits, !keep_in_data);
+                small_sort(other + at, data + at, size, bits, !keep_in_data, rest);
             }
         }
         return;
@@ -337,31 +373,34 @@ int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* tab
 // The buckets of more than SMALL_SORT keys that one serial spread of a
 // range of `size` keys can leave.
 size_t large_buckets(size_t size) {
-    return std::min<size_t>(256, size / (SMALL_SORT + 1));
+    return std::min<size_t>(size_t{1} << WIDEST_DIGIT, size / (SMALL_SORT + 1));
 }
 
 // Sorts a range of at most SMALL_SORT keys at once; a larger one is spread
-// over 256 buckets by the byte below its shared bits, the small buckets are
-// sorted at once and the large ones written to `out` (which has room for
+// by the digit below its shared bits, the small buckets are sorted at once
+// and the large ones written to `out` (which has room for
 // large_buckets(r.size)) for the next round.  Returns how many were written.
 size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out) {
     uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
     uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
     int bits = r.bits;
-    uint32_t starts[257];
-    if (r.size > SMALL_SORT && spread_byte(data, other, r.size, &bits, starts)) {
+    uint32_t counts[SMALL_SORT_COUNTS];
+    uint32_t starts[(size_t{1} << WIDEST_DIGIT) + 1];
+    size_t buckets = 0;
+    if (r.size > SMALL_SORT &&
+        (buckets = spread_digit(data, other, r.size, digit_width(r.size), &bits, starts)) != 0) {
         size_t written = 0;
-        for (int b = 0; b < 256; ++b) {
+        for (size_t b = 0; b < buckets; ++b) {
             const size_t size = starts[b + 1] - starts[b];
             if (size > SMALL_SORT) {
                 out[written++] = key_range{r.at + starts[b], size, bits, !r.in_scratch};
             } else {
-                small_sort(other + starts[b], data + starts[b], size, bits, r.in_scratch);
+                small_sort(other + starts[b], data + starts[b], size, bits, r.in_scratch, counts);
             }
         }
         return written;
     }
-    small_sort(data, other, r.size, bits, !r.in_scratch);
+    small_sort(data, other, r.size, bits, !r.in_scratch, counts);
     return 0;
 }
 
@@ -425,7 +464,8 @@ int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, 
     const uint64_t differ = lowest ^ highest;
     const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
     if (n <= SMALL_SORT) {
-        small_sort(keys, scratch, n, bits, true);
+        uint32_t counts[SMALL_SORT_COUNTS];
+        small_sort(keys, scratch, n, bits, true, counts);
         return 255;
     }
     range_list list{nullptr, 0, 0};
