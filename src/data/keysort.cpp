@@ -230,10 +230,27 @@ void scatter_chunks(const uint64_t* data, uint64_t* other, size_t m, size_t chun
     });
 }
 
+// Keys looked at to find the heavy digits of a spread.
+constexpr size_t SAMPLE_KEYS = size_t{1} << 12;
+
+// About how many of the m keys of `data` have each digit at `shift`, as
+// SAMPLE_KEYS of them evenly apart tell it.  Only the speed of the spread
+// depends on it: the keys are counted exactly before they move.
+void sample_digits(const uint64_t* data, size_t m, int shift, uint64_t sizes[DIGITS]) {
+    std::memset(sizes, 0, DIGITS * sizeof(uint64_t));
+    const size_t step = std::max<size_t>(1, m / SAMPLE_KEYS);
+    uint64_t taken = 0;
+    for (size_t i = step / 2; i < m; i += step) {
+        ++sizes[(data[i] >> shift) & (DIGITS - 1)];
+        ++taken;
+    }
+    for (size_t d = 0; d < DIGITS; ++d) sizes[d] = sizes[d] * m / taken;
+}
+
 // Spreads the m keys of `data` over `other` by the digit at `shift`, a
 // heavy digit's bucket cut by the bits below it, stably, with the workers;
 // `out` gets the buckets.  Returns false without moving anything when all
-// keys fall into one digit.
+// keys fall into one bucket.
 bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* table,
             spread_buckets* out) {
     size_t chunks = (m + MIN_CHUNK - 1) / MIN_CHUNK;
@@ -241,13 +258,15 @@ bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* 
     const size_t chunk = (m + chunks - 1) / chunks;
     constexpr uint64_t MASK = DIGITS - 1;
     const auto digit_of = [shift](uint64_t k) { return static_cast<size_t>((k >> shift) & MASK); };
-    if (!place_chunks(data, m, chunks, chunk, DIGITS, table, digit_of, out)) return false;
-    // The digits too heavy for the rounds, and the bits each is cut by.
+    // The digits too heavy for the rounds, and the bits each is cut by, as
+    // a sample of the keys tells them.
+    uint64_t sizes[DIGITS];
+    sample_digits(data, m, shift, sizes);
     uint16_t first[DIGITS];
     uint8_t cut[DIGITS];
     size_t buckets = 0;
     for (size_t d = 0; d < DIGITS; ++d) {
-        const size_t size = out->starts[d + 1] - out->starts[d];
+        const uint64_t size = sizes[d];
         int by = 0;
         if (size > HEAVY && shift > 0) {
             by = std::min({static_cast<int>(std::bit_width((size - 1) / CUT_SHARE)), shift, 8});
@@ -259,6 +278,7 @@ bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* 
         buckets += size_t{1} << by;
     }
     if (buckets == DIGITS) {
+        if (!place_chunks(data, m, chunks, chunk, DIGITS, table, digit_of, out)) return false;
         for (size_t d = 0; d < DIGITS; ++d) out->bits[d] = shift;
         scatter_chunks(data, other, m, chunks, chunk, table, digit_of);
         return true;
@@ -268,13 +288,12 @@ bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* 
         const int by = cut[d];
         return first[d] + static_cast<size_t>((k >> (shift - by)) & ((uint64_t{1} << by) - 1));
     };
+    // All the keys in one bucket share the bits of its digit and of its
+    // cut: the caller finds how many more.
+    if (!place_chunks(data, m, chunks, chunk, buckets, table, bucket_of, out)) return false;
     for (size_t d = 0; d < DIGITS; ++d) {
         for (size_t b = 0; b < (size_t{1} << cut[d]); ++b) out->bits[first[d] + b] = shift - cut[d];
     }
-    // The keys of a heavy digit may all fall into one of its buckets, which
-    // the spread leaves as it is; but the keys lie in two digits at least,
-    // so in two buckets.
-    if (!place_chunks(data, m, chunks, chunk, buckets, table, bucket_of, out)) return false;
     scatter_chunks(data, other, m, chunks, chunk, table, bucket_of);
     return true;
 }
