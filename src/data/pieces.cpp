@@ -18,6 +18,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/state.h"
 #include "data/blocks.h"
 #include "data/rawlist.h"
@@ -89,8 +93,59 @@ uint64_t bytes_equal(uint64_t w, char c) {
     return ~(((x & LOW_BITS) + LOW_BITS) | x) & ~LOW_BITS;
 }
 
-// The number of positions of the piece that start a line, eight at a time:
-// each position's byte and the byte before it, from two words a byte apart.
+// The line starts among the 8 * words positions from b on, eight at a
+// time: each position's byte and the byte before it, from two words a byte
+// apart.
+uint64_t count_in_words(const char* b, size_t words) {
+    uint64_t n = 0;
+    for (size_t w = 0; w < words; ++w, b += 8) {
+        const uint64_t before = load_word(b - 1);
+        const uint64_t starts = bytes_equal(before, '\n') |
+                                (bytes_equal(before, '\r') & ~bytes_equal(load_word(b), '\n'));
+        // One bit a position, each in its own byte: their sum is one byte.
+        n += ((starts >> 7) * EVERY_BYTE) >> 56;
+    }
+    return n;
+}
+
+#if defined(__SSE2__)
+// Positions taken sixteen at a time, in stretches of at most 255 (a byte's
+// count each).
+constexpr size_t STRETCH = 255 * 16;
+
+// The line starts among the `bytes` positions from b on (a multiple of
+// 16): in text without carriage returns, the line feeds just before them,
+// counted sixteen at a time; a stretch with a carriage return just before
+// any of its positions is counted by the words instead.
+uint64_t count_in_vectors(const char* b, size_t bytes) {
+    uint64_t n = 0;
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (bytes > 0) {
+        const size_t stretch = std::min(bytes, STRETCH);
+        __m128i feeds = _mm_setzero_si128();
+        __m128i returns = _mm_setzero_si128();
+        for (size_t i = 0; i < stretch; i += 16) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 1));
+            // A byte equal to the line feed is all ones, that is -1.
+            feeds = _mm_sub_epi8(feeds, _mm_cmpeq_epi8(before, lf));
+            returns = _mm_or_si128(returns, _mm_cmpeq_epi8(before, cr));
+        }
+        if (_mm_movemask_epi8(returns) != 0) {
+            n += count_in_words(b, stretch / 8);
+        } else {
+            const __m128i sums = _mm_sad_epu8(feeds, _mm_setzero_si128());
+            n += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
+        }
+        b += stretch;
+        bytes -= stretch;
+    }
+    return n;
+}
+#endif
+
+// The number of positions of the piece that start a line.
 uint64_t count_line_starts(const piece_text& t) {
     const char* b = t.begin;
     uint64_t n = 0;
@@ -98,13 +153,14 @@ uint64_t count_line_starts(const piece_text& t) {
         n = 1;
         ++b;
     }
-    for (; t.limit - b >= 8; b += 8) {
-        const uint64_t before = load_word(b - 1);
-        const uint64_t starts = bytes_equal(before, '\n') |
-                                (bytes_equal(before, '\r') & ~bytes_equal(load_word(b), '\n'));
-        // One bit a position, each in its own byte: their sum is one byte.
-        n += ((starts >> 7) * EVERY_BYTE) >> 56;
-    }
+#if defined(__SSE2__)
+    const auto vectors = static_cast<size_t>(t.limit - b) / 16 * 16;
+    n += count_in_vectors(b, vectors);
+    b += vectors;
+#endif
+    const auto words = static_cast<size_t>(t.limit - b) / 8;
+    n += count_in_words(b, words);
+    b += words * 8;
     for (; b < t.limit; ++b) {
         const char before = b[-1];
         n += static_cast<uint64_t>(before == '\n' || (before == '\r' && *b != '\n'));

@@ -282,6 +282,36 @@ TEST_F(BulkRead, PiecesMeetTheLineRuleAtTheirEdges) {
     }
 }
 
+TEST_F(BulkRead, CarriageReturnsFewAndFarBetween) {
+    // Short lines ended by line feeds, and now and then, a few bytes to a
+    // few thousand apart, a line ended by a carriage return alone, by one
+    // and a line feed, or an empty line of a carriage return: long runs of
+    // text without one beside runs with one at any byte.
+    std::mt19937_64 gen(20261224);
+    std::uniform_int_distribution<size_t> gap(1, 9000);
+    std::uniform_int_distribution<int> kind(0, 2);
+    DataFile f;
+    size_t next = gap(gen);
+    while (f.text.size() < (size_t{3} << 20)) {
+        if (f.text.size() < next) {
+            f.value_line("", std::to_string(f.lines % 1013), "\n");
+            continue;
+        }
+        const int k = kind(gen);
+        if (k == 0) {
+            f.value_line("", "2.5", "\r");
+        } else if (k == 1) {
+            f.value_line("", "-3", "\r\n");
+        } else {
+            f.value_line("", "4", "\n");
+            f.bad("\r");
+        }
+        next = f.text.size() + gap(gen);
+    }
+    f.value_line("", "9", "\n");
+    expect_read_both_ways(f);
+}
+
 TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
     // The same file read by one thread and by several: the same values in
     // the same order, to the bit, and the same boxes in the same order.
