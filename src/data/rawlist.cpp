@@ -91,6 +91,10 @@ void raw_batch_from(const raw_node* from, raw_batch* batch) {
     batch->rest = at;
 }
 
+size_t raw_linked_run(const raw_node* node) {
+    return pool_linked_run(&raw_node_pool, node, sizeof(raw_node));
+}
+
 double raw_add_pieces(double total, const double* sums, size_t count) {
     for (size_t k = 0; k < count; ++k) total += sums[k];
     return total;

@@ -52,9 +52,18 @@ void raw_batch_from(const raw_node* from, raw_batch* batch);
 // pieces' sums of a pass are combined, batch after batch, from 0.
 double raw_add_pieces(double total, const double* sums, size_t count);
 
-// Visits the values of a piece in list order.
+// The number of nodes from `node` on that its builder marked as lying side
+// by side in memory, each linked to the next (0 when none are).
+size_t raw_linked_run(const raw_node* node);
+
+// Visits the values of a piece in list order: nodes that lie side by side
+// by their places, without waiting for each link to be read.
 template <typename Visit>
 void raw_piece_each(const raw_node* first, size_t count, Visit visit) {
+    if (raw_linked_run(first) >= count) {
+        for (size_t k = 0; k < count; ++k) visit(first[k].value);
+        return;
+    }
     const raw_node* p = first;
     for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
 }
