@@ -81,10 +81,17 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
     key_summary s = EMPTY_SUMMARY;
     uint64_t lines = 0;
     uint64_t bad = 0;
+    const bool columns = data_column_on() != 0;
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
-        p = scan_entry(p, end, &v, &got);
+        const char* const next = columns ? nullptr : short_line(p, text, end, &v);
+        if (next != nullptr) {
+            got = 255;
+            p = next;
+        } else {
+            p = scan_entry(p, end, &v, &got);
+        }
         ++lines;
         if (got == 0) {
             ++bad;

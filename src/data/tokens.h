@@ -2,8 +2,14 @@
 // line and the decimal number it begins with.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Converts the leading decimal number of [text, end) into *value: optional
 // sign, digits with an optional point, optional exponent.  0 when there is
@@ -51,5 +57,113 @@ const char* quick_decimal(const char* p, const char* end, double* value);
 // when the line holds an observation (line_value's rule), else 0.  Most
 // lines are a short number and a line feed, which quick_decimal takes.
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got);
+
+// ---- the short line, sixteen bytes at a time ----
+//
+// Nearly every line of a data file is a short number alone, "93.1408" or
+// "-12" and a line feed.  short_line takes such a line from its sixteen
+// bytes at once where the processor has SSE2: a sign, digits with at most
+// one point among them, and a line feed, fifteen bytes at most before it.
+// The digits are read eight at a time; the value is then the one
+// quick_decimal gives (at most 15 digits, so the integer they make is an
+// exact double, divided by an exact power of ten).
+
+// The powers of ten up to 10^15, as integers and as doubles.
+constexpr uint64_t INTEGER_TENS[16] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000};
+constexpr double DOUBLE_TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The number that the k digits (k at most 8) just before `stop` make; the
+// 8 bytes before `stop` must be there to read.
+inline uint64_t digits_before(const char* stop, unsigned k) {
+    if (k == 0) return 0;
+    uint64_t w = 0;
+    std::memcpy(&w, stop - 8, sizeof w);
+    // The bytes before the digits read as zeros.
+    constexpr uint64_t ZEROS = 0x3030303030303030;
+    const uint64_t keep = ~uint64_t{0} << (8 * (8 - k));
+    w = ((w & keep) | (ZEROS & ~keep)) - ZEROS;
+    // Pairs of digits, then fours, then the eight: each step multiplies
+    // the higher half by its power of ten and adds the lower.
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FF) * (100 + (uint64_t{1000000} << 32))) +
+         (((w >> 16) & 0x000000FF000000FF) * (1 + (uint64_t{10000} << 32)))) >>
+        32;
+    return static_cast<uint32_t>(w);
+}
+
+// The same for k digits, k at most 16 (the 16 bytes before `stop` there).
+inline uint64_t long_digits_before(const char* stop, unsigned k) {
+    if (k <= 8) return digits_before(stop, k);
+    return digits_before(stop - 8, k - 8) * INTEGER_TENS[8] + digits_before(stop, 8);
+}
+
+// Reads the line at p when it is a short number and a line feed: returns
+// where the next line starts, with *value set; null for any other line,
+// which scan_line then reads.  The bytes from 16 before p to 16 after it
+// must be there to read: `floor` is the first byte that may be read and
+// `end` the end of the text.
+inline const char* short_line(const char* p, const char* floor, const char* end, double* value) {
+#if defined(__SSE2__)
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    if (end - p < 16 || p - floor < 16) return nullptr;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto feeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (feeds == 0) return nullptr;
+    const auto length = static_cast<unsigned>(std::countr_zero(feeds));
+    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    const __m128i nines = _mm_set1_epi8(9);
+    const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const auto digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, nines), offsets)));
+    const auto points =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+    // The positions of the number: all digits but one point at most, and
+    // one digit at least.
+    const unsigned number = ((1u << length) - 1) & ~((1u << sign) - 1);
+    const unsigned point = points & number;
+    if (((digits | point) & number) != number || (digits & number) == 0 ||
+        (point & (point - 1)) != 0) {
+        return nullptr;
+    }
+    const char* const stop = p + length;
+    uint64_t m = 0;
+    unsigned fraction = 0;
+    if (point == 0) {
+        m = long_digits_before(stop, length - sign);
+    } else {
+        const auto at = static_cast<unsigned>(std::countr_zero(point));
+        fraction = length - at - 1;
+        m = long_digits_before(p + at, at - sign) * INTEGER_TENS[fraction] +
+            long_digits_before(stop, fraction);
+    }
+    const auto v = static_cast<double>(m);
+    const double x = fraction == 0 ? v : v / DOUBLE_TENS[fraction];
+    *value = p[0] == '-' ? -x : x;
+    return stop + 1;
+#else
+    (void)p;
+    (void)floor;
+    (void)end;
+    (void)value;
+    return nullptr;
+#endif
+}
 
 }  // namespace data_reading

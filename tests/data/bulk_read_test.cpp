@@ -435,6 +435,49 @@ TEST_F(BulkRead, NumbersAtTheEdgesOfTheShortForm) {
     free_raw_list(&head);
 }
 
+TEST_F(BulkRead, ShortNumbersOfEveryLengthAndPoint) {
+    // Numbers of 1 to 16 characters, the point at every place or none, with
+    // and without a sign, each alone on its line: the most frequent form
+    // of a data file, read sixteen bytes at a time; and lines just outside
+    // that form beside them.  The value is the standard conversion's.
+    std::mt19937_64 gen(16);
+    std::uniform_int_distribution<int> digit(0, 9);
+    DataFile f;
+    f.value_line("", "1", "\n");
+    for (size_t length = 1; length <= 16; ++length) {
+        for (size_t point = 0; point <= length + 1; ++point) {
+            for (const char* sign : {"", "-", "+"}) {
+                std::string number = sign;
+                for (size_t i = 0; i < length; ++i) {
+                    if (i == point) number += '.';
+                    number += static_cast<char>('0' + digit(gen));
+                }
+                if (point == length) number += '.';
+                f.value_line("", number, "\n");
+                f.value_line("", std::to_string(f.lines), "\n");
+            }
+        }
+    }
+    // Not the short form: other text on the line, two points, a lone sign
+    // or point, a blank before the number, no line feed after it within
+    // sixteen bytes.
+    f.value_line("", "1.25", ".5\n");
+    f.value_line("", "12", "a\n");
+    f.value_line("", "-7", "-\n");
+    f.bad("-\n");
+    f.bad(".\n");
+    f.bad("+-5\n");
+    f.value_line(" ", "3.5", "\n");
+    f.value_line("", "123456789012.25", "\n");
+    f.value_line("", "-1234567890123.5", "\n");
+    f.value_line("", "99999999999999", " and words after it\n");
+    // The last lines are short of sixteen bytes before the end.
+    f.value_line("", "2.5", "\n");
+    f.value_line("", "-0", "\n");
+    f.value_line("", "8", "");
+    expect_read_both_ways(f);
+}
+
 struct OrderCase {
     const char* name;
     size_t count;
