@@ -64,7 +64,8 @@ const char* scan_line(const char* p, const char* end, double* value, int16_t* go
 // "-12" and a line feed.  short_line takes such a line from its sixteen
 // bytes at once where the processor has SSE2: a sign, digits with at most
 // one point among them, and a line feed, fifteen bytes at most before it.
-// The digits are read eight at a time; the value is then the one
+// The digits are read eight at a time (seven and their point at once when
+// they fit in eight bytes); the value is then the one
 // quick_decimal gives (at most 15 digits, so the integer they make is an
 // exact double, divided by an exact power of ten).
 
@@ -88,12 +89,9 @@ constexpr uint64_t INTEGER_TENS[16] = {1,
 constexpr double DOUBLE_TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The number that the k digits (k at most 8) just before `stop` make; the
-// 8 bytes before `stop` must be there to read.
-inline uint64_t digits_before(const char* stop, unsigned k) {
-    if (k == 0) return 0;
-    uint64_t w = 0;
-    std::memcpy(&w, stop - 8, sizeof w);
+// The number that the k digits in the last k bytes of w make (k from 1 to
+// 8; the text's first byte in w's lowest bits).
+inline uint64_t word_digits(uint64_t w, unsigned k) {
     // The bytes before the digits read as zeros.
     constexpr uint64_t ZEROS = 0x3030303030303030;
     const uint64_t keep = ~uint64_t{0} << (8 * (8 - k));
@@ -105,6 +103,19 @@ inline uint64_t digits_before(const char* stop, unsigned k) {
          (((w >> 16) & 0x000000FF000000FF) * (1 + (uint64_t{10000} << 32)))) >>
         32;
     return static_cast<uint32_t>(w);
+}
+
+// The eight bytes just before `stop`.
+inline uint64_t word_before(const char* stop) {
+    uint64_t w = 0;
+    std::memcpy(&w, stop - 8, sizeof w);
+    return w;
+}
+
+// The number that the k digits (k at most 8) just before `stop` make; the
+// 8 bytes before `stop` must be there to read.
+inline uint64_t digits_before(const char* stop, unsigned k) {
+    return k == 0 ? 0 : word_digits(word_before(stop), k);
 }
 
 // The same for k digits, k at most 16 (the 16 bytes before `stop` there).
@@ -150,8 +161,17 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
     } else {
         const auto at = static_cast<unsigned>(std::countr_zero(point));
         fraction = length - at - 1;
-        m = long_digits_before(p + at, at - sign) * INTEGER_TENS[fraction] +
-            long_digits_before(stop, fraction);
+        const unsigned count = length - sign - 1;
+        if (count <= 7 && fraction > 0) {
+            // The digits and the point lie in the eight bytes before the
+            // line feed: the bytes before the point move up over it.
+            const uint64_t w = word_before(stop);
+            const uint64_t after = ~uint64_t{0} << (8 * (8 - fraction));
+            m = word_digits((w & after) | ((w << 8) & ~after), count);
+        } else {
+            m = long_digits_before(p + at, at - sign) * INTEGER_TENS[fraction] +
+                long_digits_before(stop, fraction);
+        }
     }
     const auto v = static_cast<double>(m);
     const double x = fraction == 0 ? v : v / DOUBLE_TENS[fraction];
