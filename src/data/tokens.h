@@ -65,9 +65,9 @@ const char* scan_line(const char* p, const char* end, double* value, int16_t* go
 // bytes at once where the processor has SSE2: a sign, digits with at most
 // one point among them, and a line feed, fifteen bytes at most before it.
 // The digits are read eight at a time (seven and their point at once when
-// they fit in eight bytes); the value is then the one
-// quick_decimal gives (at most 15 digits, so the integer they make is an
-// exact double, divided by an exact power of ten).
+// they fit in eight bytes); the value is then the one quick_decimal gives
+// (at most 15 digits, so the integer they make is an exact double, divided
+// by an exact power of ten).
 
 // The powers of ten up to 10^15, as integers and as doubles.
 constexpr uint64_t INTEGER_TENS[16] = {1,
