@@ -56,9 +56,14 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
 constexpr int WIDEST_DIGIT = 11;
 constexpr size_t BUCKET_KEYS = 16;
 constexpr size_t INSERTION_SORT = 32;
+// A range larger than the cache (the rounds take them up to
+// PARALLEL_SPREAD keys) is spread by a digit of up to STEP_DIGIT bits: its
+// keys leave the cache either way, and the wider digit leaves runs short
+// enough for the insertion sorts instead of runs for another spread.
+constexpr int STEP_DIGIT = 14;
 
-int digit_width(size_t n) {
-    return std::clamp(static_cast<int>(std::bit_width(n / BUCKET_KEYS)), 1, WIDEST_DIGIT);
+int digit_width(size_t n, int widest) {
+    return std::clamp(static_cast<int>(std::bit_width(n / BUCKET_KEYS)), 1, widest);
 }
 
 // Spreads the n keys of `data`, which share every bit from *bits up, over
@@ -96,7 +101,7 @@ size_t spread_digit(const uint64_t* data, uint64_t* other, size_t n, int width, 
             continue;
         }
         for (size_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
-        uint32_t place[size_t{1} << WIDEST_DIGIT];
+        uint32_t place[size_t{1} << STEP_DIGIT];
         std::memcpy(place, starts, buckets * sizeof(uint32_t));
         for (size_t i = 0; i < n; ++i) {
             const uint64_t k = data[i];
@@ -127,7 +132,7 @@ constexpr size_t SMALL_SORT_COUNTS = counts_along_a_path();
 // is room for the spreads' counts, SMALL_SORT_COUNTS.
 void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data,
                 uint32_t* counts) {
-    const int width = digit_width(n);
+    const int width = digit_width(n, WIDEST_DIGIT);
     size_t buckets = 0;
     if (n > INSERTION_SORT && (buckets = spread_digit(data, other, n, width, &bits, counts)) != 0) {
         // The buckets lie in `other` now; each goes where the whole run
@@ -392,7 +397,7 @@ int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* tab
 // The buckets of more than SMALL_SORT keys that one serial spread of a
 // range of `size` keys can leave.
 size_t large_buckets(size_t size) {
-    return std::min<size_t>(size_t{1} << WIDEST_DIGIT, size / (SMALL_SORT + 1));
+    return std::min<size_t>(size_t{1} << STEP_DIGIT, size / (SMALL_SORT + 1));
 }
 
 // Sorts a range of at most SMALL_SORT keys at once; a larger one is spread
@@ -404,10 +409,11 @@ size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out)
     uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
     int bits = r.bits;
     uint32_t counts[SMALL_SORT_COUNTS];
-    uint32_t starts[(size_t{1} << WIDEST_DIGIT) + 1];
+    uint32_t starts[(size_t{1} << STEP_DIGIT) + 1];
     size_t buckets = 0;
     if (r.size > SMALL_SORT &&
-        (buckets = spread_digit(data, other, r.size, digit_width(r.size), &bits, starts)) != 0) {
+        (buckets = spread_digit(data, other, r.size, digit_width(r.size, STEP_DIGIT), &bits,
+                                starts)) != 0) {
         size_t written = 0;
         for (size_t b = 0; b < buckets; ++b) {
             const size_t size = starts[b + 1] - starts[b];
