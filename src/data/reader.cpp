@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 // The data file reader: a file that can be read at any offset goes in
 // pieces to the workers (data/pieces.h); any other stream (a pipe, a
 // spreadsheet file) is read from the front in large rounds, each round cut
@@ -438,10 +436,7 @@ void keys_to_nodes(raw_node* nodes, size_t n) {
 
 // Puts the stored observations in list order and makes the block the list.
 // 255, or 0 with the bell when memory ran out (the store is kept then).
-static double tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1e3;}
 int16_t build_sorted(value_store* s, raw_node** head) {
-    double T0=tnow();
-    if (getenv("PRETOUCH")) { const size_t n = s->summary.count; machine::parallel_for(n, 1<<16, [&](size_t b, size_t e){ memset(s->keys + n + b, 0, (e-b)*8); }); fprintf(stderr,"pretouch %.1f\n", tnow()-T0); T0=tnow(); }
     const size_t n = s->summary.count;
     uint64_t* const keys = s->keys;
     // A file that is in order already needs no sort.
@@ -469,9 +464,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
             return 0;
         }
     }
-    double T1=tnow();
     keys_to_nodes(s->block, n);
-    fprintf(stderr,"sort %.1f nodes %.1f\n",T1-T0,tnow()-T1);
     // Nodes past the last value are never handed out; the block goes back
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);
