@@ -2,10 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "data/columns.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
+#include "data/tokens.h"
 #include "fuzz_host.h"
 #include "machine/files.h"
 
@@ -46,5 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free_raw_list(&head);
     free_raw_list(&piped);
     if (save_stack != graph_window) __builtin_trap();
+    // A line the short form takes, sixteen bytes at once, reads as the line
+    // rule reads it, to the same place and the same bits.
+    std::vector<char> padded(16 + size);
+    if (size > 0) std::memcpy(padded.data() + 16, data, size);
+    const char* const text = padded.data() + 16;
+    const char* const end = text + size;
+    for (const char* p = text; p < end;) {
+        double fast = 0.0;
+        const char* const next = data_reading::short_line(p, padded.data(), end, &fast);
+        double slow = 0.0;
+        int16_t got = 0;
+        const char* const after = data_reading::scan_line(p, end, &slow, &got);
+        if (next != nullptr &&
+            (next != after || got == 0 || std::memcmp(&fast, &slow, sizeof fast) != 0)) {
+            __builtin_trap();
+        }
+        p = after;
+    }
     return 0;
 }
