@@ -188,13 +188,7 @@ uint64_t each_line(const piece_text& t, Visit visit) {
     for (const char* p = first_line_start(t); p < t.limit;) {
         double v = 0.0;
         int16_t got = 0;
-        const char* const next = short_line(p, t.text, t.end, &v);
-        if (next != nullptr) {
-            got = 255;
-            p = next;
-        } else {
-            p = scan_line(p, t.end, &v, &got);
-        }
+        p = scan_line_at(p, t.text, t.end, &v, &got);
         ++lines;
         if (!visit(v, got)) break;
     }

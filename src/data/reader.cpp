@@ -50,9 +50,12 @@ constexpr size_t FIRST_VALUES = 4096;
 constexpr size_t COPY_CHUNK = size_t{1} << 16;
 
 // The rule for a line of the file: its first token, or the field of the
-// chosen column of a spreadsheet file.
-const char* scan_entry(const char* p, const char* end, double* value, int16_t* got) {
-    return data_column_on() != 0 ? scan_column(p, end, value, got) : scan_line(p, end, value, got);
+// chosen column of a spreadsheet file; `text` is the first byte of the
+// buffer, which may be read.
+const char* scan_entry(const char* p, const char* text, const char* end, double* value,
+                       int16_t* got) {
+    return data_column_on() != 0 ? scan_column(p, end, value, got)
+                                 : scan_line_at(p, text, end, value, got);
 }
 
 // ---- the pieces of a round ---------------------------------------------------
@@ -81,17 +84,10 @@ void parse_piece(const char* text, text_piece* piece, uint64_t* slots) {
     key_summary s = EMPTY_SUMMARY;
     uint64_t lines = 0;
     uint64_t bad = 0;
-    const bool columns = data_column_on() != 0;
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
-        const char* const next = columns ? nullptr : short_line(p, text, end, &v);
-        if (next != nullptr) {
-            got = 255;
-            p = next;
-        } else {
-            p = scan_entry(p, end, &v, &got);
-        }
+        p = scan_entry(p, text, end, &v, &got);
         ++lines;
         if (got == 0) {
             ++bad;
@@ -121,7 +117,7 @@ void report_bad_lines(const char* text, const text_piece* piece, int64_t line) {
     while (p < end) {
         double v = 0.0;
         int16_t got = 0;
-        p = scan_entry(p, end, &v, &got);
+        p = scan_entry(p, text, end, &v, &got);
         if (got == 0) report_bad_line(line);
         ++line;
     }

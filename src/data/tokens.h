@@ -186,4 +186,15 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
 #endif
 }
 
+// scan_line, through short_line where that takes the line (floor as there).
+inline const char* scan_line_at(const char* p, const char* floor, const char* end, double* value,
+                                int16_t* got) {
+    const char* const next = short_line(p, floor, end, value);
+    if (next != nullptr) {
+        *got = 255;
+        return next;
+    }
+    return scan_line(p, end, value, got);
+}
+
 }  // namespace data_reading
