@@ -201,7 +201,43 @@ def shape_table(bench, directory, exponents, numpy_limit):
             row["numpy"] = numpy_time(path) if e <= numpy_limit else None
             rows.append(row)
     print_shape_table(rows, cores)
+    parser_table(os.path.join(os.path.dirname(bench), "veldrix-parsers"),
+                 [files[(shape, min(exponents))] for shape in SHAPES])
     return rows
+
+
+def parser_runs(parsers, paths):
+    """veldrix-parsers on the files: one result a file."""
+    out = subprocess.run([parsers] + paths, check=True, capture_output=True,
+                         text=True).stdout.strip().splitlines()
+    return [json.loads(line) for line in out]
+
+
+def parser_table(parsers, paths):
+    """The reader's conversion of a line beside the exact conversions of the
+    C++ library and of fast_float, one thread, with a goal line."""
+    results = parser_runs(parsers, paths)
+    print()
+    print("== converting one line, one thread: nanoseconds a line ==")
+    print("%-32s %10s %12s %12s %s" % ("file", "Veldrix", "from_chars", "fast_float",
+                                       "values unlike Veldrix's"))
+    slowest_ratio = None
+    all_agree = True
+    for r in results:
+        fast = r.get("fast_float_ns")
+        differ = r["from_chars_differ"] + r.get("fast_float_differ", 0)
+        all_agree = all_agree and differ == 0
+        print("%-32s %10.2f %12.2f %12s %d" % (os.path.basename(r["file"]), r["veldrix_ns"],
+                                               r["from_chars_ns"],
+                                               "%.2f" % fast if fast is not None else "-",
+                                               differ))
+        best_other = min(x for x in (r["from_chars_ns"], fast) if x is not None)
+        ratio = r["veldrix_ns"] / best_other
+        slowest_ratio = ratio if slowest_ratio is None else max(slowest_ratio, ratio)
+    if slowest_ratio is not None:
+        print("%-58s %-12s %s" % ("the reader at least as fast as the faster of the two, "
+                                  "same values", "%.2fx" % slowest_ratio,
+                                  "met" if slowest_ratio <= 1.0 and all_agree else "MISSED"))
 
 
 def ratio_text(a, b):
@@ -460,12 +496,22 @@ def smoke(args):
         if "fit15_p1" in state:
             check("Weibull a", ours["weibull_a"], float(state["fit15_p1"]))
             check("Weibull b", ours["weibull_b"], float(state["fit15_p2"]))
+    # The parser comparison runs, and its parsers agree with the reader on
+    # the smoke files, to the bit.
+    parsers = os.path.abspath(os.path.join(args.build, "bench", "veldrix-parsers"))
+    smoke_files = [os.path.join(directory, "smoke-1e%d.txt" % e) for e in (3, 4)]
+    for r in parser_runs(parsers, smoke_files):
+        for key in ("from_chars_differ", "fast_float_differ"):
+            if r.get(key, 0) != 0:
+                problems.append("%s: %s on %d lines" % (os.path.basename(r["file"]), key,
+                                                         r[key]))
     if problems:
         for line in problems:
             print("bench smoke: " + line, file=sys.stderr)
         return 1
     print("bench smoke: the benchmark ran on 10^3 and 10^4 values; its %d fits and the Weibull "
-          "parameters agree with the program's" % len(SMOKE_FITS))
+          "parameters agree with the program's, and the parsers compared agree with the "
+          "reader" % len(SMOKE_FITS))
     return 0
 
 
