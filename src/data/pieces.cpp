@@ -47,6 +47,8 @@ struct file_piece {
     key_summary keys;
     uint64_t spare_at;  // where its keys wait while gaps are closed
     bool differs;       // a read found other bytes than the one before
+    bool has_first;     // its first line holds an observation,
+    uint64_t first;     // whose key this is
 };
 
 // The bytes of piece k as read into a buffer: text[0] is the byte at
@@ -227,16 +229,44 @@ void count_piece(const piece_pass& pass, size_t k, char* buffer) {
         return;
     }
     piece->lines = count_line_starts(t);
+    // The piece's first observation, which with the others' tells whether
+    // the file looks to be in order.
+    const char* const first = first_line_start(t);
+    if (first < t.limit) {
+        double v = 0.0;
+        int16_t got = 0;
+        scan_line_at(first, t.text, t.end, &v, &got);
+        piece->has_first = got != 0;
+        piece->first = key_of(v);
+    }
 }
 
-void convert_piece(const piece_pass& pass, size_t k, char* buffer, uint64_t* keys) {
+// True when the first observations of the pieces stand in order, as they
+// do in a file in order, and as they hardly ever do over several pieces of
+// a file that is not.  One piece tells nothing.
+bool looks_in_order(const file_piece* pieces, size_t count) {
+    if (count < 2) return false;
+    uint64_t last = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (!pieces[k].has_first) continue;
+        if (pieces[k].first < last) return false;
+        last = pieces[k].first;
+    }
+    return true;
+}
+
+// Converts piece k into the block: its keys at their places or, `linked`,
+// its nodes at their places, each linked to the next place.
+void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* block, bool linked) {
     file_piece* const piece = &pass.pieces[k];
     piece_text t{};
     if (read_piece(pass.f, pass.size, k, buffer, &t) == 0) {
         piece->differs = true;
         return;
     }
-    uint64_t* const out = keys + piece->place;
+    uint64_t* const out = reinterpret_cast<uint64_t*>(block) + piece->place;
+    raw_node* const nodes = block + piece->place;
+    const bool aligned = reinterpret_cast<uintptr_t>(block) % 16 == 0;
     key_summary s = EMPTY_SUMMARY;
     uint64_t bad = 0;
     const uint64_t lines = each_line(t, [&](double v, int16_t got) {
@@ -247,13 +277,41 @@ void convert_piece(const piece_pass& pass, size_t k, char* buffer, uint64_t* key
         // More values than the lines counted: the bytes have changed.
         if (s.count == piece->lines) return false;
         const uint64_t key = key_of(v);
-        out[s.count] = key;
+        if (linked) {
+            raw_node* const node = nodes + s.count;
+            store_node(node, v, node + 1, aligned);
+        } else {
+            out[s.count] = key;
+        }
         summary_take(&s, key);
         return true;
     });
+    if (linked) nodes_stored();
     piece->bad_lines = bad;
     piece->keys = s;
     if (lines != piece->lines || s.count + bad != lines) piece->differs = true;
+}
+
+// Turns the first n nodes of the block into the first n keys, in place.
+// Key i takes the block's word i, which is a word of node i / 2, so the
+// nodes are taken from the bottom up in stretches, each twice as long as
+// the one before: the words a stretch writes are those of the nodes before
+// it, and so the workers take the nodes of a stretch side by side.
+void nodes_to_keys(raw_node* block, size_t n) {
+    auto* const words = reinterpret_cast<uint64_t*>(block);
+    auto take = [&](size_t i) {
+        double v = 0.0;
+        std::memcpy(&v, &block[i].value, sizeof v);
+        const uint64_t key = key_of(v);
+        std::memcpy(&words[i], &key, sizeof key);
+    };
+    if (n > 0) take(0);
+    for (size_t lo = 1; lo < n; lo *= 2) {
+        const size_t hi = std::min(n, 2 * lo);
+        machine::parallel_for(hi - lo, MOVE_CHUNK, [&](size_t begin, size_t end) {
+            for (size_t i = lo + begin; i < lo + end; ++i) take(i);
+        });
+    }
 }
 
 bool any_differs(const file_piece* pieces, size_t count) {
@@ -313,7 +371,7 @@ int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
     if (pass->pieces == nullptr) return 0;
     pass->count = static_cast<size_t>(count);
     for (size_t k = 0; k < pass->count; ++k)
-        pass->pieces[k] = file_piece{0, 0, 0, EMPTY_SUMMARY, 0, false};
+        pass->pieces[k] = file_piece{0, 0, 0, EMPTY_SUMMARY, 0, false, false, 0};
     const size_t workers = machine::cpu_workers();
     pass->buffers = static_cast<char**>(sys_alloc(workers * sizeof(char*)));
     if (pass->buffers == nullptr) return 0;
@@ -350,6 +408,11 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         pass.pieces[k].place = lines;
         lines += pass.pieces[k].lines;
     }
+    // A file that looks to be in order is converted straight into the
+    // list's nodes, which spares it the pass that turns keys into nodes;
+    // should it hold a bad line or prove out of order after all, the nodes
+    // are turned into keys and it goes on as any other file.
+    bool linked = looks_in_order(pass.pieces, pass.count);
     raw_node* block = nullptr;
     if (lines > 0) {
         if (lines > SIZE_MAX / sizeof(raw_node)) {
@@ -363,8 +426,8 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
             return PIECES_NO_MEMORY;
         }
         machine::mem_expect_dense(block, static_cast<size_t>(lines) * sizeof(raw_node));
-        auto* const keys = reinterpret_cast<uint64_t*>(block);
-        run_pass(pass, [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, keys); });
+        run_pass(pass,
+                 [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, block, linked); });
     }
     if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
         if (block != nullptr) pool_drop(&raw_node_pool, block);
@@ -392,10 +455,17 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         release_pass(&pass);
         return PIECES_READ;
     }
+    if (linked && summary.count == lines && summary.ascending) {
+        block[lines - 1].next = nullptr;
+        release_pass(&pass);
+        *s = value_store{block, nullptr, static_cast<size_t>(lines), summary, true};
+        return PIECES_READ;
+    }
+    if (linked) nodes_to_keys(block, static_cast<size_t>(lines));
     auto* const keys = reinterpret_cast<uint64_t*>(block);
     if (summary.count < lines) close_gaps(pass.pieces, pass.count, keys, lines);
     release_pass(&pass);
-    *s = value_store{block, keys, static_cast<size_t>(lines), summary};
+    *s = value_store{block, keys, static_cast<size_t>(lines), summary, false};
     return PIECES_READ;
 }
 

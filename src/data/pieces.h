@@ -28,9 +28,12 @@ struct value_store {
     uint64_t* keys;   // the words of the block
     size_t capacity;  // nodes of the block, and so keys it can take
     key_summary summary;
+    // The block holds the observations as the list's nodes already, in
+    // file order, which is list order, and linked (keys is null then).
+    bool linked;
 };
 
-constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY};
+constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY, false};
 
 // Bytes of the stream in a piece.  A piece holds the lines that start in
 // its bytes, so where a piece begins depends on the text alone, never on

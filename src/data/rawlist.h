@@ -4,6 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/cpu.h"
 
@@ -11,6 +16,32 @@ struct raw_node {
     double value;
     raw_node* next;
 };
+
+// Writes a node.  Where the processor can, and the node lies on a 16-byte
+// boundary, the node goes straight to memory without first fetching the
+// line it overwrites, for the builders of lists far larger than the
+// caches, which nothing reads again soon.
+inline void store_node(raw_node* at, double value, raw_node* next, bool aligned) {
+#if defined(__SSE2__)
+    if (aligned) {
+        long long bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        const auto link = static_cast<long long>(reinterpret_cast<uintptr_t>(next));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_set_epi64x(link, bits));
+        return;
+    }
+#endif
+    (void)aligned;
+    const raw_node node{value, next};
+    std::memcpy(at, &node, sizeof node);
+}
+
+// Makes the nodes written by store_node seen by every thread.
+inline void nodes_stored() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 // Links a node into the ascending list; *cursor is where the previous
 // insertion ended (null for a new list).

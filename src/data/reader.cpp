@@ -20,9 +20,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/report.h"
 #include "core/state.h"
@@ -378,32 +375,6 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
     return signs;
 }
 
-// Writes a node.  Where the processor can, and the node lies on a 16-byte
-// boundary, the node goes straight to memory without first fetching the
-// line it overwrites: the list is far larger than the caches, and nothing
-// reads it again soon.
-inline void store_node(raw_node* at, double value, raw_node* next, bool aligned) {
-#if defined(__SSE2__)
-    if (aligned) {
-        long long bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        const auto link = static_cast<long long>(reinterpret_cast<uintptr_t>(next));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(at), _mm_set_epi64x(link, bits));
-        return;
-    }
-#endif
-    (void)aligned;
-    const raw_node node{value, next};
-    std::memcpy(at, &node, sizeof node);
-}
-
-// Makes the nodes written by store_node seen by every thread.
-inline void nodes_stored() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
 // Turns the n keys at the start of the block into its first n nodes, in
 // their order, linked.  Node i takes the words 2i and 2i + 1, so the keys
 // are taken from the top down: the nodes of keys [lo, hi) lie at or above
@@ -460,7 +431,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
             return 0;
         }
     }
-    keys_to_nodes(s->block, n);
+    if (!s->linked) keys_to_nodes(s->block, n);
     // Nodes past the last value are never handed out; the block goes back
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);

@@ -186,7 +186,21 @@ void BulkRead::expect_read_both_ways(const DataFile& f) {
         std::vector<uint64_t> expected;
         for (const double v : f.values) expected.push_back(data_reading::key_of(v));
         ASSERT_EQ(store.summary.count, expected.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), store.keys));
+        if (store.linked) {
+            // Read straight into the list's nodes: in file order, each
+            // linked to the next, the last to none.
+            std::vector<uint64_t> found;
+            bool linked = true;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                found.push_back(data_reading::key_of(store.block[i].value));
+                const raw_node* next = i + 1 < expected.size() ? &store.block[i + 1] : nullptr;
+                linked = linked && store.block[i].next == next;
+            }
+            EXPECT_TRUE(found == expected);
+            EXPECT_TRUE(linked);
+        } else {
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), store.keys));
+        }
         EXPECT_EQ(told_bad_lines, f.bad_numbers);
         if (store.block != nullptr) pool_drop(&raw_node_pool, store.block);
     }
@@ -310,6 +324,51 @@ TEST_F(BulkRead, CarriageReturnsFewAndFarBetween) {
     }
     f.value_line("", "9", "\n");
     expect_read_both_ways(f);
+}
+
+TEST_F(BulkRead, FilesThatLookToBeInOrder) {
+    // Files of several pieces whose pieces begin with values in order: read
+    // straight into the list's nodes when they are in order throughout,
+    // and as any other file when a bad line or a value out of order turns
+    // up inside a piece.
+    struct InOrderCase {
+        const char* name;
+        std::function<void(DataFile&, size_t)> line;  // writes line i
+    };
+    constexpr size_t LINES = 150000;  // about 1.2 MB, five pieces
+    const std::vector<InOrderCase> cases = {
+        {"in order", [](DataFile& f, size_t i) { f.value_line("", std::to_string(i), "\n"); }},
+        {"in order, equal values in runs",
+         [](DataFile& f, size_t i) { f.value_line("", std::to_string(i / 1000), "\n"); }},
+        {"in order but one bad line",
+         [](DataFile& f, size_t i) {
+             if (i == 100001) {
+                 f.bad("n/a\n");
+             } else {
+                 f.value_line("", std::to_string(i), "\n");
+             }
+         }},
+        {"in order but one value inside a piece",
+         [](DataFile& f, size_t i) { f.value_line("", std::to_string(i == 70000 ? 5 : i), "\n"); }},
+        {"minus zeros, then zeros, then the rest in order",
+         [](DataFile& f, size_t i) {
+             f.value_line("", i < 40000 ? "-0" : i < 80000 ? "0" : std::to_string(i), "\n");
+         }},
+        {"zeros of both signs mixed, then the rest in order",
+         [](DataFile& f, size_t i) {
+             f.value_line("", i < 80000 ? (i % 3 == 0 ? "-0" : "0.0") : std::to_string(i), "\n");
+         }},
+        {"in order, the last line without its line feed",
+         [](DataFile& f, size_t i) {
+             f.value_line("", std::to_string(i), i + 1 == LINES ? "" : "\n");
+         }},
+    };
+    for (const InOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFile f;
+        for (size_t i = 0; i < LINES; ++i) c.line(f, i);
+        expect_read_both_ways(f);
+    }
 }
 
 TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
