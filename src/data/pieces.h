@@ -2,7 +2,8 @@
 // offset (a regular file, bytes in memory): the text cut at fixed offsets
 // into pieces, which the workers read and convert side by side, every
 // piece's keys written straight to their place in the block of nodes that
-// becomes the list.  A pipe or a terminal is read from the front instead
+// becomes the list (its nodes themselves, when the file looks to be in
+// order).  A pipe or a terminal is read from the front instead
 // (reader.cpp); both give the same list and the same boxes.
 #pragma once
 
