@@ -335,7 +335,7 @@ TEST_F(BulkRead, FilesThatLookToBeInOrder) {
         const char* name;
         std::function<void(DataFile&, size_t)> line;  // writes line i
     };
-    constexpr size_t LINES = 150000;  // about 1.2 MB, five pieces
+    constexpr size_t LINES = 150000;  // about 0.9 MB, four pieces
     const std::vector<InOrderCase> cases = {
         {"in order", [](DataFile& f, size_t i) { f.value_line("", std::to_string(i), "\n"); }},
         {"in order, equal values in runs",
