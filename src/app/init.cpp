@@ -106,8 +106,9 @@ void reset_state() {
     kb_menu = nullptr;
     kb_item = nullptr;
     // The record pools of the lists forget their blocks with the lists:
-    // the machine's reset reclaims the memory itself.
-    raw_node_pool = {nullptr, nullptr};
-    freq_bin_pool = {nullptr, nullptr};
+    // the machine's reset reclaims the memory itself.  Their counts of
+    // changes go on, so that nothing kept about a list of before holds.
+    raw_node_pool = {nullptr, nullptr, raw_node_pool.changes + 1};
+    freq_bin_pool = {nullptr, nullptr, freq_bin_pool.changes + 1};
     set_data_column(0, nullptr, 0);
 }

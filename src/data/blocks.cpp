@@ -52,8 +52,8 @@ void release_block(elem_pool* pool, elem_block* b) {
 
 }  // namespace
 
-elem_pool raw_node_pool = {nullptr, nullptr};
-elem_pool freq_bin_pool = {nullptr, nullptr};
+elem_pool raw_node_pool = {nullptr, nullptr, 0};
+elem_pool freq_bin_pool = {nullptr, nullptr, 0};
 
 void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
     if (count == 0 || elem_size == 0) return nullptr;
@@ -61,6 +61,7 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
     const size_t bytes = HEADER_BYTES + elem_size * count;
     void* mem = sys_alloc(bytes);
     if (mem == nullptr) return nullptr;
+    ++pool->changes;
     auto* b = static_cast<elem_block*>(mem);
     auto* first = static_cast<unsigned char*>(mem) + HEADER_BYTES;
     b->first = reinterpret_cast<uintptr_t>(first);
@@ -79,6 +80,7 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
 }
 
 int16_t pool_give_back(elem_pool* pool, const void* elem) {
+    ++pool->changes;
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(elem));
     if (b == nullptr) return 0;
     if (--b->live == 0) release_block(pool, b);
@@ -92,6 +94,7 @@ size_t pool_room(elem_pool* pool, const void* elem, size_t elem_size) {
 }
 
 void pool_give_back_run(elem_pool* pool, const void* first, size_t count) {
+    ++pool->changes;
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b == nullptr) return;
     b->live = count < b->live ? b->live - count : 0;
@@ -99,6 +102,7 @@ void pool_give_back_run(elem_pool* pool, const void* first, size_t count) {
 }
 
 void pool_trim(elem_pool* pool, const void* first, size_t count) {
+    ++pool->changes;
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b == nullptr || count >= b->live) return;
     b->live = count;
@@ -110,11 +114,13 @@ void pool_trim(elem_pool* pool, const void* first, size_t count) {
 }
 
 void pool_drop(elem_pool* pool, void* first) {
+    ++pool->changes;
     elem_block* b = find_block(pool, reinterpret_cast<uintptr_t>(first));
     if (b != nullptr) release_block(pool, b);
 }
 
 void pool_mark_linked(elem_pool* pool, const void* first, size_t count) {
+    ++pool->changes;
     const auto at = reinterpret_cast<uintptr_t>(first);
     elem_block* b = find_block(pool, at);
     if (b == nullptr || count == 0) return;
@@ -124,6 +130,7 @@ void pool_mark_linked(elem_pool* pool, const void* first, size_t count) {
 }
 
 void pool_link_changed(elem_pool* pool, const void* elem) {
+    ++pool->changes;
     const auto at = reinterpret_cast<uintptr_t>(elem);
     elem_block* b = find_block(pool, at);
     // A record before the stretch, or its last one (whose link is not

@@ -17,6 +17,10 @@ struct elem_block;
 struct elem_pool {
     elem_block* blocks;  // every block still holding a live record
     elem_block* hit;     // the block of the last lookup, tried first
+    // Counts every change that the pool is told of or makes: records given
+    // out or back, a block trimmed or dropped, links marked or changed.  A
+    // figure kept about a list holds while the count has not moved.
+    uint64_t changes;
 };
 
 // Allocates a block of `count` records of `elem_size` bytes each (reported

@@ -133,6 +133,12 @@ void look_at_list(const raw_node* first, list_look* look) {
         double last;
         bool in_order;
     };
+    // A list whose builder kept its pieces' sums, and that stands in order
+    // as built, needs no pass.
+    if (raw_kept_sums(first, &look->count, &look->last, &look->sum)) {
+        look->in_order = true;
+        return;
+    }
     look->sum = 0.0;
     look->count = 0;
     look->in_order = true;

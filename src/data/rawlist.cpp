@@ -91,6 +91,42 @@ void raw_batch_from(const raw_node* from, raw_batch* batch) {
     batch->rest = at;
 }
 
+namespace {
+
+// The sums a builder keeps, for lists of up to 2^31 nodes; the room is
+// touched only as far as a list's pieces reach.
+constexpr size_t MOST_KEPT_PIECES = size_t{1} << 16;
+double kept_sums[MOST_KEPT_PIECES];
+
+struct kept_list {
+    const raw_node* head;  // null when nothing is kept
+    size_t count;
+    double last;
+    uint64_t changes;  // raw_node_pool.changes when they were kept
+};
+kept_list kept = {nullptr, 0, 0.0, 0};
+
+}  // namespace
+
+double* raw_sums_room(size_t pieces) {
+    kept = kept_list{nullptr, 0, 0.0, 0};
+    return pieces <= MOST_KEPT_PIECES ? kept_sums : nullptr;
+}
+
+void raw_keep_sums(const raw_node* head, size_t count, double last) {
+    kept = kept_list{head, count, last, raw_node_pool.changes};
+}
+
+bool raw_kept_sums(const raw_node* head, size_t* count, double* last, double* sum) {
+    if (kept.head == nullptr || kept.head != head || kept.changes != raw_node_pool.changes) {
+        return false;
+    }
+    *count = kept.count;
+    *last = kept.last;
+    *sum = raw_add_pieces(0.0, kept_sums, raw_pieces_of(kept.count));
+    return true;
+}
+
 size_t raw_linked_run(const raw_node* node) {
     return pool_linked_run(&raw_node_pool, node, sizeof(raw_node));
 }

@@ -99,6 +99,30 @@ void raw_piece_each(const raw_node* first, size_t count, Visit visit) {
     for (size_t k = 0; k < count; ++k, p = p->next) visit(p->value);
 }
 
+// ---- what a builder finds on its way ----
+//
+// A builder that writes every value of a new list in list order can keep
+// what the first pass of a histogram would find of it: the sum of each of
+// its pieces, taken as raw_pass takes them.  What is kept holds while the
+// pool of nodes has not changed since (raw_node_pool.changes): a node
+// linked in or released, a block given back or marked, forgets it.
+
+// Room for the sums of the pieces of a list about to be built, or null
+// when it has more pieces than can be kept; whatever was kept is forgotten.
+double* raw_sums_room(size_t pieces);
+// Keeps the sums written to the room as those of the list in order from
+// `head`: `count` nodes, the last of them holding `last`.
+void raw_keep_sums(const raw_node* head, size_t count, double last);
+// What is kept of the list from `head`, when it still holds: its number of
+// nodes, its last value, and the sum of its values (the pieces' sums added
+// in list order to 0).  False when nothing holds.
+bool raw_kept_sums(const raw_node* head, size_t* count, double* last, double* sum);
+
+// The number of pieces of a list of n nodes.
+inline size_t raw_pieces_of(size_t n) {
+    return (n + RAW_PIECE - 1) / RAW_PIECE;
+}
+
 // A pass over the list: on the workers, piece(k, first, size) for each
 // piece k of a batch (its first node and its number of nodes); then, on
 // this thread, done(batch), where the pieces' results are combined in list

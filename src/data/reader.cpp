@@ -379,26 +379,60 @@ uint64_t* zero_signs(const uint64_t* keys, size_t n, size_t words) {
 // their order, linked.  Node i takes the words 2i and 2i + 1, so the keys
 // are taken from the top down: the nodes of keys [lo, hi) lie at or above
 // key hi, whose keys are nodes already, and so the keys of one such range
-// can be turned by the workers side by side.
-void keys_to_nodes(raw_node* nodes, size_t n) {
+// can be turned by the workers side by side, a piece of the list's passes
+// at a time.  `sums`, when not null, gets the sum of every piece's values
+// in list order, as the passes take it: on the way for a piece that lies
+// wholly in one range, afterwards from its nodes for one that a range
+// begins inside.
+void keys_to_nodes(raw_node* nodes, size_t n, double* sums) {
     const auto* words = reinterpret_cast<const uint64_t*>(nodes);
     const bool aligned = reinterpret_cast<uintptr_t>(nodes) % 16 == 0;
     auto make = [&](size_t i) {
         uint64_t key = 0;
         std::memcpy(&key, &words[i], sizeof key);
-        store_node(&nodes[i], value_of(key), i + 1 < n ? &nodes[i + 1] : nullptr, aligned);
+        const double v = value_of(key);
+        store_node(&nodes[i], v, i + 1 < n ? &nodes[i + 1] : nullptr, aligned);
+        return v;
     };
+    // The pieces that a range begins inside (at most one a range).
+    size_t cut[64];
+    size_t cuts = 0;
     size_t hi = n;
     while (hi > 1) {
         const size_t lo = (hi + 1) / 2;
-        machine::parallel_for(hi - lo, COPY_CHUNK, [&](size_t begin, size_t end) {
-            for (size_t i = lo + begin; i < lo + end; ++i) make(i);
+        const size_t first = lo / RAW_PIECE;
+        const size_t last = (hi - 1) / RAW_PIECE;
+        if (lo % RAW_PIECE != 0 && (cuts == 0 || cut[cuts - 1] != first)) cut[cuts++] = first;
+        machine::parallel_for(last - first + 1, 1, [&](size_t begin, size_t end) {
+            for (size_t k = first + begin; k < first + end; ++k) {
+                const size_t from = std::max(lo, k * RAW_PIECE);
+                const size_t to = std::min(hi, (k + 1) * RAW_PIECE);
+                double sum = 0.0;
+                for (size_t i = from; i < to; ++i) sum += make(i);
+                if (sums != nullptr && from == k * RAW_PIECE &&
+                    to == std::min(n, (k + 1) * RAW_PIECE)) {
+                    sums[k] = sum;
+                }
+            }
             nodes_stored();
         });
         hi = lo;
     }
     if (n > 0) make(0);
     nodes_stored();
+    if (sums == nullptr || n == 0) return;
+    // The first piece holds node 0, which no range does.
+    if (cuts == 0 || cut[cuts - 1] != 0) cut[cuts++] = 0;
+    machine::parallel_for(cuts, 1, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            const size_t k = cut[c];
+            double sum = 0.0;
+            for (size_t i = k * RAW_PIECE; i < std::min(n, (k + 1) * RAW_PIECE); ++i) {
+                sum += nodes[i].value;
+            }
+            sums[k] = sum;
+        }
+    });
 }
 
 // Puts the stored observations in list order and makes the block the list.
@@ -431,11 +465,15 @@ int16_t build_sorted(value_store* s, raw_node** head) {
             return 0;
         }
     }
-    if (!s->linked) keys_to_nodes(s->block, n);
+    // The sums of the list's pieces are kept on the way for the histogram,
+    // whose first pass they spare.
+    double* const sums = s->linked ? nullptr : raw_sums_room(raw_pieces_of(n));
+    if (!s->linked) keys_to_nodes(s->block, n, sums);
     // Nodes past the last value are never handed out; the block goes back
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);
     pool_mark_linked(&raw_node_pool, s->block, n);
+    if (sums != nullptr) raw_keep_sums(s->block, n, s->block[n - 1].value);
     *head = s->block;
     *s = EMPTY_STORE;
     return 255;

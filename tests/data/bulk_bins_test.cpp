@@ -107,8 +107,15 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
     for (int i = 0; i < 200000; ++i) counts.push_back(std::round(normal(gen) * 2) / 2);
     std::vector<double> few;
     for (int i = 0; i < 3000; ++i) few.push_back(std::round(weibull(gen)));
+    // As many values again, in order, each greater: read straight into the
+    // nodes of a list where the one before may well have lain, whose sums
+    // its reading kept.
+    std::vector<double> rising = wide;
+    std::sort(rising.begin(), rising.end());
+    for (double& v : rising) v += 0.5;
     const std::vector<BulkCase> cases = {
         {"300 000 values in 20 bins", wide, {}, CONTINUOUS, 20},
+        {"300 000 other values, in order", rising, {}, CONTINUOUS, 20},
         {"300 000 values in 7 bins with nodes linked in", wide, few, CONTINUOUS, 7},
         {"discrete halves round up", counts, {}, DISCRETE, 1},
         {"minus zeros and one value", std::vector<double>(70000, -0.0), {1.0}, CONTINUOUS, 4},
