@@ -10,6 +10,11 @@
 #include "gfx/window.h"
 #include "machine/host.h"
 
+void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t colour) {
+    win_setcursor(w, col, row);
+    eputs_window(w, text, colour, 0);
+}
+
 void info_field(uint16_t row, const char* text) {
     // The field runs from column 14 to the panel's last column, 18 cells.
     // A longer text (a file name holds a whole path) would wrap onto the
@@ -20,11 +25,9 @@ void info_field(uint16_t row, const char* text) {
     char cells[ERASED_CELLS + 1];
     std::memcpy(cells, blank_cells, ERASED_CELLS);
     cells[ERASED_CELLS] = '\0';
-    win_setcursor(info_window, INFO_FIELD_COL, row);
-    eputs_window(info_window, cells, 0, 0);
+    put_text(info_window, INFO_FIELD_COL, row, cells, 0);
     const size_t length = std::strlen(text);
     const char* shown = length > VISIBLE_CELLS ? text + (length - VISIBLE_CELLS) : text;
-    win_setcursor(info_window, INFO_FIELD_COL, row);
-    eputs_window(info_window, shown, 15, 0);
+    put_text(info_window, INFO_FIELD_COL, row, shown, 15);
     if (row == INFO_FILE_ROW) machine::document_name(text);
 }

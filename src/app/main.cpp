@@ -51,11 +51,6 @@ const fixed_window kPanels[] = {
 };
 const fixed_window kGraph = {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4, 0, 255};
 
-void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t colour) {
-    win_setcursor(w, col, row);
-    eputs_window(w, text, colour, 0);
-}
-
 // Set while the main loop waits in get_event, so that a report written when
 // the program is ended from outside (the window closed, a script used up)
 // can tell whether a command was still running.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct window;
+
 // The system's entry: arguments as the command line gives them after the
 // host has taken its own options (argv[0], then an optional data file).
 // Returns only through quit_program.
@@ -62,6 +64,8 @@ int16_t compare_best();
 constexpr uint16_t INFO_FIELD_COL = 14;
 constexpr uint16_t INFO_FILE_ROW = 1;
 constexpr uint16_t INFO_FIT_ROW = 3;
+// Writes text in a text window from the cell at (col, row), in a colour.
+void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t colour);
 // Erases a field (the first 20 cells of blank_cells in colour 0) and writes
 // as much of the text as the field shows, in colour 15: a longer text shows
 // its end.
