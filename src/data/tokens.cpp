@@ -14,13 +14,9 @@
 
 using data_reading::is_line_end;
 using data_reading::LINE_KEEP;
+using data_reading::POWERS_OF_TEN;
 
 namespace {
-
-// The powers of ten that a double holds exactly.
-constexpr double POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

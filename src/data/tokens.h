@@ -69,7 +69,11 @@ const char* scan_line(const char* p, const char* end, double* value, int16_t* go
 // (at most 15 digits, so the integer they make is an exact double, divided
 // by an exact power of ten).
 
-// The powers of ten up to 10^15, as integers and as doubles.
+// The powers of ten that a double holds exactly.
+constexpr double POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The powers of ten up to 10^15 as integers.
 constexpr uint64_t INTEGER_TENS[16] = {1,
                                        10,
                                        100,
@@ -86,8 +90,6 @@ constexpr uint64_t INTEGER_TENS[16] = {1,
                                        10000000000000,
                                        100000000000000,
                                        1000000000000000};
-constexpr double DOUBLE_TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The number that the k digits in the last k bytes of w make (k from 1 to
 // 8; the text's first byte in w's lowest bits).
@@ -174,7 +176,7 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
         }
     }
     const auto v = static_cast<double>(m);
-    const double x = fraction == 0 ? v : v / DOUBLE_TENS[fraction];
+    const double x = fraction == 0 ? v : v / POWERS_OF_TEN[fraction];
     *value = p[0] == '-' ? -x : x;
     return stop + 1;
 #else
