@@ -28,6 +28,13 @@ size_t linked_run(const raw_node* n, size_t room) {
     return run;
 }
 
+// The same, for a stretch its builder marked by the mark, without a test of
+// its links.
+size_t run_at(const raw_node* n, size_t room) {
+    const size_t marked = raw_linked_run(n);
+    return marked > 0 ? marked : linked_run(n, room);
+}
+
 // Links tested by one worker at a time when a long stretch of a block is
 // checked for the nodes that follow each other.
 constexpr size_t LINK_CHUNK = size_t{1} << 16;
@@ -187,8 +194,7 @@ int16_t free_raw_list(raw_node** head) {
             n = next;
             continue;
         }
-        const size_t marked = pool_linked_run(&raw_node_pool, n, sizeof(raw_node));
-        const size_t run = marked > 0 ? marked : linked_run(n, room);
+        const size_t run = run_at(n, room);
         raw_node* next = n[run - 1].next;
         pool_give_back_run(&raw_node_pool, n, run);
         n = next;
@@ -247,10 +253,7 @@ int16_t raw_list_build(const double* values, size_t n, raw_node** head) {
 long raw_count(const raw_node* head) {
     long n = 0;
     while (head != nullptr) {
-        const size_t marked = pool_linked_run(&raw_node_pool, head, sizeof(raw_node));
-        const size_t run =
-            marked > 0 ? marked
-                       : linked_run(head, pool_room(&raw_node_pool, head, sizeof(raw_node)));
+        const size_t run = run_at(head, pool_room(&raw_node_pool, head, sizeof(raw_node)));
         n += static_cast<long>(run);
         head = head[run - 1].next;
     }
