@@ -412,7 +412,7 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     // list's nodes, which spares it the pass that turns keys into nodes;
     // should it hold a bad line or prove out of order after all, the nodes
     // are turned into keys and it goes on as any other file.
-    bool linked = looks_in_order(pass.pieces, pass.count);
+    const bool linked = looks_in_order(pass.pieces, pass.count);
     raw_node* block = nullptr;
     if (lines > 0) {
         if (lines > SIZE_MAX / sizeof(raw_node)) {
