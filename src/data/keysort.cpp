@@ -485,6 +485,14 @@ int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list) {
 
 }  // namespace
 
+void reverse_keys(uint64_t* keys, size_t n) {
+    // Key i changes places with key n - 1 - i: the workers take the lower
+    // half in stretches, each with its mirror in the upper half.
+    machine::parallel_for(n / 2, MIN_CHUNK, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) std::swap(keys[i], keys[n - 1 - i]);
+    });
+}
+
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {
     const uint64_t differ = lowest ^ highest;
     const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);

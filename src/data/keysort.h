@@ -43,10 +43,11 @@ struct key_summary {
     uint64_t highest;
     uint64_t minus_zeros;
     uint64_t plus_zeros;
-    bool ascending;  // no key was smaller than the one before it
+    bool ascending;   // no key was smaller than the one before it
+    bool descending;  // no key was larger than the one before it
 };
 
-constexpr key_summary EMPTY_SUMMARY = {0, 0, 0, UINT64_MAX, 0, 0, 0, true};
+constexpr key_summary EMPTY_SUMMARY = {0, 0, 0, UINT64_MAX, 0, 0, 0, true, true};
 
 // The keys of the two zeros.
 constexpr uint64_t PLUS_ZERO_KEY = SIGN_BIT;
@@ -56,8 +57,9 @@ constexpr uint64_t MINUS_ZERO_KEY = ~SIGN_BIT;
 inline void summary_take(key_summary* s, uint64_t k) {
     if (s->count == 0) {
         s->first = k;
-    } else if (k < s->last) {
-        s->ascending = false;
+    } else {
+        if (k < s->last) s->ascending = false;
+        if (k > s->last) s->descending = false;
     }
     s->last = k;
     ++s->count;
@@ -71,9 +73,11 @@ inline void summary_take(key_summary* s, uint64_t k) {
 inline void add_summary(key_summary* s, const key_summary& next) {
     if (next.count == 0) return;
     if (s->count > 0 && (!next.ascending || next.first < s->last)) s->ascending = false;
+    if (s->count > 0 && (!next.descending || next.first > s->last)) s->descending = false;
     if (s->count == 0) {
         s->first = next.first;
         s->ascending = next.ascending;
+        s->descending = next.descending;
     }
     s->count += next.count;
     s->last = next.last;
@@ -82,6 +86,10 @@ inline void add_summary(key_summary* s, const key_summary& next) {
     s->minus_zeros += next.minus_zeros;
     s->plus_zeros += next.plus_zeros;
 }
+
+// Turns the n keys around in place, with the workers: keys in descending
+// order come out sorted without a sort (equal keys are the same bits).
+void reverse_keys(uint64_t* keys, size_t n);
 
 // Sorts the n keys into ascending order in place, using `scratch` of the
 // same size; 0 when memory for the sort's tables ran out.

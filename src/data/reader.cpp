@@ -447,10 +447,16 @@ int16_t build_sorted(value_store* s, raw_node** head) {
         const bool mixed = minus > 0 && minus < zeros;
         const size_t words = static_cast<size_t>((zeros + 63) / 64);
         uint64_t* signs = mixed ? zero_signs(keys, n, words) : nullptr;
-        const int16_t sorted =
-            mixed && signs == nullptr
-                ? 0
-                : sort_keys(keys, keys + n, n, s->summary.lowest, s->summary.highest);
+        int16_t sorted = 0;
+        if (!mixed || signs != nullptr) {
+            // A file in descending order is turned around instead.
+            if (s->summary.descending) {
+                reverse_keys(keys, n);
+                sorted = 255;
+            } else {
+                sorted = sort_keys(keys, keys + n, n, s->summary.lowest, s->summary.highest);
+            }
+        }
         if (sorted != 0 && mixed) {
             // The run of zeros, minus zeros first, takes the file's signs.
             uint64_t* zero = std::lower_bound(keys, keys + n, MINUS_ZERO_KEY);

@@ -566,6 +566,28 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          }},
         {"descending", 100000,
          [](size_t i, std::mt19937_64&) { return 1e6 - static_cast<double>(i) * 0.5; }},
+        // Descending files are turned around instead of sorted: runs of
+        // equal values, an odd count, zeros of both signs in the middle (a
+        // stable sort keeps their signs in file order) and one value out of
+        // the descent, which the turn must not take.
+        {"descending in runs of equal values, an odd count", 1000001,
+         [](size_t i, std::mt19937_64&) { return 5e5 - static_cast<double>(i / 7) * 0.25; }},
+        {"descending through zeros of both signs", 100001,
+         [](size_t i, std::mt19937_64&) {
+             const double v = 50000.0 - static_cast<double>(i);
+             return std::fabs(v) < 40.0 ? (v >= 0.0 ? 0.0 : -0.0) : v;
+         }},
+        // The same lines falling in runs of 256 KB, every run above the one
+        // before: each piece of the text may be in descending order alone.
+        {"falling runs, each above the one before", 20 * 32768,
+         [](size_t i, std::mt19937_64&) {
+             const auto run = static_cast<double>(i / 32768);
+             return 1000000.0 + run * 40000.0 + static_cast<double>(32767 - i % 32768);
+         }},
+        {"descending but one value", 300000,
+         [](size_t i, std::mt19937_64&) {
+             return i == 150000 ? 1e6 : 1e6 - static_cast<double>(i);
+         }},
         {"ascending but the last", 100000,
          [](size_t i, std::mt19937_64&) {
              return i + 1 == 100000 ? -1.0 : static_cast<double>(i);
