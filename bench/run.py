@@ -64,6 +64,8 @@ def make_data(directory, exponent):
 
 SHAPES = ["normal", "uniform", "lognormal", "sorted", "reverse-sorted", "few-distinct",
           "large-integer"]
+# The shapes whose files stand in order, ascending or descending.
+IN_ORDER_EITHER_WAY = ("sorted", "reverse-sorted")
 
 
 def shape_values(shape, n, rng):
@@ -294,11 +296,14 @@ def shape_targets(rows):
             check("10^%d: at most 1.5x fread's parse (worst: %s)" % (e, worst["shape"]),
                   worst["ours"]["total"] / worst["fread"], "%.2fx",
                   worst["ours"]["total"] / worst["fread"] <= 1.5)
-        ordered = [r for r in here if r["shape"] != "sorted" and r["order"] is not None]
+        # A file in order either way takes no sort (one in descending order
+        # is turned around): the goal is the sort's, over the other shapes.
+        ordered = [r for r in here
+                   if r["shape"] not in IN_ORDER_EITHER_WAY and r["order"] is not None]
         if ordered:
             lo = min(r["order"] for r in ordered)
             hi = max(r["order"] for r in ordered)
-            check("10^%d: ordering within 30%% over the shapes (max/min)" % e,
+            check("10^%d: ordering within 30%% over the shapes sorted (max/min)" % e,
                   hi / lo if lo > 0 else float("inf"), "%.2f", lo > 0 and hi <= 1.3 * lo)
         # A node is 16 bytes: beyond the list itself the reading keeps no
         # more than its fixed buffers and tables, whatever the size.
