@@ -197,8 +197,8 @@ uint64_t each_line(const piece_text& t, Visit visit) {
     return lines;
 }
 
-// The pieces of one pass, handed out to the workers one at a time, each
-// worker with its own buffer.
+// The pieces of one pass, handed out to the workers in runs of `run`
+// pieces one after the other, each worker with its own buffer.
 struct piece_pass {
     machine::File* f;
     uint64_t size;
@@ -210,12 +210,12 @@ struct piece_pass {
 };
 
 template <typename Work>
-void run_pass(const piece_pass& pass, Work work) {
+void run_pass(const piece_pass& pass, size_t run, Work work) {
     std::atomic<size_t> next{0};
     machine::parallel_for(pass.lanes, 1, [&](size_t begin, size_t end) {
         for (size_t lane = begin; lane < end; ++lane) {
-            for (size_t k = next.fetch_add(1); k < pass.count; k = next.fetch_add(1)) {
-                work(k, pass.buffers[lane]);
+            for (size_t k = next.fetch_add(run); k < pass.count; k = next.fetch_add(run)) {
+                work(k, std::min(pass.count, k + run), pass.buffers[lane]);
             }
         }
     });
@@ -255,9 +255,41 @@ bool looks_in_order(const file_piece* pieces, size_t count) {
     return true;
 }
 
+// The sums of the list's pieces (RAW_PIECE nodes from the head) that the
+// nodes written straight into the block add up to on the way, for a run of
+// the file's pieces that one worker converts one after the other: a list
+// piece that begins inside the run is added up whole; one that the run
+// begins inside is left for afterwards.
+struct run_sums {
+    double* sums;    // the room for every list piece's sum
+    uint64_t nodes;  // of the whole list
+    uint64_t left;   // nodes still to come in the list piece of the next
+    double sum;      // of the list piece's nodes so far
+    bool whole;      // this run holds its first node
+};
+
+// The sums of a run that begins with node `at`.
+run_sums sums_from(double* sums, uint64_t nodes, uint64_t at) {
+    const uint64_t end = std::min<uint64_t>(nodes, (at / RAW_PIECE + 1) * RAW_PIECE);
+    return run_sums{sums, nodes, end - at, 0.0, at % RAW_PIECE == 0};
+}
+
+// Adds the value of node i, in list order.
+void sums_take(run_sums* r, uint64_t i, double v) {
+    r->sum += v;
+    if (--r->left == 0) {
+        if (r->whole) r->sums[i / RAW_PIECE] = r->sum;
+        r->left = std::min<uint64_t>(RAW_PIECE, r->nodes - (i + 1));
+        r->sum = 0.0;
+        r->whole = true;
+    }
+}
+
 // Converts piece k into the block: its keys at their places or, `linked`,
-// its nodes at their places, each linked to the next place.
-void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* block, bool linked) {
+// its nodes at their places, each linked to the next place (their values
+// added to `sums` when it is not null).
+void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* block, bool linked,
+                   run_sums* sums) {
     file_piece* const piece = &pass.pieces[k];
     piece_text t{};
     if (read_piece(pass.f, pass.size, k, buffer, &t) == 0) {
@@ -280,6 +312,7 @@ void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* blo
         if (linked) {
             raw_node* const node = nodes + s.count;
             store_node(node, v, node + 1, aligned);
+            if (sums != nullptr) sums_take(sums, piece->place + s.count, v);
         } else {
             out[s.count] = key;
         }
@@ -312,6 +345,32 @@ void nodes_to_keys(raw_node* block, size_t n) {
             for (size_t i = lo + begin; i < lo + end; ++i) take(i);
         });
     }
+}
+
+// The runs of pieces converted straight into nodes: a few for each worker,
+// so that one that is held up leaves little for the others to wait for,
+// and few in all, for each run begins inside a list piece that is added
+// up afterwards.
+constexpr size_t RUNS_A_LANE = 8;
+
+// Adds up, from their nodes, the list pieces that runs of `run` pieces
+// began inside.
+void sum_cut_pieces(const piece_pass& pass, size_t run, const raw_node* block, size_t n,
+                    double* sums) {
+    machine::parallel_for((pass.count + run - 1) / run, 1, [&](size_t begin, size_t end) {
+        for (size_t g = begin; g < end; ++g) {
+            const uint64_t at = pass.pieces[g * run].place;
+            if (at >= n || at % RAW_PIECE == 0) continue;
+            const size_t k = static_cast<size_t>(at / RAW_PIECE);
+            // A list piece that two runs begin inside is added up by the
+            // first of them alone.
+            if (g > 0 && pass.pieces[(g - 1) * run].place > k * RAW_PIECE) continue;
+            double sum = 0.0;
+            for (size_t i = k * RAW_PIECE; i < std::min(n, (k + 1) * RAW_PIECE); ++i)
+                sum += block[i].value;
+            sums[k] = sum;
+        }
+    });
 }
 
 bool any_differs(const file_piece* pieces, size_t count) {
@@ -398,7 +457,9 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
         release_pass(&pass);
         return PIECES_NO_MEMORY;
     }
-    run_pass(pass, [&](size_t k, char* buffer) { count_piece(pass, k, buffer); });
+    run_pass(pass, 1, [&](size_t begin, size_t end, char* buffer) {
+        for (size_t k = begin; k < end; ++k) count_piece(pass, k, buffer);
+    });
     if (any_differs(pass.pieces, pass.count)) {
         release_pass(&pass);
         return PIECES_CHANGED;
@@ -414,6 +475,8 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     // are turned into keys and it goes on as any other file.
     const bool linked = looks_in_order(pass.pieces, pass.count);
     raw_node* block = nullptr;
+    double* sums = nullptr;  // the list pieces' sums, for nodes written straight
+    size_t run = 1;
     if (lines > 0) {
         if (lines > SIZE_MAX / sizeof(raw_node)) {
             release_pass(&pass);
@@ -426,8 +489,20 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
             return PIECES_NO_MEMORY;
         }
         machine::mem_expect_dense(block, static_cast<size_t>(lines) * sizeof(raw_node));
-        run_pass(pass,
-                 [&](size_t k, char* buffer) { convert_piece(pass, k, buffer, block, linked); });
+        if (!linked) {
+            run_pass(pass, 1, [&](size_t begin, size_t end, char* buffer) {
+                for (size_t k = begin; k < end; ++k)
+                    convert_piece(pass, k, buffer, block, false, nullptr);
+            });
+        } else {
+            sums = raw_sums_room(raw_pieces_of(static_cast<size_t>(lines)));
+            run = std::max<size_t>(1, pass.count / (pass.lanes * RUNS_A_LANE));
+            run_pass(pass, run, [&](size_t begin, size_t end, char* buffer) {
+                run_sums r = sums_from(sums, lines, pass.pieces[begin].place);
+                for (size_t k = begin; k < end; ++k)
+                    convert_piece(pass, k, buffer, block, true, sums != nullptr ? &r : nullptr);
+            });
+        }
     }
     if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
         if (block != nullptr) pool_drop(&raw_node_pool, block);
@@ -457,15 +532,17 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     }
     if (linked && summary.count == lines && summary.ascending) {
         block[lines - 1].next = nullptr;
+        if (sums != nullptr) sum_cut_pieces(pass, run, block, static_cast<size_t>(lines), sums);
         release_pass(&pass);
-        *s = value_store{block, nullptr, static_cast<size_t>(lines), summary, true};
+        *s =
+            value_store{block, nullptr, static_cast<size_t>(lines), summary, true, sums != nullptr};
         return PIECES_READ;
     }
     if (linked) nodes_to_keys(block, static_cast<size_t>(lines));
     auto* const keys = reinterpret_cast<uint64_t*>(block);
     if (summary.count < lines) close_gaps(pass.pieces, pass.count, keys, lines);
     release_pass(&pass);
-    *s = value_store{block, keys, static_cast<size_t>(lines), summary, false};
+    *s = value_store{block, keys, static_cast<size_t>(lines), summary, false, false};
     return PIECES_READ;
 }
 

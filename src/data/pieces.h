@@ -32,9 +32,12 @@ struct value_store {
     // The block holds the observations as the list's nodes already, in
     // file order, which is list order, and linked (keys is null then).
     bool linked;
+    // Linked, and the room for the sums of the list's pieces
+    // (raw_sums_room) holds them.
+    bool summed;
 };
 
-constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY, false};
+constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY, false, false};
 
 // Bytes of the stream in a piece.  A piece holds the lines that start in
 // its bytes, so where a piece begins depends on the text alone, never on

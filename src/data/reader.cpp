@@ -479,7 +479,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);
     pool_mark_linked(&raw_node_pool, s->block, n);
-    if (sums != nullptr) raw_keep_sums(s->block, n, s->block[n - 1].value);
+    if (sums != nullptr || s->summed) raw_keep_sums(s->block, n, s->block[n - 1].value);
     *head = s->block;
     *s = EMPTY_STORE;
     return 255;

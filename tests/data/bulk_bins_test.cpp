@@ -113,8 +113,15 @@ TEST_F(BulkBins, FiguresOfLargeLists) {
     std::vector<double> rising = wide;
     std::sort(rising.begin(), rising.end());
     for (double& v : rising) v += 0.5;
+    // In order again, 32 768 lines of eight bytes (one piece of the text, as
+    // many values as a piece of the list) and then lines of sixteen: the
+    // pieces of the text begin at the list's pieces, then inside them.
+    std::vector<double> steps;
+    for (int i = 0; i < 32768; ++i) steps.push_back(1000000.0 + 7.0 * i);
+    for (int i = 0; i < 100000; ++i) steps.push_back(1e14 + 12345.0 * i);
     const std::vector<BulkCase> cases = {
         {"300 000 values in 20 bins", wide, {}, CONTINUOUS, 20},
+        {"lines of eight bytes, then of sixteen, in order", steps, {}, CONTINUOUS, 20},
         {"300 000 other values, in order", rising, {}, CONTINUOUS, 20},
         {"300 000 values in 7 bins with nodes linked in", wide, few, CONTINUOUS, 7},
         {"discrete halves round up", counts, {}, DISCRETE, 1},
