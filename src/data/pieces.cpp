@@ -183,9 +183,12 @@ const char* first_line_start(const piece_text& t) {
 
 // Calls visit(value, got) for each line that starts in the piece, in order,
 // as the line rule reads it (got 255 with the value, else 0); stops early
-// when visit returns false.  Returns the number of lines visited.
+// when visit returns false.  Returns the number of lines visited.  Always
+// built into its caller: called apart, it reaches the caller's summary and
+// places through the visitor's references, and every node stored sends
+// them back to memory.
 template <typename Visit>
-uint64_t each_line(const piece_text& t, Visit visit) {
+[[gnu::always_inline]] inline uint64_t each_line(const piece_text& t, Visit visit) {
     uint64_t lines = 0;
     for (const char* p = first_line_start(t); p < t.limit;) {
         double v = 0.0;
