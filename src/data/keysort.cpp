@@ -4,9 +4,11 @@
 #include "data/keysort.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "core/state.h"
 #include "machine/cpu.h"
@@ -44,6 +46,77 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
         size_t j = i;
         for (; j > 0 && to[j - 1] > k; --j) to[j] = to[j - 1];
         to[j] = k;
+    }
+}
+
+// The compare-exchanges of Batcher's odd-even merge sort of N keys (N a
+// power of two), which sort any N keys in a fixed order of steps: runs
+// of distinct keys cost no mispredicted branches, as they do an insertion
+// sort.  `out`, when not null, gets them; returns how many there are.
+constexpr size_t merge_network(size_t n, std::pair<uint8_t, uint8_t>* out) {
+    size_t count = 0;
+    for (size_t p = 1; p < n; p *= 2) {
+        for (size_t k = p; k >= 1; k /= 2) {
+            for (size_t j = k % p; j + k < n; j += 2 * k) {
+                for (size_t i = 0; i < std::min(k, n - j - k); ++i) {
+                    if ((i + j) / (2 * p) != (i + j + k) / (2 * p)) continue;
+                    if (out != nullptr) {
+                        out[count] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+                    }
+                    ++count;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+template <size_t N>
+constexpr auto network_of() {
+    std::array<std::pair<uint8_t, uint8_t>, merge_network(N, nullptr)> steps{};
+    merge_network(N, steps.data());
+    return steps;
+}
+
+template <size_t N>
+constexpr auto NETWORK = network_of<N>();
+
+// Sorts the n <= N keys of `from` into `to` (which may be `from` itself)
+// by the network of N, the places past n taking the largest key.
+template <size_t N>
+void network_sort(const uint64_t* from, uint64_t* to, size_t n) {
+    uint64_t a[N];
+    for (size_t i = 0; i < N; ++i) a[i] = i < n ? from[i] : UINT64_MAX;
+#pragma GCC unroll 128
+    for (const auto& [i, j] : NETWORK<N>) {
+        const uint64_t x = a[i];
+        const uint64_t y = a[j];
+        const bool in_order = x < y;
+        a[i] = in_order ? x : y;
+        a[j] = in_order ? y : x;
+    }
+    std::memcpy(to, a, n * sizeof(uint64_t));
+}
+
+// Sorts a short run of n keys from `from` into `to` (which may be `from`
+// itself): up to NETWORK_RUN keys by a network, unless they are all equal
+// (a run of one value, common when values repeat, is only copied), longer
+// ones by insertion.
+constexpr size_t NETWORK_RUN = 16;
+
+void sort_run(const uint64_t* from, uint64_t* to, size_t n) {
+    if (n > NETWORK_RUN) {
+        insertion_sort(from, to, n);
+        return;
+    }
+    bool same = true;
+    for (size_t i = 1; i < n; ++i) same &= from[i] == from[0];
+    if (same) {
+        if (to != from) copy_keys(to, from, n);
+    } else if (n <= NETWORK_RUN / 2) {
+        network_sort<NETWORK_RUN / 2>(from, to, n);
+    } else {
+        network_sort<NETWORK_RUN>(from, to, n);
     }
 }
 
@@ -143,14 +216,14 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
             const size_t at = counts[b];
             const size_t size = counts[b + 1] - at;
             if (size <= INSERTION_SORT) {
-                insertion_sort(other + at, to + at, size);
+                sort_run(other + at, to + at, size);
             } else {
                 small_sort(other + at, data + at, size, bits, !keep_in_data, rest);
             }
         }
         return;
     }
-    insertion_sort(data, keep_in_data ? data : other, bits > 0 ? n : 0);
+    sort_run(data, keep_in_data ? data : other, bits > 0 ? n : 0);
     if (bits == 0 && !keep_in_data) copy_keys(other, data, n);
 }
 
