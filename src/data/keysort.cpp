@@ -39,7 +39,7 @@ constexpr size_t MIN_CHUNK = size_t{1} << 16;
 constexpr size_t MAX_CHUNKS = 256;
 
 // Sorts the n keys of `from` into `to` (which may be `from` itself) by
-// insertion, for the short runs at the end of a sort.
+// insertion, for the short runs at the end of a sort too long for a network.
 void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint64_t k = from[i];
@@ -50,9 +50,10 @@ void insertion_sort(const uint64_t* from, uint64_t* to, size_t n) {
 }
 
 // The compare-exchanges of Batcher's odd-even merge sort of N keys (N a
-// power of two), which sort any N keys in a fixed order of steps: runs
-// of distinct keys cost no mispredicted branches, as they do an insertion
-// sort.  `out`, when not null, gets them; returns how many there are.
+// power of two), which sort any N keys in a fixed order of steps: unlike
+// an insertion sort, the network pays no mispredicted branch for a run of
+// distinct keys.  `out`, when not null, gets them; returns how many there
+// are.
 constexpr size_t merge_network(size_t n, std::pair<uint8_t, uint8_t>* out) {
     size_t count = 0;
     for (size_t p = 1; p < n; p *= 2) {
