@@ -57,16 +57,18 @@ constexpr uint64_t MINUS_ZERO_KEY = ~SIGN_BIT;
 inline void summary_take(key_summary* s, uint64_t k) {
     if (s->count == 0) {
         s->first = k;
-    } else {
-        if (k < s->last) s->ascending = false;
-        if (k > s->last) s->descending = false;
+        s->last = k;
     }
+    // Without branches: in a file out of order, whether a key is below the
+    // one before it is a toss of a coin.
+    s->ascending &= k >= s->last;
+    s->descending &= k <= s->last;
     s->last = k;
     ++s->count;
     s->lowest = std::min(s->lowest, k);
     s->highest = std::max(s->highest, k);
-    if (k == PLUS_ZERO_KEY) ++s->plus_zeros;
-    if (k == MINUS_ZERO_KEY) ++s->minus_zeros;
+    s->plus_zeros += static_cast<uint64_t>(k == PLUS_ZERO_KEY);
+    s->minus_zeros += static_cast<uint64_t>(k == MINUS_ZERO_KEY);
 }
 
 // Adds the summary of the stretch that follows `s` in the file.
