@@ -330,7 +330,7 @@ TEST_F(BulkRead, FilesThatLookToBeInOrder) {
     // Files of several pieces whose pieces begin with values in order: read
     // straight into the list's nodes when they are in order throughout,
     // and as any other file when a bad line or a value out of order turns
-    // up inside a piece.
+    // up inside a piece.  Files in descending order, with the same faults.
     struct InOrderCase {
         const char* name;
         std::function<void(DataFile&, size_t)> line;  // writes line i
@@ -361,6 +361,24 @@ TEST_F(BulkRead, FilesThatLookToBeInOrder) {
         {"in order, the last line without its line feed",
          [](DataFile& f, size_t i) {
              f.value_line("", std::to_string(i), i + 1 == LINES ? "" : "\n");
+         }},
+        // In descending order: turned around instead of sorted.
+        {"descending but one bad line",
+         [](DataFile& f, size_t i) {
+             if (i == 100001) {
+                 f.bad("n/a\n");
+             } else {
+                 f.value_line("", std::to_string(LINES - i), "\n");
+             }
+         }},
+        {"descending, then zeros, then minus zeros",
+         [](DataFile& f, size_t i) {
+             f.value_line("", i < 70000 ? std::to_string(LINES - i) : i < 110000 ? "0" : "-0",
+                          "\n");
+         }},
+        {"descending, the last line without its line feed",
+         [](DataFile& f, size_t i) {
+             f.value_line("", std::to_string(LINES - i), i + 1 == LINES ? "" : "\n");
          }},
     };
     for (const InOrderCase& c : cases) {
