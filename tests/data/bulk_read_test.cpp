@@ -373,7 +373,10 @@ TEST_F(BulkRead, FilesThatLookToBeInOrder) {
          }},
         {"descending, then zeros, then minus zeros",
          [](DataFile& f, size_t i) {
-             f.value_line("", i < 70000 ? std::to_string(LINES - i) : i < 110000 ? "0" : "-0",
+             f.value_line("",
+                          i < 70000    ? std::to_string(LINES - i)
+                          : i < 110000 ? "0"
+                                       : "-0",
                           "\n");
          }},
         {"descending, the last line without its line feed",
