@@ -71,6 +71,19 @@ inline void summary_take(key_summary* s, uint64_t k) {
     s->minus_zeros += static_cast<uint64_t>(k == MINUS_ZERO_KEY);
 }
 
+// Adds key k as summary_take does, but to the count, the first and last
+// keys and `ascending` alone: for keys that are expected in order, whose
+// other figures are found afterwards (summary_in_order) when they are.
+inline void summary_take_in_order(key_summary* s, uint64_t k) {
+    if (s->count == 0) {
+        s->first = k;
+        s->last = k;
+    }
+    s->ascending &= k >= s->last;
+    s->last = k;
+    ++s->count;
+}
+
 // Adds the summary of the stretch that follows `s` in the file.
 inline void add_summary(key_summary* s, const key_summary& next) {
     if (next.count == 0) return;

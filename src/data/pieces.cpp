@@ -290,7 +290,8 @@ void sums_take(run_sums* r, uint64_t i, double v) {
 
 // Converts piece k into the block: its keys at their places or, `linked`,
 // its nodes at their places, each linked to the next place (their values
-// added to `sums` when it is not null).
+// added to `sums` when it is not null), its summary then taken by
+// summary_take_in_order.
 void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* block, bool linked,
                    run_sums* sums) {
     file_piece* const piece = &pass.pieces[k];
@@ -319,7 +320,11 @@ void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* blo
         } else {
             out[s.count] = key;
         }
-        summary_take(&s, key);
+        if (linked) {
+            summary_take_in_order(&s, key);
+        } else {
+            summary_take(&s, key);
+        }
         return true;
     });
     if (linked) nodes_stored();
@@ -374,6 +379,40 @@ void sum_cut_pieces(const piece_pass& pass, size_t run, const raw_node* block, s
             sums[k] = sum;
         }
     });
+}
+
+// Completes the summary of the n keys of the block's nodes, which stand in
+// order, that summary_take_in_order took: the lowest and highest are the
+// first and last, and the zeros of each sign lie together.
+void summary_in_order(const raw_node* block, size_t n, key_summary* s) {
+    s->lowest = s->first;
+    s->highest = s->last;
+    s->descending = s->first == s->last;
+    const auto below = [block, n](uint64_t key) {
+        return static_cast<uint64_t>(
+            std::partition_point(block, block + n,
+                                 [key](const raw_node& node) { return key_of(node.value) < key; }) -
+            block);
+    };
+    const uint64_t minus = below(MINUS_ZERO_KEY);
+    const uint64_t plus = below(PLUS_ZERO_KEY);
+    s->minus_zeros = plus - minus;
+    s->plus_zeros = below(PLUS_ZERO_KEY + 1) - plus;
+}
+
+// The pieces' summaries again, and the file's, from their keys: for keys
+// that were taken in order and proved not to be.
+void summarise_keys(file_piece* pieces, size_t count, const uint64_t* keys, key_summary* all) {
+    machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            key_summary s = EMPTY_SUMMARY;
+            const uint64_t from = pieces[k].place;
+            for (uint64_t i = from; i < from + pieces[k].keys.count; ++i) summary_take(&s, keys[i]);
+            pieces[k].keys = s;
+        }
+    });
+    *all = EMPTY_SUMMARY;
+    for (size_t k = 0; k < count; ++k) add_summary(all, pieces[k].keys);
 }
 
 bool any_differs(const file_piece* pieces, size_t count) {
@@ -535,14 +574,18 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     }
     if (linked && summary.count == lines && summary.ascending) {
         block[lines - 1].next = nullptr;
+        summary_in_order(block, static_cast<size_t>(lines), &summary);
         if (sums != nullptr) sum_cut_pieces(pass, run, block, static_cast<size_t>(lines), sums);
         release_pass(&pass);
         *s =
             value_store{block, nullptr, static_cast<size_t>(lines), summary, true, sums != nullptr};
         return PIECES_READ;
     }
-    if (linked) nodes_to_keys(block, static_cast<size_t>(lines));
     auto* const keys = reinterpret_cast<uint64_t*>(block);
+    if (linked) {
+        nodes_to_keys(block, static_cast<size_t>(lines));
+        summarise_keys(pass.pieces, pass.count, keys, &summary);
+    }
     if (summary.count < lines) close_gaps(pass.pieces, pass.count, keys, lines);
     release_pass(&pass);
     *s = value_store{block, keys, static_cast<size_t>(lines), summary, false, false};

@@ -186,6 +186,22 @@ void BulkRead::expect_read_both_ways(const DataFile& f) {
         std::vector<uint64_t> expected;
         for (const double v : f.values) expected.push_back(data_reading::key_of(v));
         ASSERT_EQ(store.summary.count, expected.size());
+        if (!expected.empty()) {
+            // What the store tells of its keys, for the sort.
+            const data_reading::key_summary& s = store.summary;
+            EXPECT_EQ(s.first, expected.front());
+            EXPECT_EQ(s.last, expected.back());
+            EXPECT_EQ(s.lowest, *std::min_element(expected.begin(), expected.end()));
+            EXPECT_EQ(s.highest, *std::max_element(expected.begin(), expected.end()));
+            EXPECT_EQ(s.minus_zeros,
+                      static_cast<uint64_t>(std::count(expected.begin(), expected.end(),
+                                                       data_reading::MINUS_ZERO_KEY)));
+            EXPECT_EQ(s.plus_zeros,
+                      static_cast<uint64_t>(std::count(expected.begin(), expected.end(),
+                                                       data_reading::PLUS_ZERO_KEY)));
+            EXPECT_EQ(s.ascending, std::is_sorted(expected.begin(), expected.end()));
+            EXPECT_EQ(s.descending, std::is_sorted(expected.rbegin(), expected.rend()));
+        }
         if (store.linked) {
             // Read straight into the list's nodes: in file order, each
             // linked to the next, the last to none.
