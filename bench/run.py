@@ -188,7 +188,9 @@ def shape_table(bench, directory, exponents, numpy_limit):
     for e in exponents:
         paths = [files[(shape, e)] for shape in SHAPES]
         twin_paths = [twins[(shape, e)] for shape in SHAPES if (shape, e) in twins]
-        repeat = 3 if e <= 7 else 2
+        # The best of five runs at 10^7 (two at 10^8): the figures of a machine
+        # shared with others move by a fifth between runs.
+        repeat = 5 if e <= 7 else 2
         ours = veldrix_loads(bench, paths + twin_paths, repeat)
         two = veldrix_loads(bench, paths, repeat, threads=2)
         freads, fread_threads = fread_times(paths, repeat)
