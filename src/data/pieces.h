@@ -48,8 +48,11 @@ enum pieces_outcome : int16_t { PIECES_READ, PIECES_NO_MEMORY, PIECES_CHANGED };
 
 // Reads the whole stream into the empty store: the lines of each piece
 // counted first, which gives every piece its place among the keys, then
-// converted there.  Every bad line is told to bad_line(number), in file
-// order, once the stream is read.  PIECES_NO_MEMORY leaves the store empty.
+// converted there.  A stream that proves to be in order is converted into
+// the list's nodes (the store linked), with the sums of the list's pieces
+// kept for the histogram when there is room for them (summed).  Every bad
+// line is told to bad_line(number), in file order, once the stream is
+// read.  PIECES_NO_MEMORY leaves the store empty.
 // PIECES_CHANGED, with the store empty and nothing told, when the two reads
 // of the stream found different bytes (another program writing the file):
 // the caller then reads the stream from the front.
