@@ -317,12 +317,9 @@ void convert_piece(const piece_pass& pass, size_t k, char* buffer, raw_node* blo
             raw_node* const node = nodes + s.count;
             store_node(node, v, node + 1, aligned);
             if (sums != nullptr) sums_take(sums, piece->place + s.count, v);
-        } else {
-            out[s.count] = key;
-        }
-        if (linked) {
             summary_take_in_order(&s, key);
         } else {
+            out[s.count] = key;
             summary_take(&s, key);
         }
         return true;
@@ -373,10 +370,7 @@ void sum_cut_pieces(const piece_pass& pass, size_t run, const raw_node* block, s
             // A list piece that two runs begin inside is added up by the
             // first of them alone.
             if (g > 0 && pass.pieces[(g - 1) * run].place > k * RAW_PIECE) continue;
-            double sum = 0.0;
-            for (size_t i = k * RAW_PIECE; i < std::min(n, (k + 1) * RAW_PIECE); ++i)
-                sum += block[i].value;
-            sums[k] = sum;
+            sums[k] = raw_piece_sum(block, n, k);
         }
     });
 }

@@ -2,6 +2,7 @@
 // it, is data/reader.h).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,14 @@ bool raw_kept_sums(const raw_node* head, size_t* count, double* last, double* su
 // The number of pieces of a list of n nodes.
 inline size_t raw_pieces_of(size_t n) {
     return (n + RAW_PIECE - 1) / RAW_PIECE;
+}
+
+// The sum of piece k of a list of n nodes that lie side by side from
+// `first`, its values added in list order to 0 as a pass adds them.
+inline double raw_piece_sum(const raw_node* first, size_t n, size_t k) {
+    double sum = 0.0;
+    for (size_t i = k * RAW_PIECE; i < std::min(n, (k + 1) * RAW_PIECE); ++i) sum += first[i].value;
+    return sum;
 }
 
 // A pass over the list: on the workers, piece(k, first, size) for each

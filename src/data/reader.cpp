@@ -424,14 +424,7 @@ void keys_to_nodes(raw_node* nodes, size_t n, double* sums) {
     // The first piece holds node 0, which no range does.
     if (cuts == 0 || cut[cuts - 1] != 0) cut[cuts++] = 0;
     machine::parallel_for(cuts, 1, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c) {
-            const size_t k = cut[c];
-            double sum = 0.0;
-            for (size_t i = k * RAW_PIECE; i < std::min(n, (k + 1) * RAW_PIECE); ++i) {
-                sum += nodes[i].value;
-            }
-            sums[k] = sum;
-        }
+        for (size_t c = begin; c < end; ++c) sums[cut[c]] = raw_piece_sum(nodes, n, cut[c]);
     });
 }
 
