@@ -124,16 +124,17 @@ void sort_run(const uint64_t* from, uint64_t* to, size_t n) {
 // The digit of the in-cache spreads is as wide as gives buckets of about
 // BUCKET_KEYS keys, if the keys spread evenly, and at most WIDEST_DIGIT
 // bits, whose counts fit in the processor's first cache: so a range is
-// mostly done by one spread and the insertion sorts of its short runs,
+// mostly done by one spread and the sorts of its short runs (sort_run),
 // where spreads by a byte took two or three (the last one over 256 buckets
 // for a few dozen keys).
 constexpr int WIDEST_DIGIT = 11;
 constexpr size_t BUCKET_KEYS = 16;
-constexpr size_t INSERTION_SORT = 32;
+// A run of at most SHORT_RUN keys is sorted at once by sort_run.
+constexpr size_t SHORT_RUN = 32;
 // A range larger than the cache (the rounds take them up to
 // PARALLEL_SPREAD keys) is spread by a digit of up to STEP_DIGIT bits: its
 // keys leave the cache either way, and the wider digit leaves runs short
-// enough for the insertion sorts instead of runs for another spread.
+// enough for sort_run instead of runs for another spread.
 constexpr int STEP_DIGIT = 14;
 
 int digit_width(size_t n, int widest) {
@@ -202,13 +203,13 @@ constexpr size_t SMALL_SORT_COUNTS = counts_along_a_path();
 // Sorts the n keys of `data`, which share every bit from `bits` up, with
 // `other` as scratch; the result ends in `data` when keep_in_data is true,
 // else in `other`.  Runs on the calling thread alone: most significant
-// digit first, down to runs short enough for an insertion sort.  `counts`
+// digit first, down to runs short enough for sort_run.  `counts`
 // is room for the spreads' counts, SMALL_SORT_COUNTS.
 void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_in_data,
                 uint32_t* counts) {
     const int width = digit_width(n, WIDEST_DIGIT);
     size_t buckets = 0;
-    if (n > INSERTION_SORT && (buckets = spread_digit(data, other, n, width, &bits, counts)) != 0) {
+    if (n > SHORT_RUN && (buckets = spread_digit(data, other, n, width, &bits, counts)) != 0) {
         // The buckets lie in `other` now; each goes where the whole run
         // wants its result.  Short ones are finished here, on the way.
         uint64_t* const to = keep_in_data ? data : other;
@@ -216,7 +217,7 @@ void small_sort(uint64_t* data, uint64_t* other, size_t n, int bits, bool keep_i
         for (size_t b = 0; b < buckets; ++b) {
             const size_t at = counts[b];
             const size_t size = counts[b + 1] - at;
-            if (size <= INSERTION_SORT) {
+            if (size <= SHORT_RUN) {
                 sort_run(other + at, to + at, size);
             } else {
                 small_sort(other + at, data + at, size, bits, !keep_in_data, rest);
