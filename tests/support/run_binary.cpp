@@ -1,6 +1,8 @@
 #include "support/run_binary.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -114,6 +116,21 @@ fs::path prepare_run(const RunRequest& request) {
     if (dir.empty()) return dir;
     if (!request.script.empty()) write_whole(dir / "script.txt", request.script);
     for (const auto& [name, text] : request.files) write_whole(dir / name, text);
+    if (request.run_as_uid >= 0) {
+        // The program's user owns its working directory, as a user owns the
+        // folder it works in; the files laid here are its own too.
+        const uid_t uid = static_cast<uid_t>(request.run_as_uid);
+        const passwd* user = getpwuid(uid);
+        const gid_t gid = user != nullptr ? user->pw_gid : static_cast<gid_t>(uid);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+            (void)lchown(entry.path().c_str(), uid, gid);
+        }
+        if (chown(dir.c_str(), uid, gid) != 0) {
+            fs::remove_all(dir, ec);
+            return {};
+        }
+    }
     return dir;
 }
 
@@ -135,6 +152,9 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
         request.stdin_file.empty() ? "/dev/null" : (dir / request.stdin_file).string();
     const long long size_limit = request.file_size_limit;
     const long long memory_limit = request.address_space_limit;
+    const int run_as_uid = request.run_as_uid;
+    const passwd* user = run_as_uid >= 0 ? getpwuid(static_cast<uid_t>(run_as_uid)) : nullptr;
+    const gid_t run_as_gid = user != nullptr ? user->pw_gid : static_cast<gid_t>(run_as_uid);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -148,6 +168,13 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
             const rlimit limit = {static_cast<rlim_t>(memory_limit),
                                   static_cast<rlim_t>(memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
+        if (run_as_uid >= 0) {
+            // The group first: once the user is not root it cannot change it.
+            if (setgroups(0, nullptr) != 0 || setgid(run_as_gid) != 0 ||
+                setuid(static_cast<uid_t>(run_as_uid)) != 0) {
+                _exit(127);
+            }
         }
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

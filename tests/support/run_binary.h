@@ -60,6 +60,10 @@ struct RunRequest {
     // when negative.  Not for the sanitizer build, whose checker reserves
     // far more.
     long long address_space_limit = -1;
+    // The user the program runs as (its primary group too), for what the
+    // kernel refuses to a user other than root; the working directory is
+    // given to that user.  The caller's own when negative.
+    int run_as_uid = -1;
 };
 
 BinaryRun run_binary(const RunRequest& request);
