@@ -483,7 +483,8 @@ int16_t prepare_pass(machine::File* f, uint64_t size, piece_pass* pass) {
 
 }  // namespace
 
-pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line)) {
+pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line),
+                           size_t most_values) {
     *s = EMPTY_STORE;
     const int64_t known = machine::file_size(f);
     const uint64_t size = known > 0 ? static_cast<uint64_t>(known) : 0;
@@ -496,7 +497,7 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     run_pass(pass, 1, [&](size_t begin, size_t end, char* buffer) {
         for (size_t k = begin; k < end; ++k) count_piece(pass, k, buffer);
     });
-    if (any_differs(pass.pieces, pass.count)) {
+    if (any_differs(pass.pieces, pass.count) || machine::file_error(f)) {
         release_pass(&pass);
         return PIECES_CHANGED;
     }
@@ -504,6 +505,12 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
     for (size_t k = 0; k < pass.count; ++k) {
         pass.pieces[k].place = lines;
         lines += pass.pieces[k].lines;
+    }
+    // Every line may hold a value: a file of more lines than the budget
+    // holds values is refused before its block is taken.
+    if (lines > most_values) {
+        release_pass(&pass);
+        return PIECES_NO_MEMORY;
     }
     // A file that looks to be in order is converted straight into the
     // list's nodes, which spares it the pass that turns keys into nodes;
@@ -540,7 +547,8 @@ pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(in
             });
         }
     }
-    if (any_differs(pass.pieces, pass.count) || grew(f, size)) {
+    if (any_differs(pass.pieces, pass.count) || grew(f, size) || machine::file_error(f) ||
+        !machine::file_unchanged(f)) {
         if (block != nullptr) pool_drop(&raw_node_pool, block);
         release_pass(&pass);
         return PIECES_CHANGED;

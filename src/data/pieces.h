@@ -52,10 +52,13 @@ enum pieces_outcome : int16_t { PIECES_READ, PIECES_NO_MEMORY, PIECES_CHANGED };
 // the list's nodes (the store linked), with the sums of the list's pieces
 // kept for the histogram when there is room for them (summed).  Every bad
 // line is told to bad_line(number), in file order, once the stream is
-// read.  PIECES_NO_MEMORY leaves the store empty.
+// read.  PIECES_NO_MEMORY leaves the store empty, also when the stream
+// holds more than `most_values` lines (the memory budget).
 // PIECES_CHANGED, with the store empty and nothing told, when the two reads
-// of the stream found different bytes (another program writing the file):
-// the caller then reads the stream from the front.
-pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line));
+// of the stream found different bytes, a read failed (file_error) or the
+// file is no longer the one opened (file_unchanged): what was read is then
+// no version of the file.
+pieces_outcome read_pieces(machine::File* f, value_store* s, void (*bad_line)(int64_t line),
+                           size_t most_values);
 
 }  // namespace data_reading

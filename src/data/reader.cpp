@@ -43,6 +43,8 @@ namespace {
 constexpr size_t PIECE_BYTES = size_t{1} << 17;
 // Keys the store first takes when the length of the stream is not known.
 constexpr size_t FIRST_VALUES = 4096;
+// The most values the stream being read may bring (the memory budget).
+size_t g_most_values = SIZE_MAX / 16;
 // Values converted or copied by one worker at a time.
 constexpr size_t COPY_CHUNK = size_t{1} << 16;
 
@@ -164,12 +166,13 @@ void release_store(value_store* s) {
 // ran out (the old keys are kept then).
 int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
     if (wanted <= s->capacity) return 255;
+    if (wanted > g_most_values) return 0;
     size_t size = expected;
     if (expected == 0) {
         size = s->capacity == 0 ? FIRST_VALUES : s->capacity * 2;
         if (size < s->capacity) size = wanted;
     }
-    size = std::max(size, wanted);
+    size = std::min(std::max(size, wanted), g_most_values);
     auto* block = static_cast<raw_node*>(pool_take(&raw_node_pool, sizeof(raw_node), size));
     if (block == nullptr) return 0;
     // The keys, the sort's scratch and then the nodes fill the block.
@@ -500,21 +503,56 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
 namespace {
 
 // What reading a stream came to.
-enum parse_outcome : int16_t { PARSE_VALUES, PARSE_NO_VALUES, PARSE_NO_MEMORY };
+enum parse_outcome : int16_t {
+    PARSE_VALUES,
+    PARSE_NO_VALUES,
+    PARSE_NO_MEMORY,
+    PARSE_READ_ERROR,   // the stream reported an error (file_error_code)
+    PARSE_CHANGED,      // the file changed while it was read
+    PARSE_INTERRUPTED,  // a read gave way to a quit request
+};
+
+// How a stream whose reading went to its end came out of it: what was read
+// is the whole stream only when no read failed, none gave way to a quit
+// request, and the file is still the one that was opened.
+parse_outcome stream_outcome(machine::File* stream) {
+    if (machine::file_interrupted(stream)) return PARSE_INTERRUPTED;
+    if (machine::file_error(stream)) return PARSE_READ_ERROR;
+    if (!machine::file_unchanged(stream)) return PARSE_CHANGED;
+    return PARSE_VALUES;
+}
+
+// The most values one stream may bring: as many as the memory budget holds
+// (data_memory_budget), the list's nodes being what grows with them.
+size_t most_values() {
+    const uint64_t budget = machine::data_memory_budget();
+    if (budget == 0 || budget / sizeof(raw_node) >= SIZE_MAX / sizeof(raw_node)) {
+        return SIZE_MAX / sizeof(raw_node);
+    }
+    return static_cast<size_t>(budget / sizeof(raw_node));
+}
 
 // parse_data_stream, telling a stream without a value from memory that ran
-// out; the head is null in both of those cases.
+// out and from a stream that could not be read whole; the head is null in
+// all of those cases.
 parse_outcome parse_stream(machine::File* stream, raw_node** head) {
     *head = nullptr;
     value_store store = EMPTY_STORE;
+    g_most_values = most_values();
     bool out_of_memory = false;
     bool from_front = true;
     // A spreadsheet file's first lines tell how the rest is read, so it is
     // read from the front too.
     if (data_column_on() == 0 && machine::file_positioned(stream)) {
-        const pieces_outcome read = read_pieces(stream, &store, report_bad_line);
+        const pieces_outcome read = read_pieces(stream, &store, report_bad_line, g_most_values);
         out_of_memory = read == PIECES_NO_MEMORY;
-        from_front = read == PIECES_CHANGED;
+        if (read == PIECES_CHANGED) {
+            // The two reads of the file found different bytes, or a read
+            // failed: what was read is no version of the file.
+            release_store(&store);
+            return machine::file_error(stream) ? PARSE_READ_ERROR : PARSE_CHANGED;
+        }
+        from_front = false;
     }
     if (from_front && !out_of_memory) {
         data_reader in{};
@@ -522,6 +560,13 @@ parse_outcome parse_stream(machine::File* stream, raw_node** head) {
         if (!out_of_memory && read_rounds(&in, &store) == 0) out_of_memory = true;
         // The text is not needed any more, whatever comes next.
         reader_close(&in);
+    }
+    // A read that failed or gave way ends the reading as its end would: the
+    // values so far are no file's values.
+    const parse_outcome read = stream_outcome(stream);
+    if (read != PARSE_VALUES) {
+        release_store(&store);
+        return read;
     }
     if (out_of_memory) {
         release_store(&store);
@@ -588,10 +633,28 @@ int16_t read_data_stream(machine::File* f, const char* name) {
     raw_node* fresh = nullptr;
     const parse_outcome outcome = parse_stream(f, &fresh);
     if (status != nullptr) close_status_box(&status);
-    if (outcome == PARSE_NO_MEMORY) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
-        error_box(msgbuf);
-        return 0;
+    switch (outcome) {
+        case PARSE_NO_MEMORY:
+            std::snprintf(msgbuf, MSGBUF_SIZE, "Not enough memory to read file %s.", name);
+            error_box(msgbuf);
+            return 0;
+        case PARSE_READ_ERROR:
+            std::snprintf(msgbuf, MSGBUF_SIZE, "Error reading file %s: %s.", name,
+                          std::strerror(machine::file_error_code(f)));
+            error_box(msgbuf);
+            return 0;
+        case PARSE_CHANGED:
+            std::snprintf(msgbuf, MSGBUF_SIZE,
+                          "Error reading file %s: it changed while it was read.", name);
+            error_box(msgbuf);
+            return 0;
+        case PARSE_INTERRUPTED:
+            // The program is ending; the quit request ends it at its next
+            // turn, with nothing to acknowledge first.
+            return 0;
+        case PARSE_VALUES:
+        case PARSE_NO_VALUES:
+            break;
     }
     // A file that was read is a fresh start, also when it held no value:
     // the histogram and every fit belonged to the data it replaces.

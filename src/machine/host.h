@@ -38,6 +38,11 @@ class Host {
     // The file whose data the system now works on, as its information
     // panel names it (empty: none).  The window host shows it in its title.
     virtual void document_name(const std::string& name) { (void)name; }
+    // A read of the data has waited a quarter of a second for a pipe's
+    // writer, and waits on.  The window host keeps its window alive (its
+    // events pumped, a close ends the program); a script is not played on,
+    // so that it stays deterministic.
+    virtual void waiting_for_data() {}
 };
 
 // Installs the host the machine talks to (null: back to the built-in one).

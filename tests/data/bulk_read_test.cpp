@@ -16,10 +16,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/state.h"
 #include "data/blocks.h"
+#include "data/columns.h"
 #include "data/keysort.h"
 #include "data/messages.h"
 #include "data/pieces.h"
@@ -180,7 +182,7 @@ void BulkRead::expect_read_both_ways(const DataFile& f) {
         told_bad_lines.clear();
         machine::File* file = machine::file_open_memory(f.text.data(), f.text.size());
         data_reading::value_store store = data_reading::EMPTY_STORE;
-        ASSERT_EQ(data_reading::read_pieces(file, &store, tell_bad_line),
+        ASSERT_EQ(data_reading::read_pieces(file, &store, tell_bad_line, SIZE_MAX / 16),
                   data_reading::PIECES_READ);
         machine::file_close(file);
         std::vector<uint64_t> expected;
@@ -435,40 +437,55 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
     }
 }
 
-TEST_F(BulkRead, AFileThatChangesWhileItIsReadIsReadAsItIsThen) {
-    // The file is cut short, or grows, after it was opened and before it
-    // is read: the reader gives what the file holds when it reads it, the
-    // bad lines reported once.
+TEST_F(BulkRead, AFileThatChangesWhileItIsReadIsRefused) {
+    // The file is cut short, grows, or is written anew at the same size
+    // after it was opened and before it is read: what the reader would get
+    // is no one version of the file, so it says so and keeps the data it
+    // had, in the piece reader and the column reader alike.
     const std::string dir = ::testing::TempDir() + "veldrix-changing-" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/data.txt";
-    DataFile before;
-    before.bad("x\n");
-    for (int i = 0; i < 120000; ++i) before.value_line("", std::to_string(i % 1000), "\n");
-    DataFile cut;
-    cut.bad("x\n");
-    for (int i = 0; i < 60000; ++i) cut.value_line("", std::to_string(i % 1000), "\n");
-    DataFile grown = before;
-    for (int i = 0; i < 70000; ++i) grown.value_line("", std::to_string(i % 77), "\n");
-    grown.bad("y\n");
+    std::string before = "x\n";
+    for (int i = 0; i < 120000; ++i) before += std::to_string(i % 1000) + "\n";
+    std::string cut = "x\n";
+    for (int i = 0; i < 60000; ++i) cut += std::to_string(i % 1000) + "\n";
+    std::string grown = before;
+    for (int i = 0; i < 70000; ++i) grown += std::to_string(i % 77) + "\n";
+    std::string same_size = before;
+    same_size[2] = '9';
     const struct {
         const char* name;
-        const DataFile* now;
-    } cases[] = {{"cut short", &cut}, {"grown", &grown}};
+        const std::string* now;
+        bool column;
+    } cases[] = {{"cut short", &cut, false},
+                 {"grown", &grown, false},
+                 {"written anew", &same_size, false},
+                 {"cut short, one column", &cut, true},
+                 {"grown, one column", &grown, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << before.text;
+        set_data_column(c.column ? 1 : 0, nullptr, 0);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
         machine::File* f = machine::file_open_read(path.c_str());
         ASSERT_NE(f, nullptr);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.now->text;
+        // A second of the file's clock later, so that even a file system
+        // that keeps whole seconds sees the change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.now == &same_size ? 1100 : 10));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << *c.now;
         boxes().clear();
-        raw_node* head = nullptr;
-        ASSERT_EQ(parse_data_stream(f, &head), 255);
+        free_raw_list(&raw_list);
+        const double old_values[] = {1.5, 2.5};
+        ASSERT_EQ(raw_list_build(old_values, 2, &raw_list), 255);
+        raw_node* const kept = raw_list;
+        EXPECT_EQ(read_data_stream(f, "data.txt"), 0);
         machine::file_close(f);
-        EXPECT_TRUE(bit_list(list_values(head)) == stable_order(c.now->values));
-        EXPECT_EQ(boxes().messages(), c.now->messages);
-        free_raw_list(&head);
+        EXPECT_EQ(
+            boxes().messages(),
+            std::vector<std::string>{"Error reading file data.txt: it changed while it was read."});
+        EXPECT_EQ(raw_list, kept);
+        EXPECT_EQ(list_values(raw_list), (std::vector<double>{1.5, 2.5}));
     }
+    set_data_column(0, nullptr, 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -92,15 +92,18 @@ void tell(const SessionHooks& hooks, const std::string& what) {
     if (hooks.progress != nullptr) hooks.progress(what);
 }
 
-// Standard input read as the File Name command reads a file; false when
-// it cannot be had or reported a read error.
+// Standard input read as the File Name command reads a file; false (after
+// the program's message) when it cannot be had, as a device is refused by
+// name, or could not be read whole.
 bool read_standard_input() {
     machine::File* f = machine::file_open_standard_input();
-    if (f == nullptr) return false;
-    read_data_stream(f, file_name);
-    const bool read_error = machine::file_error(f);
+    if (f == nullptr) {
+        error_boxf("Can't open file %s.", file_name);
+        return false;
+    }
+    const int16_t read = read_data_stream(f, file_name);
     machine::file_close(f);
-    return !read_error;
+    return read != 0;
 }
 
 void set_scale(const FitOptions& options) {

@@ -174,6 +174,11 @@ int WindowHost::idle_timeout_ms(bool* longest) const {
     return static_cast<int>(std::max<int64_t>(wait.count() + 1, 0));
 }
 
+void WindowHost::waiting_for_data() {
+    pump(true);
+    present_if_due();
+}
+
 void WindowHost::idle() {
     if (window_ != nullptr) {
         bool longest = false;

@@ -82,6 +82,7 @@ class WindowHost : public machine::Host {
     void bell() override;
     void shutdown() override;
     void document_name(const std::string& name) override;
+    void waiting_for_data() override;
 
     // Handles one window event as if it had come from the window.
     void handle_event(const SDL_Event& event);
