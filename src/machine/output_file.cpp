@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -24,6 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_device_wait_ms{5000};
+std::atomic<bool> g_output_failed{false};
 
 // A regular file is written in large pieces; a device gets what it is sent
 // about as soon as a buffered stream would pass it on, so a printer starts
@@ -54,13 +54,61 @@ std::string random_suffix() {
     return s;
 }
 
+// The folder part of a path, with its last slash ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 // ".NAME.XXXXXX" in the directory of `target`.
 std::string temp_name_for(const std::string& target) {
-    const size_t slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string dir = folder_of(target);
+    std::string base = target.substr(dir.size());
     if (base.size() > kKeptName) base.resize(kKeptName);
     return dir + "." + base + "." + random_suffix();
+}
+
+// The name that `path` leads to through symbolic links, each read relative
+// to the folder of the link, as the kernel reads it.  A link whose file is
+// not there yet (a dangling link) leads to the name the file is to have, so
+// that the new file is made there and the link keeps pointing at it.  False
+// with the errno in *code when a link cannot be read or the chain does not
+// end.
+bool follow_links(const std::string& path, std::string* name, int* code) {
+    // As many links as the kernel follows in one name.
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                *code = errno;
+                return false;
+            }
+            // Nothing stands there yet; a folder that is missing is told
+            // when the file is made.
+            *name = at;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            *name = at;
+            return true;
+        }
+        char to[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), to, sizeof to);
+        if (length < 0) {
+            *code = errno;
+            return false;
+        }
+        if (static_cast<size_t>(length) >= sizeof to) {
+            *code = ENAMETOOLONG;
+            return false;
+        }
+        const std::string link(to, static_cast<size_t>(length));
+        at = !link.empty() && link[0] == '/' ? link : folder_of(at) + link;
+    }
+    *code = ELOOP;
+    return false;
 }
 
 int remaining_ms(Clock::time_point deadline) {
@@ -70,6 +118,14 @@ int remaining_ms(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+void note_output_failed() {
+    g_output_failed = true;
+}
+
+bool output_failed() {
+    return g_output_failed;
+}
 
 int device_wait_ms() {
     return g_device_wait_ms.load();
@@ -94,6 +150,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         temp_ = std::move(other.temp_);
         fd_ = other.fd_;
         in_place_ = other.in_place_;
+        finished_ = other.finished_;
+        committed_ = other.committed_;
         error_ = other.error_;
         buffer_ = std::move(other.buffer_);
         capacity_ = other.capacity_;
@@ -101,6 +159,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         other.temp_.clear();
         other.fd_ = -1;
         other.in_place_ = false;
+        other.finished_ = false;
+        other.committed_ = false;
         other.error_ = 0;
         other.capacity_ = 0;
         other.buffered_ = 0;
@@ -116,20 +176,33 @@ bool OutputFile::fail(int code) {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     buffered_ = 0;
+    finished_ = false;
+    committed_ = false;
     return false;
 }
 
 bool OutputFile::open(const std::string& path) {
     close();
     error_ = 0;
-    in_place_ = false;
     target_ = path;
     if (path.empty()) return fail(ENOENT);
 
+    // A symbolic link stays: the file it names is written, or made where
+    // it points when nothing stands there yet.
+    int link_error = 0;
+    if (!follow_links(path, &target_, &link_error)) return fail(link_error);
     struct stat info {};
-    bool exists = ::stat(path.c_str(), &info) == 0;
+    bool exists = ::stat(target_.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return fail(errno);
     if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
+    // A file that this process may not write (the user took its write
+    // permission away, say) is refused as a shell's redirection refuses it,
+    // instead of being replaced by a new file of the same name.  The kernel
+    // answers for this process as it would answer an open for writing.
+    if (exists && S_ISREG(info.st_mode) &&
+        ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        return fail(errno);
+    }
 
     if (exists && !S_ISREG(info.st_mode)) {
         // A device, a pipe or a terminal: written where it stands.  A pipe
@@ -138,7 +211,7 @@ bool OutputFile::open(const std::string& path) {
         in_place_ = true;
         const auto deadline = Clock::now() + std::chrono::milliseconds(device_wait_ms());
         for (;;) {
-            fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd_ >= 0) break;
             const int code = errno;
             if (code == EINTR) continue;
@@ -146,15 +219,6 @@ bool OutputFile::open(const std::string& path) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     } else {
-        // A symbolic link to a file: the file it names is replaced, and the
-        // link stays.
-        struct stat link {};
-        if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            char* resolved = ::realpath(path.c_str(), nullptr);
-            if (resolved == nullptr) return fail(errno);
-            target_ = resolved;
-            std::free(resolved);
-        }
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             temp_ = temp_name_for(target_);
             fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -204,7 +268,7 @@ bool OutputFile::send(const char* data, size_t length) {
 }
 
 bool OutputFile::write(const void* data, size_t length) {
-    if (fd_ < 0 || committed()) return error_ == 0 ? fail(EBADF) : false;
+    if (fd_ < 0 || finished_ || committed_) return error_ == 0 ? fail(EBADF) : false;
     if (length == 0) return true;
     if (data == nullptr) return fail(EFAULT);
     // Whole buffers go out as they fill, as a buffered stream sends them: a
@@ -229,20 +293,50 @@ bool OutputFile::flush() {
     return send(buffer_.get(), length);
 }
 
-bool OutputFile::commit() {
-    if (fd_ < 0) return error_ == 0 ? fail(EBADF) : false;
-    if (committed()) return true;
+bool OutputFile::sync_temp() {
     if (!flush()) return false;
-    if (in_place_) return true;
     // The content is on the disk before the name points at it, so that a
     // crash leaves the old file or the new one, never a part of either.
     while (::fsync(fd_) != 0) {
         if (errno != EINTR) return fail(errno);
     }
+    return true;
+}
+
+bool OutputFile::finish() {
+    if (finished_ || committed_) return true;
+    if (fd_ < 0) return error_ == 0 ? fail(EBADF) : false;
+    if (in_place_) return flush();
+    if (!sync_temp()) return false;
+    // A set of files may be many: the finished ones hold no descriptor
+    // while they wait for their renames.
+    if (::close(fd_) != 0 && errno != EINTR) {
+        fd_ = -1;
+        return fail(errno);
+    }
+    fd_ = -1;
+    buffer_.reset();
+    capacity_ = 0;
+    finished_ = true;
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (committed_) return true;
+    if (in_place_) {
+        if (fd_ < 0) return error_ == 0 ? fail(EBADF) : false;
+        return flush();
+    }
+    if (!finished_) {
+        if (fd_ < 0) return error_ == 0 ? fail(EBADF) : false;
+        if (!sync_temp()) return false;
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
     temp_.clear();
     buffer_.reset();
     capacity_ = 0;
+    finished_ = false;
+    committed_ = true;
     return true;
 }
 
@@ -255,6 +349,16 @@ void OutputFile::abandon() {
     capacity_ = 0;
     buffered_ = 0;
     in_place_ = false;
+    finished_ = false;
+    committed_ = false;
+}
+
+void OutputFile::drop_uncommitted() {
+    if (!in_place_) {
+        abandon();
+        return;
+    }
+    buffered_ = 0;
 }
 
 void OutputFile::close() {

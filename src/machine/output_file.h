@@ -3,7 +3,11 @@
 //
 // A regular file, or a name where nothing stands yet, is written to a
 // temporary file in the same directory; commit() flushes it to the disk and
-// only then renames it over the name.  A write that fails (a full disk, a
+// only then renames it over the name.  A file that this process may not
+// write is refused with the system's reason ("Permission denied"), as a
+// shell's redirection refuses it, and is never replaced.  A symbolic link
+// stays: the file it leads to is written, or made where the link points
+// when nothing stands there yet.  A write that fails (a full disk, a
 // file-size limit), an abandon() or the end of the object before commit()
 // removes the temporary file and leaves the name as it was.  Anything else
 // that stands at the name (a printer device, a named pipe, a terminal) is
@@ -32,8 +36,9 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Starts writing the file at `path`.  False (error() set) when it
-    // cannot: a directory, a folder that does not exist, no permission, a
-    // pipe that no program opens for reading within the wait.
+    // cannot: a directory, a folder that does not exist, no permission to
+    // make a file there or to write the file that stands there, a pipe that
+    // no program opens for reading within the wait.
     bool open(const std::string& path);
     // Each false after a failure, whose error() stays; a regular file's
     // temporary file is gone by then.
@@ -44,9 +49,19 @@ class OutputFile {
     // its name, and then stays open for reading back (descriptor()) until
     // close(); a device is flushed and stays open for more.
     bool commit();
+    // Completes the content without putting it in place, for a set of files
+    // that must change together: a regular file's temporary file is flushed,
+    // synced and closed, and waits there for commit(), which then only
+    // renames it (and leaves nothing open); a device is flushed.  Once each
+    // file of the set is finished, the renames are all that is left to fail,
+    // and they fail only when something else changes the folder meanwhile.
+    bool finish();
     // Drops what was not committed: the temporary file goes; a device is
     // closed (what reached it stays).
     void abandon();
+    // As abandon() for a regular file; a device stays open and loses only
+    // what is still buffered, so that a reader of a pipe sees no end.
+    void drop_uncommitted();
     // Closes the file: a device is flushed first, and a regular file that
     // was not committed is abandoned.
     void close();
@@ -54,7 +69,7 @@ class OutputFile {
     bool is_open() const { return fd_ >= 0; }
     bool in_place() const { return in_place_; }
     // True once commit() renamed a regular file over its name.
-    bool committed() const { return is_open() && !in_place_ && temp_.empty(); }
+    bool committed() const { return committed_; }
     int descriptor() const { return fd_; }
     // The temporary file while one is being written, else empty.
     const std::string& temp_path() const { return temp_; }
@@ -68,11 +83,14 @@ class OutputFile {
   private:
     bool fail(int code);
     bool send(const char* data, size_t length);
+    bool sync_temp();
 
     std::string target_;
     std::string temp_;
     int fd_ = -1;
     bool in_place_ = false;
+    bool finished_ = false;
+    bool committed_ = false;
     int error_ = 0;
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;
@@ -82,6 +100,13 @@ class OutputFile {
 // Writes `data` as the whole new content of `path` through an OutputFile;
 // false with the reason (the system's words) in *reason.
 bool write_file(const std::string& path, const void* data, size_t length, std::string* reason);
+
+// A file that the user asked for could not be written in this run (a
+// printer page, a screenshot, the state report): the writer that failed
+// notes it, after telling the user why, and the program's end turns it into
+// its exit status.  Safe from any thread.
+void note_output_failed();
+bool output_failed();
 
 // How long a device or pipe may take no data before a write to it fails
 // (a few seconds); the tests shorten it.

@@ -74,6 +74,12 @@ TEST_F(OutputFile, WhatStandsAtTheNameAfterAWrite) {
         std::function<void(const vtest::TempDir&, const std::string& name)> check;
         std::vector<std::string> names;  // the folder's names afterwards
         size_t disk_bytes = 0;           // a small disk mounted on "disk" first
+        const char* reason = "";         // the reason given, when the row says
+    };
+    auto is_link_to = [](const std::string& name, const char* to) {
+        EXPECT_TRUE(fs::is_symlink(name));
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(name, ec).string(), to) << "the link stays as it was";
     };
     const Case cases[] = {
         {"a new name",
@@ -105,6 +111,86 @@ TEST_F(OutputFile, WhatStandsAtTheNameAfterAWrite) {
              EXPECT_EQ(contents(d / "real.dat"), page);
          },
          {"link.dat", "real.dat"}},
+        {"a link to nothing yet: the file is made where it points, the link stays",
+         [](const vtest::TempDir& d, std::string*) {
+             fs::create_symlink("real.dat", d / "link.dat");
+             return d / "link.dat";
+         },
+         true,
+         [&](const vtest::TempDir& d, const std::string& name) {
+             is_link_to(name, "real.dat");
+             EXPECT_EQ(contents(d / "real.dat"), page);
+         },
+         {"link.dat", "real.dat"}},
+        {"a link to nothing yet, read from the link's own folder",
+         [](const vtest::TempDir& d, std::string*) {
+             fs::create_directory(d / "in");
+             fs::create_directory(d / "out");
+             fs::create_symlink("../out/real.dat", d / "in/link.dat");
+             return d / "in/link.dat";
+         },
+         true,
+         [&](const vtest::TempDir& d, const std::string& name) {
+             is_link_to(name, "../out/real.dat");
+             EXPECT_EQ(contents(d / "out/real.dat"), page);
+             EXPECT_EQ(names_in(d / "in"), std::vector<std::string>{"link.dat"});
+             EXPECT_EQ(names_in(d / "out"), std::vector<std::string>{"real.dat"});
+         },
+         {"in", "out"}},
+        {"a link to a link to nothing yet",
+         [](const vtest::TempDir& d, std::string*) {
+             fs::create_symlink("second.dat", d / "first.dat");
+             fs::create_symlink(d / "real.dat", d / "second.dat");
+             return d / "first.dat";
+         },
+         true,
+         [&](const vtest::TempDir& d, const std::string& name) {
+             is_link_to(name, "second.dat");
+             EXPECT_TRUE(fs::is_symlink(d / "second.dat"));
+             EXPECT_EQ(contents(d / "real.dat"), page);
+         },
+         {"first.dat", "real.dat", "second.dat"}},
+        {"a link into a folder that does not exist",
+         [](const vtest::TempDir& d, std::string*) {
+             fs::create_symlink("none/real.dat", d / "link.dat");
+             return d / "link.dat";
+         },
+         false,
+         [&](const vtest::TempDir&, const std::string& name) { is_link_to(name, "none/real.dat"); },
+         {"link.dat"},
+         0,
+         "No such file or directory"},
+        {"links that lead to each other",
+         [](const vtest::TempDir& d, std::string*) {
+             fs::create_symlink("b.dat", d / "a.dat");
+             fs::create_symlink("a.dat", d / "b.dat");
+             return d / "a.dat";
+         },
+         false,
+         [&](const vtest::TempDir&, const std::string& name) { is_link_to(name, "b.dat"); },
+         {"a.dat", "b.dat"},
+         0,
+         "Too many levels of symbolic links"},
+        {"a file its user may not write",
+         [](const vtest::TempDir& d, std::string* skip) {
+             // Root may write any file, as its shell may: the kernel
+             // refuses only others.
+             if (::geteuid() == 0) {
+                 *skip = "root may write a file without write permission";
+                 return std::string();
+             }
+             put_contents(d / "kept.dat", "old");
+             ::chmod((d / "kept.dat").c_str(), 0444);
+             return d / "kept.dat";
+         },
+         false,
+         [](const vtest::TempDir&, const std::string& name) {
+             EXPECT_EQ(contents(name), "old");
+             EXPECT_EQ(mode_of(name), 0444u);
+         },
+         {"kept.dat"},
+         0,
+         "Permission denied"},
         {"a folder that does not exist",
          [](const vtest::TempDir& d, std::string*) { return d / "none/new.dat"; },
          false,
@@ -172,6 +258,9 @@ TEST_F(OutputFile, WhatStandsAtTheNameAfterAWrite) {
         EXPECT_EQ(machine::write_file(name, page.data(), page.size(), &reason), c.written)
             << reason;
         EXPECT_EQ(reason.empty(), c.written) << reason;
+        if (*c.reason != '\0') {
+            EXPECT_EQ(reason, c.reason);
+        }
         c.check(dir, name);
         EXPECT_EQ(names_in(dir.path()), c.names);
     }
@@ -231,6 +320,47 @@ TEST_F(OutputFile, NothingReachesTheNameBeforeTheCommit) {
     ASSERT_TRUE(next.commit());
     EXPECT_EQ(contents(name), "newer");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"page.dat"});
+}
+
+TEST_F(OutputFile, FinishedFilesTakeTheirNamesOnlyWhenCommitted) {
+    vtest::TempDir dir("veldrix-output");
+    const std::string one = dir / "one.dat";
+    const std::string two = dir / "two.dat";
+    put_contents(one, "old one");
+    put_contents(two, "old two");
+    {
+        // Finished, then dropped: as a set whose last file could not be
+        // written.
+        machine::OutputFile file;
+        ASSERT_TRUE(file.open(one));
+        ASSERT_TRUE(file.write("new one", 7));
+        ASSERT_TRUE(file.finish());
+        EXPECT_FALSE(file.is_open()) << "a finished file holds no descriptor";
+        EXPECT_EQ(contents(file.temp_path()), "new one");
+        EXPECT_EQ(contents(one), "old one");
+        EXPECT_FALSE(file.write("more", 4)) << "nothing is added to a finished file";
+    }
+    EXPECT_EQ(contents(one), "old one");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"one.dat", "two.dat"}));
+
+    machine::OutputFile first;
+    machine::OutputFile second;
+    ASSERT_TRUE(first.open(one));
+    ASSERT_TRUE(second.open(two));
+    ASSERT_TRUE(first.write("new one", 7));
+    ASSERT_TRUE(second.write("new two", 7));
+    ASSERT_TRUE(first.finish());
+    ASSERT_TRUE(second.finish());
+    EXPECT_EQ(contents(one), "old one");
+    EXPECT_EQ(contents(two), "old two");
+    ASSERT_TRUE(first.commit());
+    ASSERT_TRUE(second.commit());
+    EXPECT_TRUE(first.committed());
+    EXPECT_EQ(contents(one), "new one");
+    EXPECT_EQ(contents(two), "new two");
+    first.close();
+    second.close();
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"one.dat", "two.dat"}));
 }
 
 TEST_F(OutputFile, APipeIsWrittenInPlaceAndWaitedForOnlySoLong) {
