@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/keys.h"
 #include "core/numconv.h"
@@ -135,11 +136,31 @@ bool cancel_clicked(const dump_state* d) {
     return poll_mouse() != 0 && mouse_in_rect(&d->cancel) != 0;
 }
 
-// The stream is a file of the host: when it cannot be written, the user is
-// told and the dump stops instead of pretending to print.
+// The stream is a file of the host: when it cannot be had or written, the
+// user is told why, in the system's words, and the dump stops instead of
+// pretending to print.
+void report_printer_failure(const char* what) {
+    std::string reason;
+    (void)machine::printer_take_error(&reason);
+    if (reason.empty()) {
+        error_boxf("Can't %s printer file %s.", what, machine::printer_path().c_str());
+    } else {
+        error_boxf("Can't %s printer file %s: %s.", what, machine::printer_path().c_str(),
+                   reason.c_str());
+    }
+}
+
 void report_write_failure() {
-    (void)machine::printer_take_error();
-    error_boxf("Can't write printer file %s.", machine::printer_path().c_str());
+    report_printer_failure("write");
+}
+
+// Memory too short for the saved area or a window of the progress box: the
+// bell has sounded; nothing of the print reaches the printer, and the user
+// is told why nothing was printed.
+int16_t report_no_memory() {
+    machine::printer_drop_page();
+    error_box("Not enough memory to print the screen.");
+    return 0;
 }
 
 bool send(const void* bytes, size_t length) {
@@ -203,8 +224,7 @@ int16_t prinit() {
     // The stream is opened on first use; a file that cannot be had stops
     // the print before anything is shown.
     if (!machine::printer_ready()) {
-        (void)machine::printer_take_error();
-        error_boxf("Can't open printer file %s.", machine::printer_path().c_str());
+        report_printer_failure("open");
         return 0;
     }
     if (printer_type == kLaserJet) {
@@ -304,7 +324,7 @@ int16_t print_screen() {
     if (save_area(lx(kAreaX1), ly(kAreaY1), lx(kAreaX2), ly(kAreaY2), &image, &size) == 0) {
         // Without the copy the box would print over the picture beneath it;
         // the print does not start.
-        return 0;
+        return report_no_memory();
     }
 
     window* status = win_open(WS_TEXT, lx(kAreaX1), ly(kAreaY1), 0, 0, 15, 1, 33, 5, 255);
@@ -319,7 +339,7 @@ int16_t print_screen() {
         win_close(&bar);
         win_close(&status);
         free_area(&image, size);
-        return 0;
+        return report_no_memory();
     }
 
     eputs_window(status, kStatusLine, kStatusColour, 0);

@@ -45,11 +45,17 @@ std::vector<std::string> written_names(const fs::path& dir) {
     return names;
 }
 
-// The message of the box in a screenshot, without its leading blanks.
+// The message of the box in a screenshot: its two rows above the prompt,
+// each without its blanks around it, joined with a blank as the line
+// breaking split them.
 std::string box_message(const std::vector<uint8_t>& shot) {
-    const std::string text = vtest::shot_text(shot, 116, 105, 50, 14);
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first);
+    std::string message;
+    for (int y : {105, 113}) {
+        const std::string row = vtest::trimmed(vtest::shot_text(shot, 116, y, 50, 14));
+        if (row.empty()) continue;
+        message += (message.empty() ? "" : " ") + row;
+    }
+    return message;
 }
 
 // Epson > File > Print, a screenshot of what follows (a box, if any), a
@@ -160,9 +166,9 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          file("disk/page.prn", kPageBefore),
          16 << 10,
          -1,
-         255,
+         3,
          "",
-         "Can't write printer file disk/page.prn.",
+         "Can't write printer file disk/page.prn: No space left on device.",
          {"box.png", "disk"},
          [](const fs::path& dir) {
              EXPECT_EQ(vtest::contents(dir / "disk/page.prn"), kPageBefore);
@@ -174,9 +180,9 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          file("page.prn", kPageBefore),
          0,
          20000,
-         255,
+         3,
          "",
-         "Can't write printer file page.prn.",
+         "Can't write printer file page.prn: File too large.",
          {"box.png", "page.prn"},
          holds("page.prn", kPageBefore)},
         {"a print to a full device",
@@ -185,9 +191,9 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          full_device("lpt"),
          0,
          -1,
-         255,
+         3,
          "",
-         "Can't write printer file lpt.",
+         "Can't write printer file lpt: No space left on device.",
          {"box.png", "lpt"},
          still_a_device("lpt")},
         {"a print to a pipe that nobody reads, after a few seconds",
@@ -198,9 +204,9 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
          },
          0,
          -1,
-         255,
+         3,
          "",
-         "Can't open printer file page.prn.",
+         "Can't open printer file page.prn: No such device or address.",
          {"box.png", "page.prn"},
          [](const fs::path& dir) { EXPECT_TRUE(vtest::is_pipe((dir / "page.prn").string())); }},
         {"a print that succeeds replaces the page printed before",

@@ -2,9 +2,10 @@
 // desktop treats it: the window closed while a dialog, a menu, a message
 // box, the Weibull iteration or a print is in progress; resized to odd
 // sizes and minimised while it works; printing to a disk that fills up.
-// Nothing may hang, the exit status is 255 on every way out, what was sent
-// to a printer device before the end reached it, and a printer file only
-// ever holds whole pages.
+// Nothing may hang, the exit status is 255 on every way out (3 when a page
+// of the printer could not be written), what was sent to a printer device
+// before the end reached it, and a printer file only ever holds whole
+// pages.
 //
 // A script brings the program to the state wanted and then holds it there
 // with a long wait; the test sees the state reached by the screenshot the
@@ -320,14 +321,15 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{disk};
     ASSERT_TRUE(run.start());
-    EXPECT_EQ(run.wait_exit(kStateLimitS), 255) << run.err();
+    // The run went to its end, but the page it asked for is missing.
+    EXPECT_EQ(run.wait_exit(kStateLimitS), 3) << run.err();
     EXPECT_FALSE(run.timed_out()) << "the program hung";
 
     std::vector<uint8_t> box;
     ASSERT_TRUE(run.shot("box.png", &box)) << run.err();
-    const std::string message = vtest::shot_text(box, 116, 105, 50, 14);
-    EXPECT_EQ(message.substr(message.find_first_not_of(' ')),
-              "Can't write printer file disk/page.prn.");
+    EXPECT_EQ(vtest::trimmed(vtest::shot_text(box, 116, 105, 50, 14)) + " " +
+                  vtest::trimmed(vtest::shot_text(box, 116, 113, 50, 14)),
+              "Can't write printer file disk/page.prn: No space left on device.");
     const std::string prompt = vtest::shot_text(box, 116, 121, 50, 15);
     EXPECT_EQ(prompt.substr(prompt.find_first_not_of(' ')), "Click in this window to continue..");
     std::vector<uint8_t> after;

@@ -227,6 +227,142 @@ TEST_F(PrinterTest, AFailedPageLeavesWhatStoodAtThePrinterPath) {
     disk.reset();
 }
 
+TEST_F(PrinterTest, ALaterPageGoesOnlyWhereTheFirstWent) {
+    // Between the first page and the second, or while the second is sent,
+    // something happens to the printer file's name; the second page then
+    // fails and leaves what stands at the name.  The third starts the file
+    // afresh when the name no longer led to the run's file, and follows the
+    // first page when it still did.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> meddle;
+        bool before_second;  // else in the middle of it
+        const char* says;    // in the error, after the file's name
+        const char* left;    // what the name holds afterwards; none: nothing
+        const char* next;    // and after a third page
+    };
+    const Case cases[] = {
+        {"nothing happens", [](const fs::path&) {}, true, nullptr, "onetwo", "onetwothree"},
+        {"the file is removed", [](const fs::path& file) { fs::remove(file); }, true,
+         "cannot open printer file FILE: it was removed after the last page", nullptr, "three"},
+        {"another file takes its place",
+         [](const fs::path& file) {
+             vtest::put_contents(file.string() + ".new", "someone else's");
+             fs::rename(file.string() + ".new", file);
+         },
+         true, "cannot open printer file FILE: another file took its place after the last page",
+         "someone else's", "three"},
+        {"another file takes its place while the page is sent",
+         [](const fs::path& file) {
+             fs::remove(file);
+             vtest::put_contents(file, "someone else's");
+         },
+         false, "cannot write printer file FILE: another file took its place after the last page",
+         "someone else's", "three"},
+        {"its write permission is taken away (as root may still write it, only for others)",
+         [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); }, true,
+         ::geteuid() == 0 ? nullptr : "cannot open printer file FILE: Permission denied",
+         ::geteuid() == 0 ? "onetwo" : "one", ::geteuid() == 0 ? "onetwothree" : "onethree"},
+    };
+    const fs::path file = dir_ / "out.prn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        machine::printer_set_path(file.string());
+        ASSERT_TRUE(machine::printer_write("one", 3));
+        ASSERT_TRUE(machine::printer_flush());
+        if (c.before_second) c.meddle(file);
+        bool ok = machine::printer_write("two", 3);
+        if (!c.before_second) c.meddle(file);
+        ok = machine::printer_flush() && ok;
+        EXPECT_EQ(ok, c.says == nullptr);
+        std::string says = c.says == nullptr ? "" : c.says;
+        if (!says.empty()) says.replace(says.find("FILE"), 4, file.string());
+        EXPECT_EQ(machine::printer_take_error(), says);
+        EXPECT_EQ(fs::exists(file), c.left != nullptr);
+        if (c.left != nullptr) {
+            EXPECT_EQ(contents(file), c.left);
+        }
+        EXPECT_EQ(vtest::names_in(dir_).size(), c.left != nullptr ? 1u : 0u)
+            << "no temporary file is left beside the printer file";
+        // The user mends what they did.
+        if (fs::exists(file)) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(machine::printer_write("three", 5));
+        ASSERT_TRUE(machine::printer_flush());
+        EXPECT_EQ(contents(file), c.next);
+        machine::printer_close();
+    }
+}
+
+TEST_F(PrinterTest, ALinkToNothingYetIsWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* to;      // where the link points
+        const char* made;    // the file made there; none: nothing
+        const char* reason;  // the error's reason; none: no error
+    };
+    const Case cases[] = {
+        {"a file beside the link", "page.prn", "page.prn", nullptr},
+        {"a file in another folder", "out/page.prn", "out/page.prn", nullptr},
+        {"a file in a folder that does not exist", "none/page.prn", nullptr,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "out");
+        const fs::path link = dir_ / "printer";
+        fs::create_symlink(c.to, link);
+        machine::printer_set_path(link.string());
+        bool ok = machine::printer_write("page", 4);
+        ok = machine::printer_flush() && ok;
+        EXPECT_EQ(ok, c.reason == nullptr);
+        std::string reason;
+        const std::string error = machine::printer_take_error(&reason);
+        EXPECT_EQ(reason, c.reason == nullptr ? "" : c.reason);
+        if (c.reason != nullptr) {
+            EXPECT_NE(error.find(link.string()), std::string::npos) << error;
+        }
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+        EXPECT_EQ(fs::read_symlink(link).string(), c.to);
+        if (c.made != nullptr) {
+            EXPECT_EQ(contents(dir_ / c.made), "page");
+            // A second page goes through the link to the same file.
+            ASSERT_TRUE(machine::printer_write("two", 3));
+            ASSERT_TRUE(machine::printer_flush());
+            EXPECT_EQ(contents(dir_ / c.made), "pagetwo");
+        }
+        machine::printer_close();
+        machine::printer_set_path((dir_ / "unused.prn").string());
+    }
+}
+
+TEST_F(PrinterTest, ADroppedPageLeavesNothingOfItself) {
+    struct Case {
+        const char* what;
+        bool capture;
+    };
+    const Case cases[] = {{"a printer file", false}, {"a capture in memory", true}};
+    const fs::path file = dir_ / "out.prn";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        machine::printer_set_path(file.string());
+        machine::printer_capture(c.capture);
+        machine::printer_clear_captured();
+        ASSERT_TRUE(machine::printer_write("one", 3));
+        ASSERT_TRUE(machine::printer_flush());
+        ASSERT_TRUE(machine::printer_write("half", 4));
+        machine::printer_drop_page();
+        ASSERT_TRUE(machine::printer_write("two", 3));
+        ASSERT_TRUE(machine::printer_flush());
+        EXPECT_EQ(c.capture ? machine::printer_captured() : contents(file), "onetwo");
+        machine::printer_capture(false);
+        machine::printer_close();
+        EXPECT_EQ(vtest::names_in(dir_).size(), c.capture ? 0u : 1u);
+    }
+}
+
 TEST_F(PrinterTest, CaptureKeepsTheStreamInMemory) {
     const fs::path file = dir_ / "never.prn";
     machine::printer_set_path(file.string());

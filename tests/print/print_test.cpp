@@ -349,9 +349,9 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeOpenedStopsThePrint) {
     const std::vector<uint8_t> before = vtest::screen_snapshot();
     vtest::Watch watch;
     EXPECT_EQ(print_screen(), 0);
-    EXPECT_EQ(
-        watch.messages(),
-        (std::vector<std::string>{"Can't open printer file /nonexistent-veldrix-dir/out.prn."}));
+    EXPECT_EQ(watch.messages(),
+              (std::vector<std::string>{"Can't open printer file /nonexistent-veldrix-dir/out.prn: "
+                                        "No such file or directory."}));
     EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
     EXPECT_EQ(save_stack->next, nullptr);
 }
@@ -370,8 +370,8 @@ TEST_F(PrinterFile, APrinterFileThatCannotBeWrittenStopsTheDump) {
         const std::vector<uint8_t> before = vtest::screen_snapshot();
         vtest::Watch watch;
         EXPECT_EQ(print_screen(), 0);
-        EXPECT_EQ(watch.messages(),
-                  (std::vector<std::string>{"Can't write printer file " + full + "."}));
+        EXPECT_EQ(watch.messages(), (std::vector<std::string>{"Can't write printer file " + full +
+                                                              ": No space left on device."}));
         EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
         EXPECT_EQ(save_stack->next, nullptr);
         machine::printer_close();
@@ -394,23 +394,83 @@ TEST_F(PrintScreen, ShortMemoryOpensNothingAndLeavesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start();
+        start("idle\nkey Enter\n", /*mouse=*/false);
         printer_type = 2;
         const std::vector<uint8_t> before = vtest::screen_snapshot();
         const long live = machine::mem_live_blocks();
         const int hidden = machine::hide_counter();
         const uint64_t bells = machine::console_bell_count();
+        vtest::Watch watch;
         machine::mem_fail_after(c.successes);
         EXPECT_EQ(print_screen(), 0);
         machine::mem_fail_after(-1);
+        EXPECT_EQ(watch.messages(),
+                  std::vector<std::string>{"Not enough memory to print the screen."});
         EXPECT_EQ(machine::console_bell_count() - bells, 1u);
         EXPECT_EQ(machine::mem_live_blocks(), live) << "everything taken is given back";
         EXPECT_EQ(machine::hide_counter(), hidden) << "the pointer shows again";
         EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
         EXPECT_EQ(save_stack->next, nullptr);
-        // Only the printer's set-up was sent; no band.
-        EXPECT_EQ(machine::printer_captured(), print_test::kEpsonInit);
+        // The printer's set-up, sent before the memory ran short, is dropped
+        // with the page: nothing reached the printer.
+        EXPECT_EQ(machine::printer_captured(), "");
     }
+}
+
+// Every allocation of a print failed in turn, to a printer file: each
+// failure is told, gives back what it took and leaves the printer file as
+// it was, and the next print makes one clean page of it.
+TEST_F(PrintScreen, EachAllocationThatFailsIsToldAndLeavesThePrinterFile) {
+    vtest::TempDir dir("veldrix-print");
+    const std::string file = dir / "page.prn";
+    const std::string before_page = "the page printed before";
+    // ESC 3 24, then 80 bands of ESC K 94 1, 350 columns, 10, 13, then 12.
+    const size_t epson_page = 3 + 80 * (4 + 350 + 2) + 1;
+    bool reached_the_end = false;
+    for (long n = 0; n < 100 && !reached_the_end; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        vtest::put_contents(file, before_page);
+        start("idle\nkey Enter\n", /*mouse=*/false);
+        machine::printer_capture(false);
+        machine::printer_set_path(file);
+        printer_type = 2;
+        const std::vector<uint8_t> before = vtest::screen_snapshot();
+        const long live = machine::mem_live_blocks();
+        int16_t printed = 0;
+        std::vector<std::string> messages;
+        {
+            vtest::Watch watch;
+            machine::mem_fail_after(n);
+            printed = print_screen();
+            reached_the_end = machine::mem_failure_pending();
+            machine::mem_fail_after(-1);
+            messages = watch.messages();
+        }
+        if (reached_the_end) {
+            // No allocation was left to fail: the print ran to its end.
+            EXPECT_EQ(printed, 255);
+            EXPECT_EQ(messages, std::vector<std::string>{});
+            EXPECT_EQ(vtest::contents(file).size(), epson_page);
+        } else {
+            EXPECT_EQ(printed, 0);
+            EXPECT_EQ(messages, std::vector<std::string>{"Not enough memory to print the screen."});
+            EXPECT_EQ(machine::mem_live_blocks(), live) << "everything taken is given back";
+            EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
+            EXPECT_EQ(vtest::contents(file), before_page);
+            EXPECT_EQ(vtest::names_in(dir.path()), std::vector<std::string>{"page.prn"})
+                << "no temporary file is left";
+            // The print that follows is the page alone: nothing of the one
+            // that ran short went ahead of it.
+            EXPECT_EQ(print_screen(), 255);
+            const std::string page = vtest::contents(file);
+            EXPECT_EQ(page.size(), epson_page);
+            EXPECT_EQ(page.substr(0, 3), print_test::kEpsonInit);
+        }
+        machine::printer_close();
+        machine::printer_set_path("veldrix.prn");
+        machine::printer_capture(true);
+    }
+    EXPECT_TRUE(reached_the_end) << "a print that never ends its allocations";
 }
 
 class SaveArea : public vtest::Context {};

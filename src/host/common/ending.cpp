@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <initializer_list>
 
 #include "machine/host.h"
@@ -11,20 +10,20 @@ namespace vhost {
 
 namespace {
 
-std::atomic<bool> g_output_failed{false};
-
 void on_quit_signal(int) {
     machine::request_quit();
 }
 
 }  // namespace
 
+// The machine keeps the mark, so that the system's writers (the printer
+// port) and the host's (screenshots, the state report) make one.
 void note_failed_output() {
-    g_output_failed = true;
+    machine::note_output_failed();
 }
 
 bool output_failed() {
-    return g_output_failed;
+    return machine::output_failed();
 }
 
 int final_status(int status) {

@@ -12,8 +12,9 @@ constexpr int kExitNormal = 255;
 constexpr int kExitFailed = 1;
 // A bad command line or script; nothing was run.
 constexpr int kExitUsage = 2;
-// The run went to its end, but a script's `shot` or the state report could
-// not be written (each said so on standard error).
+// The run went to its end, but a script's `shot`, the state report or a
+// page of the printer could not be written (each said so: on standard
+// error, or in the print's message box).
 constexpr int kExitOutputFailed = 3;
 
 // A file that the user asked for could not be written: the run then ends
