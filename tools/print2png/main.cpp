@@ -8,8 +8,11 @@
 //
 // The stream is read twice, one page at a time: first to see that all of it
 // can be read (so that a broken stream writes no picture at all), then to
-// write the pictures.  Each picture goes through a temporary file, so one
-// that cannot be written leaves what stood at its name as it was.
+// write the pictures.  Each picture goes to a temporary file beside its
+// name, and the pictures take their names only once every one of them is
+// complete: a picture that cannot be written leaves every name as it was,
+// so that the folder holds the pictures of the old stream or of the new
+// one, never some of each.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,6 +30,7 @@
 
 #include "decode.h"
 #include "host/common/screen_png.h"
+#include "machine/output_file.h"
 
 namespace {
 
@@ -105,12 +109,19 @@ std::string page_path(const std::string& out, long index) {
     return out.substr(0, dot) + suffix + out.substr(dot);
 }
 
-bool write_page(const print2png::Page& page, const std::string& path, std::string* error) {
+// Writes the picture of a page to its temporary file (a device at the
+// name takes it in place); the rename waits for the other pages.
+bool stage_page(const print2png::Page& page, const std::string& path, machine::OutputFile* file,
+                std::string* error) {
     std::vector<uint8_t> grey(page.dots.size());
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = page.dots[i] != 0 ? 0 : 255;
-    std::string reason;
-    if (!vhost::write_png(path, grey.data(), page.width, page.height, 1, &reason)) {
-        *error = "cannot write " + path + ": " + reason;
+    std::vector<uint8_t> png;
+    if (!vhost::encode_png(grey.data(), page.width, page.height, 1, &png)) {
+        *error = "cannot write " + path + ": the picture cannot be made (out of memory)";
+        return false;
+    }
+    if (!file->open(path) || !file->write(png.data(), png.size()) || !file->finish()) {
+        *error = "cannot write " + path + ": " + file->error_text();
         return false;
     }
     return true;
@@ -170,14 +181,26 @@ int run(int argc, char** argv) {
         }
         pages = check.pages();
     }
+    // The files that are not committed go with their temporary files when
+    // this ends, whichever way it ends.
+    std::vector<machine::OutputFile> files(static_cast<size_t>(pages));
+    std::vector<std::string> paths(static_cast<size_t>(pages));
     print2png::Decoder pictures(stream, max_pages);
-    for (long i = 0; pictures.next(&page); ++i) {
-        const std::string path = page_path(out_path, i);
-        if (!write_page(page, path, &error)) {
+    for (size_t i = 0; i < files.size() && pictures.next(&page); ++i) {
+        paths[i] = page_path(out_path, static_cast<long>(i));
+        if (!stage_page(page, paths[i], &files[i], &error)) {
             std::fprintf(stderr, "veldrix-print2png: %s\n", error.c_str());
             return 1;
         }
-        if (pages > 1) std::printf("%s\n", path.c_str());
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].commit()) {
+            std::fprintf(stderr, "veldrix-print2png: cannot write %s: %s\n", paths[i].c_str(),
+                         files[i].error_text().c_str());
+            return 1;
+        }
+        files[i].close();
+        if (pages > 1) std::printf("%s\n", paths[i].c_str());
     }
     return 0;
 }
