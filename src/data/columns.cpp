@@ -50,6 +50,24 @@ const char* field_end(const char* p, const char* end, char delimiter) {
     return p;
 }
 
+// The field that starts at p, [*field, *after): the blanks around it and
+// its enclosing quotes are no part of it.  Returns where the field ends in
+// the line (its delimiter, or the end of the line).
+const char* take_field(const char* p, const char* end, char delimiter, const char** field,
+                       const char** after) {
+    const char* e = field_end(p, end, delimiter);
+    while (p < e && blank(*p)) ++p;
+    const char* last = e;
+    while (last > p && blank(last[-1])) --last;
+    if (last - p >= 2 && *p == '"' && last[-1] == '"') {
+        ++p;
+        --last;
+    }
+    *field = p;
+    *after = last;
+    return e;
+}
+
 // Field number `index` of the line with this delimiter; 0 when there are
 // fewer fields.
 int16_t find_field(const char* p, const char* end, char delimiter, int32_t index,
@@ -59,21 +77,11 @@ int16_t find_field(const char* p, const char* end, char delimiter, int32_t index
             while (p < end && blank(*p)) ++p;
             if (p == end) return 0;
         }
-        const char* e = field_end(p, end, delimiter);
         if (i == index) {
-            // Blanks around the field and its enclosing quotes are no part
-            // of it.
-            while (p < e && blank(*p)) ++p;
-            const char* last = e;
-            while (last > p && blank(last[-1])) --last;
-            if (last - p >= 2 && *p == '"' && last[-1] == '"') {
-                ++p;
-                --last;
-            }
-            *field = p;
-            *after = last;
+            take_field(p, end, delimiter, field, after);
             return 255;
         }
+        const char* e = field_end(p, end, delimiter);
         if (e == end) return 0;
         p = e + 1;
     }
@@ -136,8 +144,7 @@ char find_delimiter(const char* text, const char* end) {
     return best != 0 ? best : WHITESPACE;
 }
 
-bool same_name(const char* a, const char* a_end, const char* name, bool any_case) {
-    const size_t length = std::strlen(name);
+bool same_name(const char* a, const char* a_end, const char* name, size_t length, bool any_case) {
     if (static_cast<size_t>(a_end - a) != length) return false;
     for (size_t i = 0; i < length; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
@@ -145,6 +152,30 @@ bool same_name(const char* a, const char* a_end, const char* name, bool any_case
         if (any_case ? std::tolower(x) != std::tolower(y) : x != y) return false;
     }
     return true;
+}
+
+// The number of the header line's field [line, end) that holds the name:
+// the first that holds it exactly, else the first that holds it in any
+// case; -1 when none does.  One walk along the line: a header of many
+// thousand names is looked through in the time it takes to read it.
+int32_t find_name(const char* line, const char* end, char delimiter, const char* name) {
+    const size_t length = std::strlen(name);
+    int32_t any_case = -1;
+    const char* p = line;
+    for (int32_t i = 0;; ++i) {
+        if (delimiter == WHITESPACE) {
+            while (p < end && blank(*p)) ++p;
+            if (p == end) break;
+        }
+        const char* f = nullptr;
+        const char* fe = nullptr;
+        const char* e = take_field(p, end, delimiter, &f, &fe);
+        if (same_name(f, fe, name, length, false)) return i;
+        if (any_case < 0 && same_name(f, fe, name, length, true)) any_case = i;
+        if (e == end) break;
+        p = e + 1;
+    }
+    return any_case;
 }
 
 }  // namespace
@@ -179,17 +210,11 @@ int16_t column_prepare(const char* text, const char* end, int16_t* header) {
         return 255;
     }
     // By name: the exact name first, then the name in any case.
-    for (int any_case = 0; any_case < 2; ++any_case) {
-        for (int32_t i = 0;; ++i) {
-            const char* f = nullptr;
-            const char* fe = nullptr;
-            if (find_field(text, first_end, g_column.delimiter, i, &f, &fe) == 0) break;
-            if (same_name(f, fe, g_column.name, any_case != 0)) {
-                g_column.index = i;
-                *header = 255;
-                return 255;
-            }
-        }
+    const int32_t index = find_name(text, first_end, g_column.delimiter, g_column.name);
+    if (index >= 0) {
+        g_column.index = index;
+        *header = 255;
+        return 255;
     }
     std::snprintf(msgbuf, MSGBUF_SIZE, "Column %s is not in the header line of the input file.",
                   g_column.name);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/state.h"
@@ -99,6 +100,67 @@ TEST_F(Columns, OneColumnOfEveryLine) {
         boxes().clear();
         set_data_column(c.number, c.name, c.delimiter);
         machine::File* f = machine::file_open_memory(c.text.data(), c.text.size());
+        raw_node* head = nullptr;
+        parse_data_stream(f, &head);
+        machine::file_close(f);
+        EXPECT_EQ(list_values(head), c.values);
+        EXPECT_EQ(boxes().messages(), c.messages);
+        free_raw_list(&head);
+    }
+}
+
+// A header of many names is looked through once: which column a name
+// chooses shows in the values, each line's field holding its own number.
+TEST_F(Columns, ALongHeaderIsLookedThroughForTheName) {
+    constexpr int kNames = 100000;
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<std::pair<int, std::string>> names;  // fields named otherwise than c<j>
+        std::vector<double> values;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"the name last", "wanted", {{kNames - 1, "wanted"}}, {kNames - 1, kNames - 1}, {}},
+        {"the exact name last, in another case first",
+         "wanted",
+         {{0, "WANTED"}, {kNames - 1, "wanted"}},
+         {kNames - 1, kNames - 1},
+         {}},
+        {"in another case only, twice",
+         "Wanted",
+         {{7, "WANTED"}, {kNames - 1, "wanted"}},
+         {7, 7},
+         {}},
+        {"twice exactly: the first",
+         "wanted",
+         {{kNames - 2, "wanted"}, {kNames - 1, "wanted"}},
+         {kNames - 2, kNames - 2},
+         {}},
+        {"quoted, with blanks around",
+         "wanted",
+         {{kNames - 1, " \"wanted\" "}},
+         {kNames - 1, kNames - 1},
+         {}},
+        {"not there",
+         "wanted",
+         {},
+         {},
+         {"Column wanted is not in the header line of the input file.", NO_VALID_DATA}},
+    };
+    std::string line;
+    for (int j = 0; j < kNames; ++j) line += (j > 0 ? "," : "") + std::to_string(j);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names(kNames);
+        for (int j = 0; j < kNames; ++j) names[static_cast<size_t>(j)] = "c" + std::to_string(j);
+        for (const auto& [j, name] : c.names) names[static_cast<size_t>(j)] = name;
+        std::string text;
+        for (int j = 0; j < kNames; ++j) text += (j > 0 ? "," : "") + names[static_cast<size_t>(j)];
+        text += "\n" + line + "\n" + line + "\n";
+        boxes().clear();
+        set_data_column(0, c.name, 0);
+        machine::File* f = machine::file_open_memory(text.data(), text.size());
         raw_node* head = nullptr;
         parse_data_stream(f, &head);
         machine::file_close(f);
