@@ -152,6 +152,7 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
         request.stdin_file.empty() ? "/dev/null" : (dir / request.stdin_file).string();
     const long long size_limit = request.file_size_limit;
     const long long memory_limit = request.address_space_limit;
+    const long long stack_limit = request.stack_limit;
     const int run_as_uid = request.run_as_uid;
     const passwd* user = run_as_uid >= 0 ? getpwuid(static_cast<uid_t>(run_as_uid)) : nullptr;
     const gid_t run_as_gid = user != nullptr ? user->pw_gid : static_cast<gid_t>(run_as_uid);
@@ -168,6 +169,11 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
             const rlimit limit = {static_cast<rlim_t>(memory_limit),
                                   static_cast<rlim_t>(memory_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
+        if (stack_limit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(stack_limit),
+                                  static_cast<rlim_t>(stack_limit)};
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(127);
         }
         if (run_as_uid >= 0) {
             // The group first: once the user is not root it cannot change it.

@@ -60,6 +60,10 @@ struct RunRequest {
     // when negative.  Not for the sanitizer build, whose checker reserves
     // far more.
     long long address_space_limit = -1;
+    // A limit on the size of the stack of the program's main thread, in
+    // bytes (ulimit -s), which the worker threads take for theirs too; none
+    // when negative.
+    long long stack_limit = -1;
     // The user the program runs as (its primary group too), for what the
     // kernel refuses to a user other than root; the working directory is
     // given to that user.  The caller's own when negative.
