@@ -404,4 +404,43 @@ TEST_F(WindowAbuse, AClickSentByAnotherProgramIsSeenAndTheTitleNamesTheFile) {
     EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
 }
 
+TEST_F(WindowAbuse, AReadThatWaitsOnAnIdlePipeLeavesTheWindowAlive) {
+    // The data file is a pipe whose writer sent a few lines and then falls
+    // silent without closing it: the window can still be closed, and a
+    // signal still ends the program, while the read waits for more.
+    struct Case {
+        const char* what;
+        int signal;  // 0: the window is closed instead
+    };
+    const Case cases[] = {{"closing the window", 0}, {"SIGTERM", SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveRun run(window_run(kHold, {"feed"}));
+        const std::string feed_path = (run.dir() / "feed").string();
+        ASSERT_EQ(mkfifo(feed_path.c_str(), 0644), 0);
+        // Held open for reading too, so that opening it never waits.
+        const int feed = open(feed_path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(feed, 0);
+        ASSERT_TRUE(run.start());
+        const unsigned long w = window_of(run);
+        ASSERT_NE(w, 0u) << "the program's window";
+        ASSERT_EQ(write(feed, "1\n2\n3\n", 6), 6);
+        int left = 1;
+        for (int i = 0; i < 5000 && left > 0 && run.running(); ++i) {
+            if (ioctl(feed, FIONREAD, &left) != 0) break;
+            usleep(2000);
+        }
+        ASSERT_EQ(left, 0) << "the program took the lines";
+        usleep(300000);
+        if (c.signal != 0) {
+            kill(run.pid(), c.signal);
+        } else {
+            EXPECT_TRUE(peer.close(w));
+        }
+        EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program waited for the pipe";
+        close(feed);
+    }
+}
+
 }  // namespace
