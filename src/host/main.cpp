@@ -65,13 +65,9 @@ int run(int argc, char** argv) {
     vhost::Options options;
     std::string error;
     if (!vhost::parse_command_line(args, &options, &error)) return usage_error(error);
-    if (options.help) {
-        std::fputs(vhost::help_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(vhost::version_text().c_str(), stdout);
-        return 0;
+    if (options.help || options.version) {
+        const std::string text = options.help ? vhost::help_text() : vhost::version_text();
+        return vhost::write_to_standard_output(text, "veldrix") ? 0 : vhost::kExitFailed;
     }
 
     std::vector<vhost::Command> script;

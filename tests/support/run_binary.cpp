@@ -146,7 +146,9 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string dir_text = dir.string();
-    std::string out_path = (dir / ".stdout").string();
+    std::string out_path =
+        (dir / (request.stdout_file.empty() ? ".stdout" : request.stdout_file)).string();
+    const bool close_stdout = request.close_stdout;
     std::string err_path = (dir / ".stderr").string();
     std::string in_path =
         request.stdin_file.empty() ? "/dev/null" : (dir / request.stdin_file).string();
@@ -183,11 +185,15 @@ pid_t spawn_run(const RunRequest& request, const fs::path& dir) {
             }
         }
         int in = open(in_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = close_stdout ? -1 : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
+        if (in < 0 || (out < 0 && !close_stdout) || err < 0) _exit(127);
         dup2(in, 0);
-        dup2(out, 1);
+        if (close_stdout) {
+            close(1);
+        } else {
+            dup2(out, 1);
+        }
         dup2(err, 2);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -53,6 +53,11 @@ struct RunRequest {
     // directory to give it as standard input (empty: /dev/null).
     std::string binary;
     std::string stdin_file;
+    // A file of the working directory to give it as standard output (a
+    // device made there, say) instead of the captured ".stdout", or no
+    // standard output at all (closed).
+    std::string stdout_file;
+    bool close_stdout = false;
     // A limit on the size of every file the program writes, in bytes, as
     // `ulimit -f` sets it; none when negative.
     long long file_size_limit = -1;

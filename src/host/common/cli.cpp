@@ -1,5 +1,9 @@
 #include "host/common/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace vhost {
 
 bool ArgScanner::next() {
@@ -165,8 +169,8 @@ std::string help_text() {
            "Exit status: 255 on every way out of the program (Quit, the window closed,\n"
            "the end of the script, a signal); 3 when it ran to its end but a script's\n"
            "shot or the state report could not be written (each is said on standard\n"
-           "error); 2 for a bad command line or script; 1 when no window can be opened\n"
-           "or memory ran out.\n"
+           "error); 2 for a bad command line or script; 1 when no window can be opened,\n"
+           "memory ran out, or this text or the version could not be written.\n"
            "\n"
            "Script commands, one a line ('#' starts a comment):\n"
            "  key K...   type TEXT   move X Y   press   release   click X Y\n"
@@ -175,6 +179,17 @@ std::string help_text() {
 
 std::string version_text() {
     return std::string("veldrix ") + VELDRIX_VERSION + "\n";
+}
+
+bool write_to_standard_output(const std::string& text, const char* program) {
+    errno = 0;
+    const size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (written == text.size() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    const int code = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(code));
+    return false;
 }
 
 }  // namespace vhost

@@ -68,4 +68,11 @@ int column_number(const std::string& column);
 std::string help_text();
 std::string version_text();
 
+// Writes the text of --help or --version to standard output and flushes
+// it.  False, after "PROGRAM: cannot write to standard output: REASON" on
+// standard error, when not all of it got there (a full disk or device, a
+// closed standard output): the text is all the user asked for, so a text
+// that never arrived is a failure of the run.
+bool write_to_standard_output(const std::string& text, const char* program);
+
 }  // namespace vhost

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/numconv.h"
 #include "dist/estimate.h"
 #include "host/common/cli.h"
 
@@ -140,6 +141,14 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                 *error = "--scale needs two numbers, MIN and MAX";
                 ok = false;
             }
+            // The plot reads the two as Manual Scale reads its fields, and
+            // draws nothing on an axis that does not rise from MIN to MAX.
+            if (ok && !(text_to_double(parsed.scale_min.c_str()) <
+                        text_to_double(parsed.scale_max.c_str()))) {
+                *error = "--scale needs MIN below MAX, not " + parsed.scale_min + " and " +
+                         parsed.scale_max;
+                ok = false;
+            }
             parsed.has_scale = ok;
         } else if (name == "--dist") {
             ok = scan.value(&text, error) && parse_dist_list(text, &parsed.types, error);
@@ -203,7 +212,9 @@ std::string fit_help_text() {
            "\n"
            "Messages about the data go to standard error as the program shows them.\n"
            "Exit status: 0 when at least one distribution was fitted, 1 when the data\n"
-           "could not be read or plotted or no fit was possible, 2 for a bad command line.\n";
+           "could not be read or plotted, no fit was possible, memory ran out or the\n"
+           "report, the picture or this text could not be written, 2 for a bad command\n"
+           "line, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended it.\n";
 }
 
 std::string fit_version_text() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/cli.h"
 #include "host/fit/fit_options.h"
 #include "host/fit/fit_session.h"
 #include "host/fit/report_format.h"
@@ -46,13 +47,9 @@ int main(int argc, char** argv) {
     vfit::FitOptions options;
     std::string error;
     if (!vfit::parse_fit_command_line(args, &options, &error)) return usage_error(error);
-    if (options.help) {
-        std::fputs(vfit::fit_help_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(vfit::fit_version_text().c_str(), stdout);
-        return 0;
+    if (options.help || options.version) {
+        const std::string text = options.help ? vfit::fit_help_text() : vfit::fit_version_text();
+        return vhost::write_to_standard_output(text, "veldrix-fit") ? 0 : 1;
     }
 
     vfit::SessionHooks hooks;
