@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -187,14 +188,26 @@ bool OutputFile::open(const std::string& path) {
     target_ = path;
     if (path.empty()) return fail(ENOENT);
 
-    // A symbolic link stays: the file it names is written, or made where
-    // it points when nothing stands there yet.
-    int link_error = 0;
-    if (!follow_links(path, &target_, &link_error)) return fail(link_error);
     struct stat info {};
-    bool exists = ::stat(target_.c_str(), &info) == 0;
+    bool exists = ::stat(path.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return fail(errno);
     if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
+    // A symbolic link stays.  The kernel finds the file a link names when
+    // it is there (the links of /proc to pipes and terminals included);
+    // when nothing stands at the end of the links yet, the new file is made
+    // where they point.
+    if (!exists) {
+        int link_error = 0;
+        if (!follow_links(path, &target_, &link_error)) return fail(link_error);
+    }
+    struct stat link {};
+    if (exists && S_ISREG(info.st_mode) && ::lstat(path.c_str(), &link) == 0 &&
+        S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) return fail(errno);
+        target_ = resolved;
+        std::free(resolved);
+    }
     // A file that this process may not write (the user took its write
     // permission away, say) is refused as a shell's redirection refuses it,
     // instead of being replaced by a new file of the same name.  The kernel
@@ -211,7 +224,7 @@ bool OutputFile::open(const std::string& path) {
         in_place_ = true;
         const auto deadline = Clock::now() + std::chrono::milliseconds(device_wait_ms());
         for (;;) {
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd_ >= 0) break;
             const int code = errno;
             if (code == EINTR) continue;
@@ -291,6 +304,11 @@ bool OutputFile::flush() {
     const size_t length = buffered_;
     buffered_ = 0;
     return send(buffer_.get(), length);
+}
+
+bool OutputFile::sync() {
+    if (fd_ < 0 || finished_ || committed_) return error_ == 0 ? fail(EBADF) : false;
+    return in_place_ ? flush() : sync_temp();
 }
 
 bool OutputFile::sync_temp() {

@@ -49,6 +49,11 @@ class OutputFile {
     // its name, and then stays open for reading back (descriptor()) until
     // close(); a device is flushed and stays open for more.
     bool commit();
+    // Flushes a regular file's temporary file and syncs it to the disk
+    // without renaming it (a device: flushes), so that the rename is all
+    // that a commit() right after it has left to do: a writer can look at
+    // what stands at the name just before it takes the name.
+    bool sync();
     // Completes the content without putting it in place, for a set of files
     // that must change together: a regular file's temporary file is flushed,
     // synced and closed, and waits there for commit(), which then only

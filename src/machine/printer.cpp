@@ -137,7 +137,9 @@ bool printer_flush() {
     if (!g_printer.stream.is_open()) return true;
     if (g_printer.stream.in_place()) return g_printer.stream.flush() || write_failed();
     // The page was sent while the file stood open to anyone: it takes the
-    // file's place only when that is still the run's own.
+    // file's place only when that is still the run's own, looked at once
+    // only the rename is left to do.
+    if (!g_printer.stream.sync()) return write_failed();
     if (!still_the_kept_file("cannot write printer file")) return false;
     if (!g_printer.stream.commit()) return write_failed();
     g_printer.kept = std::move(g_printer.stream);

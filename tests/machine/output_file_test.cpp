@@ -363,6 +363,22 @@ TEST_F(OutputFile, FinishedFilesTakeTheirNamesOnlyWhenCommitted) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"one.dat", "two.dat"}));
 }
 
+TEST_F(OutputFile, ALinkThatOnlyTheKernelCanFollowIsWrittenThrough) {
+    // /dev/stdout leads through /proc/self/fd/1 to "pipe:[N]" or a
+    // terminal, which no text of a link can name: the kernel's own way
+    // through the links finds the pipe.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+    std::string reason;
+    EXPECT_TRUE(machine::write_file(name, "abc", 3, &reason)) << reason;
+    ::close(ends[1]);
+    char got[8] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 3);
+    EXPECT_EQ(std::string(got, 3), "abc");
+    ::close(ends[0]);
+}
+
 TEST_F(OutputFile, APipeIsWrittenInPlaceAndWaitedForOnlySoLong) {
     vtest::TempDir dir("veldrix-output");
     const std::string name = dir / "pipe";
