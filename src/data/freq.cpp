@@ -61,6 +61,58 @@ double scaled_mean(const raw_node* first, size_t n) {
     return std::ldexp(sum / static_cast<double>(n), shift);
 }
 
+// The mean of n values from a first one, m0 (their sum divided by n), and
+// the sums of their distances from it (deviations) and of the squares of
+// those: m0 corrected by the mean distance when that is more than a
+// trillionth of the spread (the square root of squares / (n - 1)), else m0
+// itself.  A plain sum of values that stand far from zero beside their
+// spread (timestamps, serial numbers, readings near 1e12) loses the digits
+// that tell them apart, and its mean can miss by many times the spread;
+// the distances from m0 are small, and nearly exact.  Where m0 is as good
+// as the data allow, it stays to the last bit.  *corrected says which.
+double corrected_mean(double m0, double deviations, double squares, size_t n, bool* corrected) {
+    *corrected = false;
+    if (n == 0 || !std::isfinite(m0) || !std::isfinite(deviations)) return m0;
+    const double shift = deviations / static_cast<double>(n);
+    const double spread = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0.0;
+    if (!(std::fabs(shift) > 1e-13 * spread)) return m0;
+    const double mean = m0 + shift;
+    *corrected = mean != m0;
+    return mean;
+}
+
+// The sums of the distances of the values from m and of their squares,
+// piece by piece as count_in_order takes them.
+void mean_deviations(const raw_node* first, double m, double* deviations, double* squares) {
+    *deviations = raw_list_sum(
+        first,
+        [m](double v, double* term) {
+            *term = v - m;
+            return true;
+        },
+        nullptr);
+    *squares = raw_list_sum(
+        first,
+        [m](double v, double* term) {
+            const double d = v - m;
+            *term = d * d;
+            return true;
+        },
+        nullptr);
+}
+
+// The variance of n values from the sums of their distances from a mean m
+// and of the squares of those: the squares less what the distance of m
+// from the values' true mean adds to them.  A mean held in a double can
+// stand a good part of the spread away from the true one when the values
+// stand far from zero beside their spread; elsewhere the difference is far
+// below the last digit of the squares, which then stand as they are.
+double variance_from(double squares, double deviations, size_t n) {
+    const double excess = deviations * (deviations / static_cast<double>(n));
+    const double corrected = squares - excess;
+    return (excess > 0 && corrected >= 0 ? corrected : squares) / static_cast<double>(n - 1);
+}
+
 // The largest distance of a value from `mean`, piece by piece on the
 // workers (the largest of the pieces' largest is the same whatever their
 // order).
@@ -193,23 +245,26 @@ int32_t bin_of(double v, const double* tops, int32_t nbins) {
 // the next begins.  Each piece keeps the count of its first bin to itself
 // and adds the others straight into the bins, which no other piece
 // touches.  Returns the sum of the squares of the values' distances from
-// `mean`, piece by piece as raw_variance takes it, and in *last_bin the bin
-// of the last value.
+// `mean`, piece by piece as raw_variance takes it, in *deviations the sum of
+// the distances themselves, as mean_deviations takes it, and in *last_bin
+// the bin of the last value.
 double count_in_order(const raw_node* first, freq_bin* bins, const double* tops, int32_t nbins,
-                      bool discrete, double mean, int32_t* last_bin) {
+                      bool discrete, double mean, double* deviations, int32_t* last_bin) {
     struct piece_count {
         double squares;
+        double deviations;
         int32_t first_bin;
         int32_t last_bin;
         size_t first_count;
     };
     double total = 0.0;
+    *deviations = 0.0;
     *last_bin = 0;
     piece_count pieces[RAW_BATCH];
     raw_pass(
         first,
         [&](size_t k, const raw_node* from, size_t size) {
-            piece_count pc{0.0, 0, 0, 0};
+            piece_count pc{0.0, 0.0, 0, 0, 0};
             int32_t b = -1;
             raw_piece_each(from, size, [&](double value) {
                 double v = value;
@@ -232,18 +287,22 @@ double count_in_order(const raw_node* first, freq_bin* bins, const double* tops,
                 }
                 const double d = value - mean;
                 pc.squares += d * d;
+                pc.deviations += d;
             });
             pc.last_bin = b;
             pieces[k] = pc;
         },
         [&](const raw_batch& batch) {
             double sums[RAW_BATCH];
+            double distances[RAW_BATCH];
             for (size_t k = 0; k < batch.count; ++k) {
                 sums[k] = pieces[k].squares;
+                distances[k] = pieces[k].deviations;
                 bins[pieces[k].first_bin].count += static_cast<double>(pieces[k].first_count);
                 *last_bin = pieces[k].last_bin;
             }
             total = raw_add_pieces(total, sums, batch.count);
+            *deviations = raw_add_pieces(*deviations, distances, batch.count);
         });
     return total;
 }
@@ -392,13 +451,15 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
     // before it reaches the last bin leave the build without one.
     int32_t reached = 0;
     double squares = 0.0;
+    double deviations = 0.0;
     bool failed = false;
     if (look.in_order && rising) {
-        squares = count_in_order(first, bins, tops, nbins, discrete, mean, &reached);
+        squares = count_in_order(first, bins, tops, nbins, discrete, mean, &deviations, &reached);
     } else {
         // The same walk by this thread alone, with the squares summed piece
         // by piece as the workers sum them.
         double piece = 0.0;
+        double piece_deviations = 0.0;
         size_t in_piece = 0;
         for (const raw_node* at = first; at != nullptr; at = at->next) {
             // The last bin takes every value left without a look at it.
@@ -413,13 +474,19 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
             bins[reached].count += 1.0;
             const double d = at->value - mean;
             piece += d * d;
+            piece_deviations += d;
             if (++in_piece == RAW_PIECE) {
                 squares += piece;
+                deviations += piece_deviations;
                 piece = 0.0;
+                piece_deviations = 0.0;
                 in_piece = 0;
             }
         }
-        if (in_piece > 0) squares += piece;
+        if (in_piece > 0) {
+            squares += piece;
+            deviations += piece_deviations;
+        }
     }
     sys_release(tops, tops_bytes);
     if (failed) return give_up(fd, bins, &status);
@@ -443,11 +510,17 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
             fd->ymax = count;
         }
     }
+    if (n >= 2 && std::isfinite(look.sum)) {
+        // The distances are taken again about a mean that moved.
+        bool corrected = false;
+        fd->mean = corrected_mean(fd->mean, deviations, squares, n, &corrected);
+        if (corrected) mean_deviations(first, fd->mean, &deviations, &squares);
+    }
     if (n >= 2) {
-        fd->variance = squares / static_cast<double>(n - 1);
+        fd->variance = variance_from(squares, deviations, n);
         fd->log_variance = std::log(fd->variance);
         if (!std::isnormal(fd->variance)) {
-            scaled_variance(first, mean, n, &fd->variance, &fd->log_variance);
+            scaled_variance(first, fd->mean, n, &fd->variance, &fd->log_variance);
         }
     }
     fd->total = total;
@@ -489,7 +562,15 @@ int16_t raw_mean(raw_node* first, double* mean) {
         },
         &n);
     *mean = sum / static_cast<double>(n);
-    if (!std::isfinite(sum)) *mean = scaled_mean(first, n);
+    if (!std::isfinite(sum)) {
+        *mean = scaled_mean(first, n);
+    } else if (n >= 2) {
+        double deviations = 0.0;
+        double squares = 0.0;
+        mean_deviations(first, *mean, &deviations, &squares);
+        bool corrected = false;
+        *mean = corrected_mean(*mean, deviations, squares, n, &corrected);
+    }
     return 255;
 }
 
@@ -515,7 +596,14 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
             return true;
         },
         &n);
-    *variance = squares / static_cast<double>(n - 1);
+    const double deviations = raw_list_sum(
+        first,
+        [mean](double v, double* term) {
+            *term = v - mean;
+            return true;
+        },
+        nullptr);
+    *variance = variance_from(squares, deviations, n);
     if (!std::isnormal(*variance)) {
         double log_variance = 0.0;
         scaled_variance(first, mean, n, variance, &log_variance);
