@@ -17,6 +17,8 @@
 #include <new>
 #include <thread>
 
+#include "machine/temporaries.h"
+
 namespace machine {
 
 namespace {
@@ -234,9 +236,11 @@ bool OutputFile::open(const std::string& path) {
     } else {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             temp_ = temp_name_for(target_);
+            note_temporary(temp_.c_str());
             fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd_ < 0) {
                 const int code = errno;
+                forget_temporary(temp_.c_str());
                 temp_.clear();
                 if (code != EEXIST && code != EINTR) return fail(code);
             }

@@ -3,9 +3,12 @@
 // to standard error as it shows them, and, when standard error is a
 // terminal, a progress line there shows the reading and each fit.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,21 +16,64 @@
 #include "host/fit/fit_options.h"
 #include "host/fit/fit_session.h"
 #include "host/fit/report_format.h"
+#include "machine/host.h"
+#include "machine/temporaries.h"
 
 namespace {
 
-bool g_progress_shown = false;
+// Read by the signal handler too, which clears the line.
+volatile std::sig_atomic_t g_progress_shown = 0;
+
+constexpr char kClearLine[] = "\r\033[K";
 
 void clear_progress() {
-    if (!g_progress_shown) return;
-    std::fputs("\r\033[K", stderr);
-    g_progress_shown = false;
+    if (g_progress_shown == 0) return;
+    std::fputs(kClearLine, stderr);
+    g_progress_shown = 0;
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program at once, wherever it is: in a
+// read that waits on a pipe, in a long fit, halfway through the picture.
+// What it was writing goes (the temporary file of the picture; the name
+// keeps what stood there), the progress line is cleared, and the status is
+// 128 + the signal, as a shell reports a program that a signal ended.  Like
+// every handler of these signals in the programs, it asks the machine to
+// quit as well, which a read waiting on a pipe gives way to.
+extern "C" void end_on_signal(int sig) {
+    machine::request_quit();
+    machine::remove_temporaries();
+    if (g_progress_shown != 0) {
+        const ssize_t ignored = ::write(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+        (void)ignored;
+    }
+    ::_exit(128 + sig);
+}
+
+void install_signal_handlers() {
+    struct sigaction end {};
+    end.sa_handler = end_on_signal;
+    sigemptyset(&end.sa_mask);
+    sigset_t mine;
+    sigemptyset(&mine);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&end.sa_mask, sig);
+        sigaddset(&mine, sig);
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &end, nullptr);
+    // A parent may have blocked them; this program wants to hear them.
+    sigprocmask(SIG_UNBLOCK, &mine, nullptr);
+    // A limit on the size of files makes the picture's write fail, which is
+    // told and removes its temporary file, instead of ending the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void show_progress(const std::string& what) {
-    std::fprintf(stderr, "\r\033[Kveldrix-fit: %s...", what.c_str());
+    std::fprintf(stderr, "%sveldrix-fit: %s...", kClearLine, what.c_str());
     std::fflush(stderr);
-    g_progress_shown = true;
+    g_progress_shown = 1;
 }
 
 void data_message(const char* message) {
@@ -43,6 +89,7 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    install_signal_handlers();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     vfit::FitOptions options;
     std::string error;
