@@ -12,6 +12,7 @@
 #include "dist/estimate.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "core/numconv.h"
@@ -58,6 +59,69 @@ bool too_many(int16_t type, const char* letter, double z) {
     if (!(std::isfinite(z) && z + 0.5 >= INT16_MAX + 1.0)) return false;
     error_boxf("Can't fit %s Dist: %s = %g must be at most %d.", dist_names[type - 1], letter, z,
                INT16_MAX);
+    return true;
+}
+
+// The smallest positive value of a list and its largest value, piece by
+// piece on the workers; both 0 when no value is positive.
+void positive_ends(const raw_node* first, double* lowest, double* highest) {
+    double lows[RAW_BATCH];
+    double highs[RAW_BATCH];
+    *lowest = 0.0;
+    *highest = 0.0;
+    raw_pass(
+        first,
+        [&](size_t k, const raw_node* from, size_t size) {
+            double lo = 0.0;
+            double hi = 0.0;
+            raw_piece_each(from, size, [&](double v) {
+                if (!(v > 0)) return;
+                if (lo == 0.0 || v < lo) lo = v;
+                if (v > hi) hi = v;
+            });
+            lows[k] = lo;
+            highs[k] = hi;
+        },
+        [&](const raw_batch& batch) {
+            for (size_t k = 0; k < batch.count; ++k) {
+                if (lows[k] > 0 && (*lowest == 0.0 || lows[k] < *lowest)) *lowest = lows[k];
+                if (highs[k] > *highest) *highest = highs[k];
+            }
+        });
+}
+
+// The Lognormal's m and r of positive values whose spread is tiny beside
+// their size (readings near 1e12, timestamps): the logarithm of each value
+// carries a rounding of about 1e-16 of itself, which can be all of the
+// spread of the logarithms, so r is taken from the logarithms of the values
+// relative to the largest, c, instead: log1p((v - c) / c), in which v - c is
+// exact while no value is below c / 2.  False, with nothing changed, when
+// the values lie farther apart than that or the plain logarithms do as
+// well (their rounding below a trillionth of r).
+bool centred_log_moments(size_t n, double* m, double* r) {
+    const double rounding = std::ldexp(std::fabs(*m) + 1.0, -52);
+    if (!(rounding > 1e-13 * *r)) return false;
+    double lowest = 0.0;
+    double c = 0.0;
+    positive_ends(raw_list, &lowest, &c);
+    if (!(lowest > 0) || !(lowest >= c / 2)) return false;
+    const auto relative = [c](double v, double* term) {
+        if (!(v > 0)) return false;
+        *term = std::log1p((v - c) / c);
+        return true;
+    };
+    const double mean = raw_list_sum(raw_list, relative, nullptr) / static_cast<double>(n);
+    const double squares = raw_list_sum(
+        raw_list,
+        [&relative, mean](double v, double* term) {
+            double d = 0.0;
+            if (!relative(v, &d)) return false;
+            *term = (d - mean) * (d - mean);
+            return true;
+        },
+        nullptr);
+    *m = std::log(c) + mean;
+    *r = std::sqrt(squares / static_cast<double>(n));
     return true;
 }
 
@@ -204,8 +268,10 @@ int16_t logncalc(struct freq_dist* fd, fit_table_rec* table) {
             return true;
         },
         nullptr);
+    double r = std::sqrt(squares / static_cast<double>(n));
+    if (n > 0) centred_log_moments(n, &m, &r);
     table->p1[DT_LOGNORMAL] = m;
-    table->p2[DT_LOGNORMAL] = std::sqrt(squares / static_cast<double>(n));
+    table->p2[DT_LOGNORMAL] = r;
     int16_t result = est_finish(fd, table, DT_LOGNORMAL, true);
     close_status_box(&box);
     return result;

@@ -614,6 +614,54 @@ TEST_F(Bins, VarianceOfASmallSpreadFarFromZero) {
 
 namespace {
 
+TEST_F(Bins, MeanAndVarianceOfValuesFarFromZeroBesideTheirSpread) {
+    // Values that stand far from zero beside their spread, as timestamps,
+    // serial numbers and readings near 1e12 do: a plain sum of them loses
+    // the digits that tell them apart, and the mean misses by many times
+    // the spread.  The mean must be right to a trillionth of the spread
+    // (and half a unit of its last place), the variance to a trillionth of
+    // itself, in raw_mean and raw_variance as in the histogram's figures.
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double mean;      // reference, named in the row
+        double variance;  // reference, named in the row
+    };
+    std::vector<double> quarters;  // 1.7e15 + i/4, every one a double
+    for (int i = 0; i <= 100000; ++i) quarters.push_back(1.7e15 + 0.25 * i);
+    std::vector<double> evens;  // 2^53 + 2i, every one a double
+    for (int i = 0; i <= 100; ++i) evens.push_back(9007199254740992.0 + 2.0 * i);
+    std::vector<double> readings;
+    for (int i = 0; i <= 1000; ++i) readings.push_back(1e12 * (1 + i * std::ldexp(1.0, -30)));
+    const Case cases[] = {
+        // Closed forms: the mean of an arithmetic run is its middle value;
+        // its variance is h^2 n (n + 1) / 12 with n + 1 values h apart.
+        {"1.7e15 + i/4, i = 0..100000", quarters, 1700000000012500.0, 1666716667.0 / 32},
+        {"2^53 + 2i, i = 0..100", evens, 9007199254741092.0, 3434.0},
+        // Exact fractions of the doubles (Python's fractions module).
+        {"1e12 (1 + i 2^-30), i = 0..1000", readings, 1000000465661.2874, 72497129827.10089},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double spread = std::sqrt(c.variance);
+        const double mean_tolerance = 1e-13 * spread + std::ldexp(std::fabs(c.mean), -53);
+        raw_node* data = list_of(c.values);
+        double mean = 0;
+        double variance = 0;
+        ASSERT_EQ(raw_mean(data, &mean), 255);
+        ASSERT_EQ(raw_variance(data, mean, &variance), 255);
+        EXPECT_NEAR(mean, c.mean, mean_tolerance);
+        EXPECT_NEAR(variance, c.variance, 1e-13 * c.variance);
+        struct freq_dist* fd = nullptr;
+        int16_t numbins = 10;
+        ASSERT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), 255);
+        EXPECT_EQ(fd->mean, mean);
+        EXPECT_EQ(fd->variance, variance);
+        free_freq_dist(&fd);
+        free_raw_list(&data);
+    }
+}
+
 TEST_F(Bins, FiguresOfValuesAtTheEndsOfTheDoubles) {
     // The sums of the mean and of the squared deviations leave the range of
     // a double here although every value, and the mean, lie within it; the

@@ -250,6 +250,42 @@ TEST_F(Lognormal, UsesThePositiveValuesOnly) {
     }
 }
 
+TEST_F(Lognormal, ValuesOfATinySpreadBesideTheirSize) {
+    // The logarithm of a value near 1e15 carries a rounding of about 1e-14,
+    // more than the whole spread of the logarithms of values a few units
+    // apart: r must still be right to a trillionth of itself.  References
+    // from mpmath at 60 digits (the mean and the root mean square distance
+    // of the logarithms of the doubles).
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double m;
+        double r;
+    };
+    std::vector<double> quarters;
+    for (int i = 0; i <= 100000; ++i) quarters.push_back(1.7e15 + 0.25 * i);
+    std::vector<double> evens;
+    for (int i = 0; i <= 100; ++i) evens.push_back(9007199254740992.0 + 2.0 * i);
+    std::vector<double> readings;
+    for (int i = 0; i <= 1000; ++i) readings.push_back(1e12 * (1 + i * std::ldexp(1.0, -30)));
+    const Case cases[] = {
+        {"1.7e15 + i/4", quarters, 35.06940464598021, 4.2452650195529794e-12},
+        {"2^53 + 2i", evens, 36.736800569677115, 6.473657049138865e-15},
+        {"1e12 (1 + i 2^-30)", readings, 27.631021581589692, 2.6911825963927186e-07},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The estimate stands before its magnitude over this hand-made
+        // histogram, whose box Enter answers, is taken.
+        start("key Enter\n");
+        HandList list(c.values);
+        auto h = hand_dist(3, 9, {{1, 1}, {3, 1}, {7, 1}});
+        (void)logncalc(&h->fd, &fit_table);
+        EXPECT_NEAR(fit_table.p1[DT_LOGNORMAL], c.m, 4e-16 * c.m);
+        EXPECT_NEAR(fit_table.p2[DT_LOGNORMAL], c.r, 1e-13 * c.r);
+    }
+}
+
 TEST_F(Lognormal, StatusBoxOverTheWorkAndClosedAfter) {
     // The magnitude fails (no bin where the density is defined), so an
     // error box opens over the status box; while it opens, the status box's
