@@ -5,6 +5,7 @@
 // order, so the figures do not depend on the number of workers.
 #include "data/freq.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -385,6 +386,16 @@ int16_t makebins(raw_node* first, struct freq_dist** place, int16_t* numbins, in
         // it every bin's width, is beyond the range.
         std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
                       fd->xmin, fd->xmax);
+        error_box(msgbuf);
+        return give_up(fd, nullptr, &status);
+    }
+    if (!discrete && fd->xmax > fd->xmin && !((fd->xmax - fd->xmin) / *numbins >= DBL_MIN)) {
+        // Values so close to zero that the width of a bin is below the
+        // smallest normal double: the bins' edges, the axes and every
+        // density over them would round to nothing.
+        std::snprintf(msgbuf, MSGBUF_SIZE,
+                      "The data range from %g to %g is too narrow to plot in %d bins.", fd->xmin,
+                      fd->xmax, static_cast<int>(*numbins));
         error_box(msgbuf);
         return give_up(fd, nullptr, &status);
     }

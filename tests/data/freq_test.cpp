@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -709,6 +710,47 @@ TEST_F(Bins, FiguresOfValuesAtTheEndsOfTheDoubles) {
         }
         EXPECT_NEAR(fd->log_variance, c.log_variance, 1e-12 * std::fabs(c.log_variance));
         EXPECT_TRUE(boxes().messages().empty());
+        free_freq_dist(&fd);
+        free_raw_list(&data);
+    }
+}
+
+TEST_F(Bins, ASpanTooNarrowForItsBinsIsRefused) {
+    // Subnormal values: a tenth of their span is below the smallest normal
+    // double (2.2250738585072014e-308), and the bins would have no width.
+    // Values near 1e-300 are binned as any others.
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        int16_t bins;
+        const char* says;  // empty: built
+    };
+    const Case cases[] = {
+        {"all subnormal",
+         {5e-324, 1e-323, 1.5e-323, 2e-323},
+         10,
+         "The data range from 4.94066e-324 to 1.97626e-323 is too narrow to plot in 10 bins."},
+        {"zero and a subnormal",
+         {0, 1e-310},
+         10,
+         "The data range from 0 to 1e-310 is too narrow to plot in 10 bins."},
+        {"near 1e-300", {1e-300, 2e-300, 3e-300}, 10, ""},
+        {"a tenth of the span just normal", {0, 2.3e-307}, 10, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes().clear();
+        raw_node* data = list_of(c.values);
+        struct freq_dist* fd = nullptr;
+        int16_t numbins = c.bins;
+        const bool built = c.says[0] == '\0';
+        EXPECT_EQ(makebins(data, &fd, &numbins, CONTINUOUS), built ? 255 : 0);
+        EXPECT_EQ(fd != nullptr, built);
+        EXPECT_EQ(boxes().messages(),
+                  built ? std::vector<std::string>{} : std::vector<std::string>{c.says});
+        if (built) {
+            EXPECT_GE(fd->bin_width, DBL_MIN);
+        }
         free_freq_dist(&fd);
         free_raw_list(&data);
     }
