@@ -147,7 +147,9 @@ int digit_width(size_t n, int widest) {
 // share, to the bottom of the digit spread by, and `starts` (room for
 // 2^width + 1) gets the first place of every bucket and, after the last, n.
 // Returns the number of buckets; 0, with nothing moved and *bits 0, when all
-// the keys are equal.
+// the keys are equal.  The starts are all the room it takes: while the keys
+// move, the place of bucket b is kept in starts[b + 1], which ends at the end
+// of the bucket, the start of the next.
 size_t spread_digit(const uint64_t* data, uint64_t* other, size_t n, int width, int* bits,
                     uint32_t* starts) {
     bool looked = false;
@@ -175,9 +177,13 @@ size_t spread_digit(const uint64_t* data, uint64_t* other, size_t n, int width, 
             }
             continue;
         }
-        for (size_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
-        uint32_t place[size_t{1} << STEP_DIGIT];
-        std::memcpy(place, starts, buckets * sizeof(uint32_t));
+        uint32_t sum = 0;
+        for (size_t b = 0; b < buckets; ++b) {
+            const uint32_t here = starts[b + 1];
+            starts[b + 1] = sum;
+            sum += here;
+        }
+        uint32_t* const place = starts + 1;
         for (size_t i = 0; i < n; ++i) {
             const uint64_t k = data[i];
             other[place[(k >> shift) & mask]++] = k;
@@ -244,11 +250,14 @@ constexpr size_t CUT_SHARE = size_t{1} << 15;
 
 // The buckets of a spread, in order: the first place of each and, at
 // `count`, the number of keys; and the bits that the keys of each share.
+// The rest is the spread's scratch, kept here rather than on the stack of
+// the calling thread, which may be small.
 struct spread_buckets {
     size_t starts[MOST_BUCKETS + 1];
     int bits[MOST_BUCKETS];
     size_t count;
-    size_t next[MOST_BUCKETS];  // scratch: the next place in each bucket
+    size_t next[MOST_BUCKETS];  // the next place in each bucket
+    uint64_t sizes[DIGITS];     // the keys of each digit, as a sample tells
 };
 
 // Counts the keys of every chunk into its row of the table by bucket_of,
@@ -340,8 +349,10 @@ bool spread(const uint64_t* data, uint64_t* other, size_t m, int shift, size_t* 
     const auto digit_of = [shift](uint64_t k) { return static_cast<size_t>((k >> shift) & MASK); };
     // The digits too heavy for the rounds, and the bits each is cut by, as
     // a sample of the keys tells them.
-    uint64_t sizes[DIGITS];
+    uint64_t* const sizes = out->sizes;
     sample_digits(data, m, shift, sizes);
+    // The spread looks these up for every key: they stay on the stack, a
+    // few kilobytes, where the compiler knows that nothing else writes them.
     uint16_t first[DIGITS];
     uint8_t cut[DIGITS];
     size_t buckets = 0;
@@ -469,6 +480,16 @@ int16_t spread_large(uint64_t* keys, uint64_t* scratch, key_range r, size_t* tab
     return push_range(list, r);
 }
 
+// The room for the counts of one sort_step: those of its spread and those
+// of the small sorts of its buckets, one after the other.  Some hundred
+// kilobytes, too much for the stack of a thread, whose size the user may
+// have made small (ulimit -s), and the worker threads take that size too:
+// the tables are allocated, one for each thread that sorts at once.
+struct step_tables {
+    uint32_t starts[(size_t{1} << STEP_DIGIT) + 1];
+    uint32_t counts[SMALL_SORT_COUNTS];
+};
+
 // The buckets of more than SMALL_SORT keys that one serial spread of a
 // range of `size` keys can leave.
 size_t large_buckets(size_t size) {
@@ -479,12 +500,14 @@ size_t large_buckets(size_t size) {
 // by the digit below its shared bits, the small buckets are sorted at once
 // and the large ones written to `out` (which has room for
 // large_buckets(r.size)) for the next round.  Returns how many were written.
-size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out) {
+// `tables` is the room for its counts, of the thread that runs it alone.
+size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out,
+                 step_tables* tables) {
     uint64_t* data = (r.in_scratch ? scratch : keys) + r.at;
     uint64_t* other = (r.in_scratch ? keys : scratch) + r.at;
     int bits = r.bits;
-    uint32_t counts[SMALL_SORT_COUNTS];
-    uint32_t starts[(size_t{1} << STEP_DIGIT) + 1];
+    uint32_t* const counts = tables->counts;
+    uint32_t* const starts = tables->starts;
     size_t buckets = 0;
     if (r.size > SMALL_SORT &&
         (buckets = spread_digit(data, other, r.size, digit_width(r.size, STEP_DIGIT), &bits,
@@ -506,8 +529,11 @@ size_t sort_step(uint64_t* keys, uint64_t* scratch, key_range r, key_range* out)
 
 // Sorts every range of the list, in rounds: the workers take the ranges of
 // a round side by side, the largest first, and the large buckets they leave
-// make the next round.  The list is emptied; 0 when memory ran out.
-int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list) {
+// make the next round.  The rounds are shared out in at most `shares` parts
+// at once, each with tables of its own.  The list is emptied; 0 when memory
+// ran out.
+int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list, step_tables* tables,
+                    size_t shares) {
     while (list->count > 0) {
         key_range* const ranges = list->items;
         const size_t count = list->count;
@@ -538,10 +564,17 @@ int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list) {
         }
         size_t* const made = first != nullptr ? first + count : nullptr;
         key_range* const out = next.items;
-        machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const size_t n = sort_step(keys, scratch, ranges[i], out + (first ? first[i] : 0));
-                if (made != nullptr) made[i] = n;
+        // Each share takes the next range not yet taken until none is left,
+        // so the ranges are still handed out largest first to whichever
+        // thread is free.
+        std::atomic<size_t> taken{0};
+        machine::parallel_for(std::min(shares, count), 1, [&](size_t begin, size_t end) {
+            for (size_t share = begin; share < end; ++share) {
+                for (size_t i = taken.fetch_add(1); i < count; i = taken.fetch_add(1)) {
+                    const size_t n = sort_step(keys, scratch, ranges[i],
+                                               out + (first ? first[i] : 0), tables + share);
+                    if (made != nullptr) made[i] = n;
+                }
             }
         });
         // The buckets left close up, in the order of their ranges.
@@ -571,9 +604,18 @@ void reverse_keys(uint64_t* keys, size_t n) {
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {
     const uint64_t differ = lowest ^ highest;
     const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
+    // The tables of the threads that sort at once.  After the first round,
+    // which holds one range unless all the workers spread the keys first,
+    // a round holds only ranges of more than SMALL_SORT keys: more threads
+    // than there can be of those would find little to do.
+    const size_t shares =
+        std::min<size_t>(machine::cpu_workers(), std::max<size_t>(1, n / (SMALL_SORT + 1)));
+    const size_t tables_bytes = shares * sizeof(step_tables);
+    auto* tables = static_cast<step_tables*>(sys_alloc(tables_bytes));
+    if (tables == nullptr) return 0;
     if (n <= SMALL_SORT) {
-        uint32_t counts[SMALL_SORT_COUNTS];
-        small_sort(keys, scratch, n, bits, true, counts);
+        small_sort(keys, scratch, n, bits, true, tables->counts);
+        sys_release(tables, tables_bytes);
         return 255;
     }
     range_list list{nullptr, 0, 0};
@@ -587,8 +629,9 @@ int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, 
     } else {
         ok = push_range(&list, all);
     }
-    if (ok != 0) ok = sort_rounds(keys, scratch, &list);
+    if (ok != 0) ok = sort_rounds(keys, scratch, &list, tables, shares);
     release_ranges(&list);
+    sys_release(tables, tables_bytes);
     return ok;
 }
 

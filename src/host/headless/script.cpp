@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "machine/host.h"
 
@@ -273,7 +274,8 @@ bool load_script(const std::string& path, std::vector<Command>* commands, Script
     }
     const bool pipe = !S_ISREG(info.st_mode);
     std::string text;
-    char chunk[1 << 16];
+    // Off the stack, whose size the user may have made small.
+    std::vector<char> chunk(size_t{1} << 16);
     for (;;) {
         if (pipe) {
             // A pipe is read as its writer sends; one that sends nothing
@@ -289,14 +291,14 @@ bool load_script(const std::string& path, std::vector<Command>* commands, Script
                                                std::to_string(kScriptWaitMs / 1000) + " seconds)");
             }
         }
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) {
             return fail(error, 0, std::string("cannot read the script: ") + std::strerror(errno));
         }
         if (n == 0) break;
         if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) return fail(error, 0, too_long);
-        text.append(chunk, static_cast<size_t>(n));
+        text.append(chunk.data(), static_cast<size_t>(n));
     }
     return parse_script(text, commands, error);
 }
