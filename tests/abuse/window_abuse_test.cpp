@@ -422,8 +422,6 @@ TEST_F(WindowAbuse, AReadThatWaitsOnAnIdlePipeLeavesTheWindowAlive) {
         const int feed = open(feed_path.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(feed, 0);
         ASSERT_TRUE(run.start());
-        const unsigned long w = window_of(run);
-        ASSERT_NE(w, 0u) << "the program's window";
         ASSERT_EQ(write(feed, "1\n2\n3\n", 6), 6);
         int left = 1;
         for (int i = 0; i < 5000 && left > 0 && run.running(); ++i) {
@@ -432,6 +430,9 @@ TEST_F(WindowAbuse, AReadThatWaitsOnAnIdlePipeLeavesTheWindowAlive) {
         }
         ASSERT_EQ(left, 0) << "the program took the lines";
         usleep(300000);
+        // The window as it stands once the program reads, past its start.
+        const unsigned long w = window_of(run);
+        ASSERT_NE(w, 0u) << "the program's window";
         if (c.signal != 0) {
             kill(run.pid(), c.signal);
         } else {
