@@ -51,10 +51,27 @@ mag_sums sum_bins(const freq_bin* first, int16_t type, fit_table_rec* table, dou
     return s;
 }
 
-int16_t refuse_beyond_range(int16_t type) {
-    std::snprintf(msgbuf, MSGBUF_SIZE,
-                  "Can't fit %s Dist: its arithmetic leaves the range of numbers for these data.",
-                  dist_names[type - 1]);
+// The Poisson counts its values in 16 bits: the first value of the
+// histogram beyond that count, or 0 when none is.
+double beyond_poisson_count(const freq_bin* first) {
+    for (const freq_bin* b = first; b != nullptr; b = b->next) {
+        if (b->count != 0.0 && b->x >= INT16_MAX + 1.0) return b->x;
+    }
+    return 0.0;
+}
+
+int16_t refuse_beyond_range(const freq_bin* first, int16_t type) {
+    const double beyond = type == DT_POISSON ? beyond_poisson_count(first) : 0.0;
+    if (beyond > 0) {
+        std::snprintf(msgbuf, MSGBUF_SIZE,
+                      "Can't fit %s Dist: the value %g exceeds %d, the largest it can count.",
+                      dist_names[type - 1], beyond, INT16_MAX);
+    } else {
+        std::snprintf(
+            msgbuf, MSGBUF_SIZE,
+            "Can't fit %s Dist: its arithmetic leaves the range of numbers for these data.",
+            dist_names[type - 1]);
+    }
     error_box(msgbuf);
     return 0;
 }
@@ -79,13 +96,13 @@ int16_t magcalc(freq_bin* first, int16_t type, fit_table_rec* table, double* mag
         m = scaled.numerator / scaled.denominator / unit;
         s.denominator = scaled.denominator;
     }
-    if (s.denominator == 0.0 && s.beyond) return refuse_beyond_range(type);
+    if (s.denominator == 0.0 && s.beyond) return refuse_beyond_range(first, type);
     if (s.denominator == 0.0) {
         std::snprintf(msgbuf, MSGBUF_SIZE, "Denominator = 0 in %s.", "magcalc()");
         error_box(msgbuf);
         return 0;
     }
-    if (!std::isfinite(m)) return refuse_beyond_range(type);
+    if (!std::isfinite(m)) return refuse_beyond_range(first, type);
     *magnitude = m;
     return 255;
 }

@@ -56,5 +56,10 @@ inline std::string variance_out(int16_t type) {
 inline std::string range_out(int16_t type) {
     return cant_fit(type, "its arithmetic leaves the range of numbers for these data.");
 }
+// The Poisson meets a value beyond its 16-bit count (as the message writes
+// it with %g).
+inline std::string count_out(const std::string& value) {
+    return cant_fit(DT_POISSON, "the value " + value + " exceeds 32767, the largest it can count.");
+}
 
 }  // namespace badinput

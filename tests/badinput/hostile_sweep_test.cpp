@@ -39,6 +39,7 @@
 namespace {
 
 using badinput::cant_fit;
+using badinput::count_out;
 using badinput::range_out;
 using badinput::variance_out;
 
@@ -123,7 +124,7 @@ std::vector<Row> rows() {
                   {DT_T, {variance_out(DT_T)}, {}},
                   {DT_WEIBULL, {}, {"a = 4.212976e-481", "b = 1.5979"}},
                   {DT_BINOMIAL, {BINOMIAL_VARIANCE}, {}},
-                  {DT_POISSON, {range_out(DT_POISSON)}, {}},
+                  {DT_POISSON, {count_out("1.175e+300")}, {}},
                   {DT_GEOMETRIC, {variance_out(DT_GEOMETRIC)}, {}}}});
     // Four values near 1.6e308: their sum overflows, their mean does not.
     // The Exponential's magnitude, about 1 / (6.25e-309 e^-1), is beyond
@@ -148,7 +149,7 @@ std::vector<Row> rows() {
                   {DT_T, {variance_out(DT_T)}, {}},
                   {DT_WEIBULL, {}, {"a = 1.131386e-7711", "b = 25.0182"}},
                   {DT_BINOMIAL, {BINOMIAL_VARIANCE}, {}},
-                  {DT_POISSON, {range_out(DT_POISSON)}, {}},
+                  {DT_POISSON, {count_out("1.505e+308")}, {}},
                   {DT_GEOMETRIC, {variance_out(DT_GEOMETRIC)}, {}}}});
     // Values near 1e-300: the variance, 7.7e-600, is below the doubles.
     r.push_back({"tiny",
@@ -199,7 +200,7 @@ std::vector<Row> rows() {
           {DT_T, {range_out(DT_T)}, {}},
           {DT_WEIBULL, {}, {"a = 2.640176e-97647037", "b = 1.39496e+07"}},
           {DT_BINOMIAL, {cant_fit(DT_BINOMIAL, "n = 1e+07 must be at most 32767.")}, {}},
-          {DT_POISSON, {range_out(DT_POISSON)}, {}},
+          {DT_POISSON, {count_out("1e+07")}, {}},
           {DT_GEOMETRIC, {cant_fit(DT_GEOMETRIC, "p = 1e+07 must be in interval [0,1]")}, {}}}});
     // All negative: M = -3.4, V = 2.3.  The types defined from 0 up warn
     // of the domain; the Lognormal and the Geometric then have no bin in
@@ -256,7 +257,7 @@ std::vector<Row> rows() {
                   {DT_T, {}, {"k = 2"}},
                   {DT_WEIBULL, {}, {"a = 0.2955321", "b = 0.149777"}},
                   {DT_BINOMIAL, {BINOMIAL_VARIANCE}, {}},
-                  {DT_POISSON, {range_out(DT_POISSON)}, {}},
+                  {DT_POISSON, {count_out("2.5e+06")}, {}},
                   {DT_GEOMETRIC, {}, {"p = 1.00124e-08", "q = 1"}}}});
     // Around 4e12 with a spread of 1e5: the Gamma's shape 6.4e14 and the
     // Chi-square's k = 4e12 put the logarithms of their densities beyond
@@ -282,7 +283,7 @@ std::vector<Row> rows() {
           {DT_T, {}, {"k = 2"}},
           {DT_WEIBULL, {}, {"a = 2.076305e-397964038", "b = 3.15793e+07"}},
           {DT_BINOMIAL, {cant_fit(DT_BINOMIAL, "n = 4.02516e+12 must be at most 32767.")}, {}},
-          {DT_POISSON, {range_out(DT_POISSON)}, {}},
+          {DT_POISSON, {count_out("4e+12")}, {}},
           {DT_GEOMETRIC, {cant_fit(DT_GEOMETRIC, "p = 160 must be in interval [0,1]")}, {}}}});
     // One value three times: no histogram, and every fit says so.
     std::vector<Cell> unplotted;

@@ -183,7 +183,8 @@ TEST_F(FitFigures, MagnitudeAndError) {
          0,
          0,
          -1,
-         {beyond("Poisson"), mse_zero}},
+         {"Can't fit Poisson Dist: the value 40000 exceeds 32767, the largest it can count.",
+          mse_zero}},
         // An estimate that divided by 0.
         {"an infinite parameter",
          DT_EXPONENTIAL,
