@@ -148,6 +148,30 @@ TEST_F(Figures, IncompleteGammaAndBetaMatchSciPy) {
     EXPECT_TRUE(std::isnan(vfit::beta_i(1.5, 2, 3)));
 }
 
+TEST_F(Figures, TheTDistributionFunctionKeepsItsDigitsNearItsCentre) {
+    // Near 0 the tail of the t is close to a half; the distribution function
+    // must still agree with SciPy's (scipy.stats.t(nu).cdf) to the last
+    // digits, as the Kolmogorov-Smirnov statistic takes it there.
+    struct Case {
+        double nu, x, cdf;
+    };
+    const Case cases[] = {
+        {3, 1e-9, 0.5000000003675525},    {3, 1e-5, 0.5000036755259695},
+        {3, 0.01, 0.503675444293574},     {3, 0.3, 0.6081183539800405},
+        {3, -0.7, 0.2671634991523818},    {3, 2.0, 0.9303370157205785},
+        {7.5, 1e-9, 0.5000000003859008},  {7.5, 1e-5, 0.5000038590073556},
+        {7.5, 0.01, 0.5038589344648152},  {7.5, 0.3, 0.6138386707156109},
+        {7.5, -0.7, 0.25252781093692533}, {7.5, 2.0, 0.9585515023509169},
+        {30, 1e-9, 0.5000000003956322},   {30, 1e-5, 0.5000039563218488},
+        {30, 0.01, 0.5039562537134111},   {30, 0.3, 0.6168769473578236},
+        {30, -0.7, 0.24466022174983582},  {30, 2.0, 0.9726874775185085},
+    };
+    for (const Case& c : cases) {
+        const vfit::FitParameters t{14, c.nu, 0, 0};  // the t, type 14
+        EXPECT_NEAR(vfit::distribution_function(t, c.x), c.cdf, 4e-16) << c.nu << " " << c.x;
+    }
+}
+
 TEST_F(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     struct Case {
         int type;

@@ -379,7 +379,15 @@ double distribution_function(const FitParameters& d, double x) {
         case LOGISTIC:
             return 1 / (1 + std::exp(-(x - p1) / p2));
         case T_DIST: {
-            const double tail = 0.5 * beta_i(p1 / (p1 + x * x), p1 / 2, 0.5);
+            // Near the centre the tail is close to a half, and 1 - I_z with
+            // z near 1 keeps only the digits of the difference: the half
+            // about the centre comes from the complementary function there.
+            const double t2 = x * x;
+            if (t2 < p1) {
+                const double half = 0.5 * beta_i(t2 / (p1 + t2), 0.5, p1 / 2);
+                return x > 0 ? 0.5 + half : 0.5 - half;
+            }
+            const double tail = 0.5 * beta_i(p1 / (p1 + t2), p1 / 2, 0.5);
             return x > 0 ? 1 - tail : tail;
         }
         case WEIBULL:
