@@ -30,6 +30,30 @@ bool ranked_mse(const DistReport& d) {
     return d.rank > 0;
 }
 
+bool beyond(const PanelValue& v) {
+    return beyond_double(v.value, v.log_value);
+}
+
+// The Weibull's type in the Fit menu.
+constexpr int kWeibull = 15;
+
+// The Weibull's scale a^(-1/b), a double wherever its rate a lies beyond
+// the doubles (a shape b of thousands makes a as small as 1e-2854); NaN for
+// any other fit.
+double weibull_scale(const DistReport& d) {
+    if (d.type != kWeibull || !d.fitted || d.values.size() < 2) return std::nan("");
+    const PanelValue& a = d.values[0];
+    const double b = d.values[1].value;
+    const double log_a = beyond(a) ? a.log_value : std::log(a.value);
+    return std::exp(-log_a / b);
+}
+
+// A parameter as CSV readers take it: one beyond the doubles has no number
+// there (its logarithm goes in a field of its own).
+std::string plain_parameter(const PanelValue& v) {
+    return beyond(v) ? "" : number_text(v.value);
+}
+
 // ---- text ------------------------------------------------------------------
 
 std::string parameters_text(const DistReport& d) {
@@ -181,7 +205,7 @@ std::string format_csv(const Report& r) {
     std::string out =
         "type,name,fitted,rank,best,param1,value1,param2,value2,param3,value3,mag,mse,"
         "log_likelihood,aic,bic,parameters,ks,chi_square,chi_square_df,chi_square_cells,"
-        "message,notes\n";
+        "message,notes,log_value1,log_value2,log_value3,scale\n";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
         const Figures& f = d.figures;
@@ -191,7 +215,7 @@ std::string format_csv(const Report& r) {
         for (size_t p = 0; p < 3; ++p) {
             if (p < d.values.size()) {
                 row.push_back(d.values[p].letter);
-                row.push_back(parameter_text(d.values[p]));
+                row.push_back(plain_parameter(d.values[p]));
             } else {
                 row.push_back("");
                 row.push_back("");
@@ -209,6 +233,12 @@ std::string format_csv(const Report& r) {
         row.push_back(f.has_chi_square ? std::to_string(f.chi_square_cells) : "");
         row.push_back(csv_field(d.message));
         row.push_back(csv_field(joined_notes(d)));
+        for (size_t p = 0; p < 3; ++p) {
+            const bool logged = p < d.values.size() && beyond(d.values[p]);
+            row.push_back(logged ? number_text(d.values[p].log_value) : "");
+        }
+        const double scale = weibull_scale(d);
+        row.push_back(std::isfinite(scale) ? number_text(scale) : "");
         std::string s;
         for (size_t c = 0; c < row.size(); ++c) s += (c > 0 ? "," : "") + row[c];
         out += s + "\n";
@@ -237,11 +267,19 @@ std::string format_json(const Report& r) {
         out += ", \"parameters\": {";
         for (size_t p = 0; p < d.values.size(); ++p) {
             out += (p > 0 ? ", " : "") + json_string(d.values[p].letter) + ": " +
-                   (beyond_double(d.values[p].value, d.values[p].log_value)
-                        ? parameter_text(d.values[p])
-                        : json_number(d.values[p].value));
+                   (beyond(d.values[p]) ? "null" : json_number(d.values[p].value));
+        }
+        out += "}, \"parameter_logs\": {";
+        bool first_log = true;
+        for (const PanelValue& v : d.values) {
+            if (!beyond(v)) continue;
+            out +=
+                (first_log ? "" : ", ") + json_string(v.letter) + ": " + json_number(v.log_value);
+            first_log = false;
         }
         out += "}";
+        const double scale = weibull_scale(d);
+        if (d.type == kWeibull) out += ", \"scale\": " + json_number(scale);
         out += ", \"mag\": " + json_optional(d.fitted, d.mag);
         out += ", \"mse\": " + json_optional(d.fitted, d.mse);
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
