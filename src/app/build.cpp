@@ -254,21 +254,37 @@ int16_t make_custom() {
         return 0;
     }
     // The new list is built before the old one goes, so that a command that
-    // cannot finish leaves the data it found.
+    // cannot finish leaves the data it found; the old one goes only once
+    // the new one is plotted, or could not be plotted for a reason the plot
+    // gave (the new data are then loaded as any file would be).
     raw_node* head = nullptr;
     if (build_list(&head) == 0) {
         win_close(&status);
         return 0;
     }
-    free_raw_list(&raw_list);
+    raw_node* before = raw_list;
+    char file_before[FILE_NAME_SIZE];
+    char bins_before[FIELD_TEXT_SIZE];
+    std::memcpy(file_before, current_file, sizeof file_before);
+    std::memcpy(bins_before, bins_text, sizeof bins_before);
     raw_list = head;
     set_field_text(current_file, "");
     win_close(&status);
 
     std::snprintf(msgbuf, MSGBUF_SIZE, "%d", kCustomBins);
     set_field_text(bins_text, msgbuf);
-    win_clear(graph_window, 0);
-    return plot_data(PLOT_CONTINUOUS) != 0 ? 255 : 0;
+    const int32_t shortages = memory_shortages();
+    const int16_t plotted = replot_data(PLOT_CONTINUOUS);
+    if (memory_shortages() != shortages) {
+        // No memory to plot them: the data found stay, as at every early end.
+        free_raw_list(&raw_list);
+        raw_list = before;
+        std::memcpy(current_file, file_before, sizeof file_before);
+        std::memcpy(bins_text, bins_before, sizeof bins_before);
+        return 0;
+    }
+    free_raw_list(&before);
+    return plotted != 0 ? 255 : 0;
 }
 
 }  // namespace

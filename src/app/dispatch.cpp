@@ -37,8 +37,19 @@ constexpr int16_t DLG_LABELS = 2;
 constexpr int16_t DLG_PRINTER = 3;
 constexpr int16_t DLG_CONSTANTS = 7;
 
+// Runs a dialog of a command: 255 once it was shown and left; 0 when it
+// could not be shown, after do_dialog's message or, when it gave none (its
+// windows found no memory), after one saying so.  The command then ends
+// without acting on texts that nobody was asked for.
+int16_t ask(int16_t dialog_id) {
+    const int32_t said = messages_shown();
+    if (do_dialog(dialog_id) != nullptr) return 255;
+    if (messages_shown() == said) no_memory_box("open the dialog");
+    return 0;
+}
+
 void file_name_command() {
-    do_dialog(DLG_FILE_NAME);
+    if (ask(DLG_FILE_NAME) == 0) return;
     load_named_file();
 }
 
@@ -47,33 +58,84 @@ void toggle_scale_marks() {
     check_item(main_menubar, Analyze::number, Analyze::ManualScale);
 }
 
-void replot(int16_t mode) {
-    win_clear(graph_window, 0);
-    plot_data(mode);
+// The texts of the Manual Scale dialog, which a scale command sets.
+char* const kScaleTexts[] = {scale_min_x, scale_max_x, scale_min_y, scale_max_y, bins_text};
+constexpr int kScaleTextCount = sizeof kScaleTexts / sizeof kScaleTexts[0];
+
+// The scale a scale command changes, kept to put back when the plot finds
+// no memory: the command then ends with the scale it found.
+struct kept_scale {
+    int16_t auto_scale;
+    char texts[kScaleTextCount][FIELD_TEXT_SIZE];
+};
+
+void keep_scale(kept_scale* kept) {
+    kept->auto_scale = auto_scale;
+    for (int i = 0; i < kScaleTextCount; ++i) {
+        std::memcpy(kept->texts[i], kScaleTexts[i], FIELD_TEXT_SIZE);
+    }
+}
+
+void put_back_scale(const kept_scale* kept) {
+    if (kept->auto_scale != auto_scale) {
+        auto_scale = kept->auto_scale;
+        toggle_scale_marks();
+    }
+    for (int i = 0; i < kScaleTextCount; ++i) {
+        std::memcpy(kScaleTexts[i], kept->texts[i], FIELD_TEXT_SIZE);
+    }
+}
+
+// The plot of a scale command; 0 when memory ran out, with the scale as
+// the command found it.
+int16_t replot_scale(const kept_scale* kept) {
+    const int32_t shortages = memory_shortages();
+    replot_data(PLOT_SAME);
+    if (memory_shortages() == shortages) return 255;
+    put_back_scale(kept);
+    return 0;
 }
 
 void auto_scale_command() {
     if (auto_scale != 0) return;
+    kept_scale kept;
+    keep_scale(&kept);
     auto_scale = 255;
     toggle_scale_marks();
-    replot(PLOT_SAME);
+    replot_scale(&kept);
 }
 
 void manual_scale_command() {
+    kept_scale kept;
+    keep_scale(&kept);
     if (auto_scale == 255) {
         auto_scale = 0;
         toggle_scale_marks();
     }
-    do_dialog(DLG_SCALE);
-    replot(PLOT_SAME);
+    if (ask(DLG_SCALE) == 0) {
+        put_back_scale(&kept);
+        return;
+    }
+    replot_scale(&kept);
 }
 
 void constants_command() {
-    do_dialog(DLG_CONSTANTS);
+    if (ask(DLG_CONSTANTS) == 0) return;
     const int16_t seed16 = seed_from_text();
     if (seed16 != random_seed) {
         random_seed = seed16;
         rand_seed(static_cast<uint16_t>(random_seed));
+    }
+}
+
+// Build > Estimate...: every way it ends early says why in a box (a scale
+// it cannot draw, no point inside its interval, the plot's own message)
+// but memory that runs out for a dialog, the status box or the points.
+// The data it found stay then, as at every early end.
+void estimate_command() {
+    const int32_t said = messages_shown();
+    if (estimate_custom() == 0 && messages_shown() == said) {
+        no_memory_box("build the custom distribution");
     }
 }
 
@@ -98,13 +160,14 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
         case Analyze::number:
             switch (item) {
                 case Analyze::Continuous:
-                    replot(PLOT_CONTINUOUS);
+                    replot_data(PLOT_CONTINUOUS);
                     break;
                 case Analyze::Discrete:
-                    replot(PLOT_DISCRETE);
+                    replot_data(PLOT_DISCRETE);
                     break;
                 case Analyze::Compare:
-                    compare_report();
+                    // The report's window is all it needs.
+                    if (compare_report() == 0) no_memory_box("compare the fits");
                     break;
                 case Analyze::AutoScale:
                     auto_scale_command();
@@ -126,20 +189,17 @@ void run_command(int16_t menu_no, int16_t item, int16_t* quit_flag) {
             }
             break;
         case Build::number:
-            if (item == Build::Estimate) estimate_custom();
+            if (item == Build::Estimate) estimate_command();
             break;
         case Display::number:
-            if (item == Display::Titles) {
-                do_dialog(DLG_LABELS);
-                plot_titles();
-            }
+            if (item == Display::Titles && ask(DLG_LABELS) != 0) plot_titles();
             break;
         case Utilities::number:
             if (item == Utilities::PrinterType) {
-                do_dialog(DLG_PRINTER);
-                printer_type = lookup_printer();
+                if (ask(DLG_PRINTER) != 0) printer_type = lookup_printer();
             } else if (item == Utilities::Info) {
-                about_box();
+                // The box's window is all it needs.
+                if (about_box() == 0) no_memory_box("show the information");
             }
             break;
         default:

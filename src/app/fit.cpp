@@ -22,6 +22,7 @@
 #include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "machine/console.h"
 
 namespace {
 
@@ -232,8 +233,10 @@ int16_t fit_panel(int16_t t, const fit_table_rec* table, panel_item* lines, uint
     return count;
 }
 
-int16_t fit_distribution(int16_t t) {
-    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
+namespace {
+
+// fit_distribution's steps, for a type in range.
+int16_t fit_steps(int16_t t) {
     info_field(INFO_FIT_ROW, dist_names[t - 1]);
     win_clear(param_window, 0);
 
@@ -260,6 +263,37 @@ int16_t fit_distribution(int16_t t) {
         panel_wide_value(19, "variance", freq_dist->variance, freq_dist->log_variance);
     }
     return fitted ? 255 : 0;
+}
+
+// "Not enough memory to fit the NAME distribution.", the screen and the fit
+// table put back first.
+void fit_without_memory(int16_t t, kept_state* kept) {
+    put_back_state(kept);
+    char what[80];
+    std::snprintf(what, sizeof what, "fit the %s distribution", dist_names[t - 1]);
+    no_memory_box(what);
+}
+
+}  // namespace
+
+int16_t fit_distribution(int16_t t) {
+    if (t < DT_RECTANGULAR || t > DT_GEOMETRIC) return 0;
+    kept_state kept;
+    if (keep_state(&kept) == 0) {
+        fit_without_memory(t, &kept);
+        return 0;
+    }
+    // The estimators and the windows ring the bell when memory runs out
+    // (a box that cannot be opened, a copy of the values that cannot be
+    // made), and only then; their other failures say why in a box.
+    const uint64_t bells = machine::console_bell_count();
+    const int16_t fitted = fit_steps(t);
+    if (fitted == 0 && machine::console_bell_count() != bells) {
+        fit_without_memory(t, &kept);
+        return 0;
+    }
+    drop_kept_state(&kept);
+    return fitted;
 }
 
 int16_t fit_command(int16_t t) {

@@ -100,6 +100,7 @@ void quit_program() {
 
 void reset_state() {
     reset_core_state();
+    reset_message_counts();
     hl_title = -1;
     hl_menu = -1;
     hl_item = -1;

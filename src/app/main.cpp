@@ -56,15 +56,27 @@ const fixed_window kGraph = {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4
 // can tell whether a command was still running.
 int16_t in_main_loop_wait = 0;
 
+// The set of dialogs is built whole or not at all: a dialog that found no
+// memory is left out of it, and its command could never ask its question.
+constexpr int16_t kDialogCount = 8;
+
+bool all_dialogs(const dialog* list) {
+    int16_t count = 0;
+    for (const dialog* d = list; d != nullptr; d = d->next) ++count;
+    return count == kDialogCount;
+}
+
 }  // namespace
 
 int16_t start_up(int argc, char** argv) {
     install_program_services();
     if (init_program() == 0) return 0;
+    // Without memory for the menus, the dialogs and the fixed windows the
+    // program cannot run at all.
     main_menubar = make_menubar();
-    if (main_menubar == nullptr) return 0;
+    if (main_menubar == nullptr) memory_exhausted();
     dialog_list = make_dialogs();
-    if (dialog_list == nullptr) return 0;
+    if (!all_dialogs(dialog_list)) memory_exhausted();
     // A name is taken whole or not at all: a name cut to what fits would
     // open some other file.
     const bool named = argc > 1;
@@ -74,13 +86,13 @@ int16_t start_up(int argc, char** argv) {
         set_field_text(current_file, file_name);
     }
 
-    if (open_fixed(kInfo) == nullptr) return 0;
+    if (open_fixed(kInfo) == nullptr) memory_exhausted();
     eputs_window(info_window, "Please wait...", 11, 255);
     for (const fixed_window& f : kPanels) {
-        if (open_fixed(f) == nullptr) return 0;
+        if (open_fixed(f) == nullptr) memory_exhausted();
     }
     win_clear(info_window, 0);
-    if (open_fixed(kGraph) == nullptr) return 0;
+    if (open_fixed(kGraph) == nullptr) memory_exhausted();
 
     put_text(info_window, 0, 1, "Current File:", 11);
     info_field(INFO_FILE_ROW, file_name);

@@ -3,6 +3,8 @@
 //   plot_data     builds the histogram of raw_list and draws it in the graph
 //                 window: scale, axes, tick scales, bars, the mean mark, and
 //                 the mean and variance lines of the parameter panel
+//   replot_data   the same after clearing the graph window, as the commands
+//                 plot; both put everything back when memory runs out
 //   win_func      the curve of a fitted distribution over a window's range
 //   plot_titles   title, subtitle and the two axis labels
 //   show_fit_marks  the Fit menu's marks of the types fitted for the
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/program.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -23,6 +26,7 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "machine/console.h"
 #include "ui/menu.h"
 
 namespace {
@@ -39,6 +43,9 @@ constexpr uint16_t MEAN_ROW = 18;
 constexpr uint16_t VARIANCE_ROW = 19;
 
 constexpr uint16_t YLABEL_ROWS = 40;
+
+// What the plot could not do when memory runs out: "Not enough memory to ...".
+const char* const PLOT_WHAT = "plot the data";
 
 // Formats an automatic scale value into msgbuf and copies it into a field
 // text.  The plot reads the text back, so it carries as many significant
@@ -81,19 +88,39 @@ void draw_mean_label(const window* w, double mean) {
     eputs_screen(msgbuf, px, py, 80, WHITE, 0);
 }
 
-}  // namespace
+// The histogram of raw_list, built as the plot builds it: the histogram
+// plotted before goes, whether or not the new one could be built, unless
+// memory ran out (makebins rings the bell then, and only then): that one
+// stays, and *no_memory says so.
+int16_t build_histogram(int16_t mode, int16_t* numbins, bool* no_memory) {
+    struct freq_dist* before = freq_dist;
+    freq_dist = nullptr;
+    const uint64_t bells = machine::console_bell_count();
+    if (read_bin_count(numbins) != 0 && makebins(raw_list, &freq_dist, numbins, mode) != 0) {
+        free_freq_dist(&before);
+        return 255;
+    }
+    if (machine::console_bell_count() == bells) {
+        free_freq_dist(&before);
+        return 0;
+    }
+    freq_dist = before;
+    *no_memory = true;
+    return 0;
+}
 
-int16_t plot_data(int16_t mode) {
+// plot_data's steps; *no_memory when the histogram could not be built for
+// want of memory (the histogram is the one of before then; the fits that
+// makebins forgot for a new bin count are the caller's to put back).
+int16_t plot_steps(int16_t mode, bool* no_memory) {
     if (raw_list == nullptr) {
         error_box("There is no data to plot.");
         return 0;
     }
     if (mode == PLOT_SAME) mode = freq_dist != nullptr ? freq_dist->kind : PLOT_CONTINUOUS;
-    free_freq_dist(&freq_dist);
 
     int16_t numbins = 0;
-    if (read_bin_count(&numbins) == 0) return 0;
-    if (makebins(raw_list, &freq_dist, &numbins, mode) == 0) return 0;
+    if (build_histogram(mode, &numbins, no_memory) == 0) return 0;
     std::snprintf(msgbuf, MSGBUF_SIZE, "%d", numbins);
     set_field_text(bins_text, msgbuf);
 
@@ -152,6 +179,37 @@ int16_t plot_data(int16_t mode) {
     std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %s", figure);
     eputs_window(param_window, msgbuf, WHITE, 0);
     return 255;
+}
+
+// Plots the data, the graph cleared first when asked; when memory runs out
+// on the way, the screen, the histogram and the fits are put back as they
+// were before the box says so.
+int16_t plot_kept(int16_t mode, bool clear_first) {
+    kept_state kept;
+    if (keep_state(&kept) == 0) {
+        no_memory_box(PLOT_WHAT);
+        return 0;
+    }
+    if (clear_first) win_clear(graph_window, 0);
+    bool no_memory = false;
+    const int16_t plotted = plot_steps(mode, &no_memory);
+    if (!no_memory) {
+        drop_kept_state(&kept);
+        return plotted;
+    }
+    put_back_state(&kept);
+    no_memory_box(PLOT_WHAT);
+    return 0;
+}
+
+}  // namespace
+
+int16_t plot_data(int16_t mode) {
+    return plot_kept(mode, false);
+}
+
+int16_t replot_data(int16_t mode) {
+    return plot_kept(mode, true);
 }
 
 int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour) {

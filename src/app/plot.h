@@ -10,7 +10,15 @@ constexpr int16_t PLOT_SAME = 0;
 constexpr int16_t PLOT_DISCRETE = 1;
 constexpr int16_t PLOT_CONTINUOUS = 2;
 
+// Builds the histogram of raw_list and draws it in the graph window (the
+// caller clears it first): 255 when plotted, 0 after the message saying
+// why not.  When memory runs out on the way, the histogram, the fits and
+// the screen stay as they were, and the message box says so.
 int16_t plot_data(int16_t mode);
+// The graph window cleared and the data plotted, as every command that
+// plots does; when memory runs out on the way, the graph too stays as it
+// was.
+int16_t replot_data(int16_t mode);
 int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour);
 int16_t plot_titles();
 // The Fit menu's check marks from the fit table: an item is checked while

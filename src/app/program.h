@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/state.h"
+
 struct window;
 
 // The system's entry: arguments as the command line gives them after the
@@ -35,10 +37,11 @@ int16_t compare_report();
 
 // What fit_command does, with its outcome: 255 when the curve was drawn and
 // the results panel written, 0 when the fit was refused or failed (after
-// its message).
+// its message).  When memory runs out on the way, the fit table and the
+// screen are put back as they were and the box says "Not enough memory to
+// fit the NAME distribution."
 int16_t fit_distribution(int16_t type);
 
-struct fit_table_rec;
 // One line of the results panel: its row, its letter ("mag" for the
 // magnitude) and its value, written "%s = %-g".
 struct panel_item {
@@ -92,10 +95,56 @@ int16_t load_at_main_loop(const char* name);
 
 // Start-up steps up to (not including) the main loop: initialisation, menu
 // bar, dialogs, the fixed windows and their texts, the data file named on
-// the command line.  255 when the program can run; 0 when it must end.
+// the command line.  255 when the program can run; 0 when it must end (the
+// display cannot be set up, which the console says).  Without memory for
+// the menus, the dialogs or the fixed windows, memory_exhausted.
 int16_t start_up(int argc, char** argv);
 // The main loop; returns when Quit was chosen.
 void main_loop();
+
+// ---- memory that runs out ------------------------------------------------
+//
+// The lower floors say that memory ran out with the bell alone and give up
+// the step (a window, the histogram, an estimator's box); the commands turn
+// that into a message and undo what they had begun, so that a command
+// either completes, or says "Not enough memory to ..." and leaves
+// everything as it was.  Where the program cannot go on at all, it ends.
+
+// Shows "Not enough memory to WHAT." in the message box.  When not even
+// that box can be opened, nothing more can be told: the program ends
+// (memory_exhausted).
+void no_memory_box(const char* what);
+// How many messages saying that memory ran out ("Not enough memory ...",
+// the reader's too) the program has shown since it started.
+int32_t memory_shortages();
+// How many messages the program has shown (error_box) since it started:
+// a command that failed without one ran out of memory.
+int32_t messages_shown();
+// Both counts back to 0, as at the program's start (reset_state).
+void reset_message_counts();
+// Ends the program where memory ran out and it cannot go on (at start-up,
+// or when not even the message saying so can be shown) by throwing
+// std::bad_alloc, which each program turns into its "out of memory" message
+// and status 1.
+[[noreturn]] void memory_exhausted();
+
+// What a command that may run out of memory halfway keeps before it
+// changes anything, to put back if it does: the screen, the fit table and
+// the bin count the fits belong to.
+struct kept_state {
+    uint8_t* screen;
+    int32_t screen_bytes;
+    int16_t last_numbins;
+    fit_table_rec fits;
+};
+// 255 with the state kept; 0 when there is no memory for the screen's
+// image (nothing is kept then).
+int16_t keep_state(kept_state* kept);
+// Puts the kept state back (the Fit menu's marks follow the fit table) and
+// lets it go.
+void put_back_state(kept_state* kept);
+// Lets the kept state go.
+void drop_kept_state(kept_state* kept);
 
 // Formats a few facts of the running state into a buffer (for scripted
 // sessions that check how the program was left): whether the main loop was

@@ -1,5 +1,5 @@
 // What the lower layers call back into, installed by start_up: the drawing
-// of the message and status boxes, the Weibull iteration's progress box with
+// of the message and status boxes (the messages counted), the Weibull iteration's progress box with
 // its Cancel button, and what the screen shows of forgotten fits.
 
 #include <cstdio>
@@ -84,10 +84,38 @@ void fits_forgotten() {
     forget_fit_results();
 }
 
-const box_services kBoxes = {show_error_box, show_status_box, win_close};
+// ---- the message box ---------------------------------------------------------
+
+// The beginning of every message that says memory ran out.
+constexpr char kNoMemory[] = "Not enough memory";
+
+int32_t messages = 0;
+int32_t shortages = 0;
+
+// The message box as the lower floors call it, counted for the commands.
+int16_t counted_error_box(const char* message) {
+    ++messages;
+    if (std::strncmp(message, kNoMemory, sizeof kNoMemory - 1) == 0) ++shortages;
+    return show_error_box(message);
+}
+
+const box_services kBoxes = {counted_error_box, show_status_box, win_close};
 const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
 
 }  // namespace
+
+int32_t messages_shown() {
+    return messages;
+}
+
+int32_t memory_shortages() {
+    return shortages;
+}
+
+void reset_message_counts() {
+    messages = 0;
+    shortages = 0;
+}
 
 void install_program_services() {
     install_box_services(&kBoxes);

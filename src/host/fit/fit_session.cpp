@@ -1,7 +1,9 @@
 #include "host/fit/fit_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "app/plot.h"
 #include "app/program.h"
@@ -21,6 +23,7 @@
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
+#include "machine/output_file.h"
 #include "ui/menu.h"
 
 namespace vfit {
@@ -116,9 +119,42 @@ void set_scale(const FitOptions& options) {
     set_field_text(scale_max_x, options.scale_max.c_str());
 }
 
+// The program said that memory ran out (a file too large for it, a plot or
+// a fit that found none): the report ends there, as on every other way
+// memory runs out in it.
+void end_if_memory_ran_out() {
+    if (memory_shortages() != 0) throw std::bad_alloc();
+}
+
 bool plot(int16_t mode) {
-    win_clear(graph_window, 0);
-    return plot_data(mode) != 0 && freq_dist != nullptr;
+    const bool plotted = replot_data(mode) != 0 && freq_dist != nullptr;
+    end_if_memory_ran_out();
+    return plotted;
+}
+
+// Writes the screen as a PNG in the palette of the hosts, through an output
+// file (what stood at the path stays when the picture cannot be written);
+// false when it cannot be written.  Memory that runs out for the picture
+// ends the report (std::bad_alloc) as it does everywhere else.
+bool write_picture(const std::string& path) {
+    std::vector<uint8_t> indices(static_cast<size_t>(machine::kScreenWidth) *
+                                 machine::kScreenHeight);
+    machine::snapshot(indices.data());
+    std::vector<uint8_t> rgb(indices.size() * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const vhost::Rgb& c = vhost::kEgaPalette[indices[i] & 0x0F];
+        rgb[i * 3] = c.r;
+        rgb[i * 3 + 1] = c.g;
+        rgb[i * 3 + 2] = c.b;
+    }
+    std::vector<uint8_t> png;
+    if (!vhost::encode_png(rgb.data(), machine::kScreenWidth, machine::kScreenHeight, 3, &png)) {
+        throw std::bad_alloc();
+    }
+    machine::OutputFile file;
+    if (file.open(path) && file.write(png.data(), png.size()) && file.commit()) return true;
+    if (file.error() == ENOMEM) throw std::bad_alloc();
+    return false;
 }
 
 DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<double>& values) {
@@ -192,7 +228,9 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     if (options.file == "-") {
         set_field_text(file_name, report->file.c_str());
         info_field(INFO_FILE_ROW, file_name);
-        if (!read_standard_input()) {
+        const bool read = read_standard_input();
+        end_if_memory_ran_out();
+        if (!read) {
             *error = "error reading the standard input";
             return 1;
         }
@@ -205,6 +243,7 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         random_seed = seed_from_text();
         rand_seed(static_cast<uint16_t>(random_seed));
     }
+    end_if_memory_ran_out();
     if (raw_list == nullptr) return 1;
 
     tell(hooks, "plotting");
@@ -236,6 +275,7 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         tell(hooks, "fitting " + std::string(dist_names[t - 1]) + " (" + std::to_string(i + 1) +
                         " of " + std::to_string(count) + ")");
         report->fits.push_back(fit_one(t, &host, positive, values));
+        end_if_memory_ran_out();
     }
 
     // Compare's order: the smallest mse first, of equal ones the earliest
@@ -263,7 +303,8 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         plot(PLOT_SAME);
         if (best != 0) fit_distribution(best);
         g_messages = nullptr;
-        if (!vhost::write_screen_png(options.png)) {
+        end_if_memory_ran_out();
+        if (!write_picture(options.png)) {
             *error = "cannot write the picture " + options.png;
             return 1;
         }

@@ -56,6 +56,9 @@ struct SessionHooks {
 // distribution was fitted, 1 when the data could not be read or plotted,
 // the picture not written, or no fit was possible (the report is filled as
 // far as it got); *error then says why when the program itself did not.
+// Throws std::bad_alloc when memory runs out anywhere on the way, the
+// program's message (such as "Not enough memory to read file NAME.") gone
+// to the hook first when it gave one; a picture half written is gone then.
 int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
                 std::string* error);
 

@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,10 +88,16 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-}  // namespace
+// Ends a run that could not go on: the reason on standard error (after the
+// program's own message, when it gave one), no report, status 1.  Whatever
+// it was writing went as the writer let go of it.
+int give_up(const char* why) {
+    clear_progress();
+    std::fprintf(stderr, "veldrix-fit: %s\n", why);
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    install_signal_handlers();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     vfit::FitOptions options;
     std::string error;
@@ -117,4 +125,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    install_signal_handlers();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return give_up("out of memory");
+    } catch (const std::exception& e) {
+        return give_up(e.what());
+    }
 }
