@@ -211,6 +211,18 @@ TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     f = vfit::compute_figures({17, 3.0, 0, 0}, one_value.data(), 3);
     EXPECT_TRUE(f.has_log_likelihood);
     EXPECT_FALSE(f.has_chi_square);
+    // Cells that leave no degrees of freedom give no statistic, and say
+    // why: the Geometric (one parameter) on counts whose expected numbers
+    // of 5 or more fill two cells only.
+    std::vector<double> counts;
+    for (int i = 0; i < 40; ++i) counts.push_back(0);
+    for (int i = 0; i < 6; ++i) counts.push_back(1);
+    for (int i = 0; i < 4; ++i) counts.push_back(2 + i);
+    f = vfit::compute_figures({18, 0.85, 0.15, 0}, counts.data(), counts.size());
+    EXPECT_TRUE(f.has_log_likelihood);
+    EXPECT_FALSE(f.has_chi_square);
+    EXPECT_EQ(f.chi_square_note,
+              "no chi-square: its 2 cells leave no degrees of freedom for 1 estimated parameter.");
 }
 
 }  // namespace

@@ -104,6 +104,26 @@ std::string panel_figure(const std::string& text) {
     return g_text(std::stod(text));
 }
 
+// The panel's figure of a parameter that the CSV report gives by its
+// natural logarithm alone (a value beyond the doubles): 10 to the power of
+// the logarithm over ln 10, its mantissa to six digits.
+std::string panel_figure_of_log(const std::string& log_text) {
+    const double lg = std::stod(log_text) / std::log(10.0);
+    double exponent = std::floor(lg);
+    double mantissa = std::pow(10.0, lg - exponent);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", mantissa);
+    if (std::stod(buf) >= 10.0) {
+        exponent += 1;
+        mantissa = std::pow(10.0, lg - exponent);
+        std::snprintf(buf, sizeof buf, "%g", mantissa);
+    }
+    char figure[80];
+    std::snprintf(figure, sizeof figure, "%se%c%02.0f", buf, exponent < 0 ? '-' : '+',
+                  std::fabs(exponent));
+    return figure;
+}
+
 using vtest::trimmed;
 
 // What the program showed for one Fit item: the panel's lines above the
@@ -265,7 +285,11 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
                 for (const char* p : {"1", "2", "3"}) {
                     const std::string letter = row[std::string("param") + p];
                     if (letter.empty()) continue;
-                    lines.push_back(letter + " = " + panel_figure(row[std::string("value") + p]));
+                    const std::string value = row[std::string("value") + p];
+                    lines.push_back(letter + " = " +
+                                    (value.empty()
+                                         ? panel_figure_of_log(row[std::string("log_value") + p])
+                                         : panel_figure(value)));
                 }
                 lines.push_back("mag = " + g_text(std::stod(row["mag"])));
                 lines.push_back("mse = " + g_text(std::stod(row["mse"])));
@@ -278,7 +302,12 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
                                  "The Weibull iteration was cancelled: b had not settled "
                                  "after 1000 passes.");
                 }
-                EXPECT_EQ(row["notes"], notes);
+                // The report's own word on a chi-square it leaves out is
+                // no message of the screen's.
+                std::string said = row["notes"];
+                const size_t own = said.find("no chi-square: ");
+                if (own != std::string::npos) said.erase(own == 0 ? 0 : own - 1);
+                EXPECT_EQ(said, notes);
             } else {
                 EXPECT_TRUE(shown.panel.empty());
                 ASSERT_FALSE(shown.messages.empty());

@@ -544,10 +544,21 @@ void chi_square(const FitParameters& d, const double* values, size_t n, Figures*
         sum += diff * diff / expected[c];
     }
     if (!std::isfinite(sum)) return;
+    const int cells = static_cast<int>(observed.size());
+    const int df = cells - 1 - f->parameters;
+    if (df <= 0) {
+        // A statistic without degrees of freedom has no distribution to be
+        // read against: none is given, and the report says why.
+        f->chi_square_note = "no chi-square: its " + std::to_string(cells) +
+                             " cells leave no degrees of freedom for " +
+                             std::to_string(f->parameters) + " estimated parameter" +
+                             (f->parameters == 1 ? "." : "s.");
+        return;
+    }
     f->has_chi_square = true;
     f->chi_square = sum;
-    f->chi_square_cells = static_cast<int>(observed.size());
-    f->chi_square_df = f->chi_square_cells - 1 - f->parameters;
+    f->chi_square_cells = cells;
+    f->chi_square_df = df;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vfit {
 
@@ -31,6 +32,9 @@ struct Figures {
     double chi_square = 0;
     int chi_square_df = 0;
     int chi_square_cells = 0;
+    // Why a discrete distribution has no chi-square although its cells were
+    // formed (they leave no degrees of freedom); empty otherwise.
+    std::string chi_square_note;
 };
 
 // True for Binomial, Poisson and Geometric.

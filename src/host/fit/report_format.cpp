@@ -30,6 +30,14 @@ bool ranked_mse(const DistReport& d) {
     return d.rank > 0;
 }
 
+// What the program said on a fit that went on, then what the report says
+// of a figure it leaves out.
+std::vector<std::string> fit_notes(const DistReport& d) {
+    std::vector<std::string> notes = d.notes;
+    if (!d.figures.chi_square_note.empty()) notes.push_back(d.figures.chi_square_note);
+    return notes;
+}
+
 bool beyond(const PanelValue& v) {
     return beyond_double(v.value, v.log_value);
 }
@@ -85,7 +93,7 @@ std::string csv_field(const std::string& s) {
 
 std::string joined_notes(const DistReport& d) {
     std::string s;
-    for (const std::string& n : d.notes) s += (s.empty() ? "" : " ") + n;
+    for (const std::string& n : fit_notes(d)) s += (s.empty() ? "" : " ") + n;
     return s;
 }
 
@@ -158,7 +166,7 @@ std::string format_text(const Report& r) {
             row.push_back(d.message);
             for (int c = 0; c < 8; ++c) row.push_back("");
         }
-        for (const std::string& n : d.notes) messages.push_back(d.name + ": " + n);
+        for (const std::string& n : fit_notes(d)) messages.push_back(d.name + ": " + n);
         rows.push_back(row);
     }
     std::vector<size_t> width(head.size(), 0);
@@ -285,8 +293,9 @@ std::string format_json(const Report& r) {
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
         out += ", \"message\": " + (d.fitted ? std::string("null") : json_string(d.message));
         out += ", \"notes\": [";
-        for (size_t n = 0; n < d.notes.size(); ++n)
-            out += (n > 0 ? ", " : "") + json_string(d.notes[n]);
+        const std::vector<std::string> notes = fit_notes(d);
+        for (size_t n = 0; n < notes.size(); ++n)
+            out += (n > 0 ? ", " : "") + json_string(notes[n]);
         out += "]";
         out += ", \"parameter_count\": " + std::to_string(f.parameters);
         out += ", \"log_likelihood\": " + json_optional(f.has_log_likelihood, f.log_likelihood);
