@@ -287,6 +287,72 @@ TEST_F(MemoryAbuse, EachAllocationOfACommandThatFailsIsToldOrTheCommandCompletes
     }
 }
 
+TEST_F(MemoryAbuse, AProgramThatCannotStartForWantOfMemoryEndsWithItsMessage) {
+    // The start with a data file, each of its allocations failing in turn:
+    // the program starts as with memory enough; or its file could not be
+    // read, which the box says, and it starts without data; or it cannot
+    // start at all and ends (std::bad_alloc, which each program turns into
+    // its "out of memory" and status 1).  It never ends quietly with its
+    // normal status, as a program that ran and was quit.
+    Workdir work;
+    vtest::put_contents(work.dir().path() / "a.txt", data_text(60, 37));
+    struct Start {
+        bool ended = false;
+        int16_t result = 0;
+        std::vector<std::string> messages;
+        Look after;
+    };
+    auto start = [](long fail_at, bool* failure_came) {
+        vtest::release_data();
+        vtest::boot("", /*mouse=*/false);
+        Start s;
+        vtest::Watch watch(vtest::Watch::User::Enter);
+        static char program[] = "veldrix";
+        static char file[] = "a.txt";
+        char* argv[] = {program, file, nullptr};
+        machine::mem_fail_after(fail_at);
+        try {
+            s.result = start_up(2, argv);
+        } catch (const std::bad_alloc&) {
+            s.ended = true;
+        }
+        *failure_came = fail_at >= 0 && !machine::mem_failure_pending();
+        machine::mem_fail_after(-1);
+        s.messages = watch.messages();
+        if (!s.ended) s.after = look();
+        return s;
+    };
+    bool came = false;
+    const Start reference = start(-1, &came);
+    ASSERT_EQ(reference.result, 255);
+    ASSERT_TRUE(reference.messages.empty());
+    ASSERT_FALSE(reference.after.values.empty());
+    int ended = 0;
+    int told = 0;
+    int started = 0;
+    for (long n = 0; n < kMostAllocations; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        const Start s = start(n, &came);
+        if (!came) break;
+        if (s.ended) {
+            ++ended;
+            continue;
+        }
+        EXPECT_EQ(s.result, 255) << "a start that fails without saying why";
+        if (s.messages == std::vector<std::string>{"Not enough memory to read file a.txt."}) {
+            ++told;
+            EXPECT_TRUE(s.after.values.empty());
+            continue;
+        }
+        ++started;
+        EXPECT_EQ(s.messages, reference.messages);
+        expect_same(s.after, reference.after, true);
+    }
+    std::printf("[   ROWS   ] %d ended, %d told, %d started\n", ended, told, started);
+    EXPECT_GT(ended, 0);
+    EXPECT_GT(told, 0);
+}
+
 // ---- the real programs under a limit on their address space ------------------
 
 constexpr long long kMegabyte = 1ll << 20;
