@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "data/rawlist.h"
 #include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"
@@ -211,6 +212,9 @@ TEST_F(HeadlessInput, TheEndOfTheScriptEndsTheProgramAtTheNextQuery) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vtest::boot(c.script, true);
+        // The calls are counted one by one, which the turns a wait passes
+        // at once would skip.
+        vtest::host().pass_turns(false);
         for (int i = 0; i < c.waits_before_end; ++i) machine::idle();
         EXPECT_EQ(vtest::status_of([] { machine::idle(); }), 255);
     }
@@ -267,6 +271,132 @@ TEST_F(HeadlessClock, TimeOfDayStartsAtTenAndFollowsTheClock) {
     machine::time_of_day(&seconds, &ms);
     EXPECT_EQ(seconds, 10u * 3600 + 1);
     EXPECT_EQ(ms, 880);
+}
+
+// Script lines that choose a menu item with the mouse, as a person would:
+// over the title, down to the item, a click.
+std::string choose_line(int title_x, int item) {
+    const std::string x = std::to_string(title_x);
+    const std::string y = std::to_string(22 + 9 * item);
+    return "move " + x + " 13\nmove " + x + " " + y + "\nclick " + x + " " + y + "\n";
+}
+
+// What a run left for a person to see and for the printer: its end, the
+// virtual clock and the host's counts, the screenshots, the printer bytes,
+// the screen and the data at the end.
+struct RunSeen {
+    int status = -1;
+    uint64_t clock_us = 0;
+    uint64_t queries = 0;
+    uint64_t idles = 0;
+    uint64_t delays = 0;
+    uint64_t bells = 0;
+    uint64_t passed = 0;
+    std::vector<std::string> shots;
+    std::string printed;
+    std::vector<uint8_t> screen;
+    long values = 0;
+};
+
+RunSeen run_seen(const std::string& script, bool mouse, bool pass, const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string text;
+    int shots = 0;
+    // Every `shot` line of the script names a file of the run's folder.
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "shot") line += " " + (dir / (std::to_string(shots++) + ".png")).string();
+        text += line + "\n";
+    }
+    vtest::boot(text, mouse);
+    vtest::host().pass_turns(pass);
+    RunSeen seen;
+    seen.status = vtest::run_program(VELDRIX_SOURCE_DIR "/samples/measurements.txt");
+    seen.clock_us = vtest::virtual_us();
+    seen.queries = vtest::host().input_queries();
+    seen.idles = vtest::host().idle_calls();
+    seen.delays = vtest::host().delay_units();
+    seen.bells = vtest::host().bells();
+    seen.passed = vtest::host().turns_passed();
+    for (int i = 0; i < shots; ++i)
+        seen.shots.push_back(read_file(dir / (std::to_string(i) + ".png")));
+    seen.printed = machine::printer_captured();
+    seen.screen.resize(static_cast<size_t>(machine::kScreenWidth) * machine::kScreenHeight);
+    machine::snapshot(seen.screen.data());
+    seen.values = raw_count(raw_list);
+    return seen;
+}
+
+TEST_F(HeadlessClock, AWaitPassesTheTurnsOfAWaitingLoopAtOnceAndTheRunIsTheSame) {
+    const std::string menu = choose_line(20, 0);
+    const std::string histogram = "idle\n" + choose_line(80, 0) + "idle\n";
+    const std::string weibull = histogram + choose_line(140, 14);
+    const std::string laserjet = choose_line(320, 0) + "wait 100\ntype hplasjet\nkey Esc\nidle\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        bool mouse;
+        bool passes;  // whether turns can be passed at all
+        bool prints = false;
+    };
+    const Case cases[] = {
+        {"the main loop", "idle\nwait 600000\nshot\nmove 80 13\nidle\nshot\n", true, true},
+        {"a menu held open",
+         "idle\nmove 80 13\nidle\nwait 123457\nshot\nmove 80 40\nwait 99\nshot\n", true, true},
+        // The mark of the field editor blinks in every turn: a shot after
+        // the wait catches it where the whole run would have.
+        {"a dialog's blinking mark",
+         "idle\n" + menu +
+             "idle\nwait 300\nidle\nwait 300001\nshot\nwait 7\nshot\nwait 250013\nshot\n" +
+             "type x\nshot\nkey Esc\nidle\nshot\n",
+         true, true},
+        {"a message box",
+         "idle\n" + menu + "wait 100\ntype nothing.dat\nkey Esc\nidle\nwait 400003\nshot\n" +
+             "click 320 115\nidle\nshot\n",
+         true, true},
+        {"the keyboard's main loop and dialog",
+         "idle\nwait 300011\nkey Home\nwait 200003\nshot\nkey Enter\nwait 300\nidle\n"
+         "wait 111111\nshot\nkey Esc\nidle\nshot\n",
+         false, true},
+        // Work that polls runs on through a wait, query by query; its
+        // Cancel comes at the same point.
+        {"the Weibull iteration cancelled", weibull + "wait 61\nkey Esc\nwait 300007\nshot\nidle\n",
+         true, true},
+        {"the Weibull iteration to its end", weibull + "wait 300007\nshot\nidle\nshot\n", true,
+         true},
+        {"a print cancelled",
+         "idle\n" + laserjet + choose_line(20, 2) + "wait 1501\nkey Esc\nwait 200003\nshot\n", true,
+         true, true},
+        {"a print to its end",
+         "idle\n" + laserjet + choose_line(20, 2) + "wait 500009\nshot\nidle\n", true, true, true},
+        {"waits too short to pass a turn", "idle\nwait 1\nwait 2\nwait 3\nshot\n", true, false},
+    };
+    const fs::path dir = scratch_dir("passed-turns");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunSeen every = run_seen(c.script, c.mouse, false, dir / "every");
+        const RunSeen passed = run_seen(c.script, c.mouse, true, dir / "passed");
+        EXPECT_EQ(every.status, 255);
+        EXPECT_EQ(every.passed, 0u);
+        EXPECT_EQ(!every.printed.empty(), c.prints);
+        EXPECT_EQ(passed.passed > 0, c.passes) << passed.passed;
+        EXPECT_EQ(passed.status, every.status);
+        EXPECT_EQ(passed.clock_us, every.clock_us);
+        EXPECT_EQ(passed.queries, every.queries);
+        EXPECT_EQ(passed.idles, every.idles);
+        EXPECT_EQ(passed.delays, every.delays);
+        EXPECT_EQ(passed.bells, every.bells);
+        EXPECT_EQ(passed.values, every.values);
+        EXPECT_EQ(passed.printed, every.printed);
+        EXPECT_EQ(vtest::count_differences(passed.screen, every.screen), 0);
+        ASSERT_EQ(passed.shots.size(), every.shots.size());
+        for (size_t i = 0; i < every.shots.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(every.shots[i].empty());
+            EXPECT_EQ(passed.shots[i], every.shots[i]);
+        }
+    }
 }
 
 class HeadlessShots : public vtest::Context {};

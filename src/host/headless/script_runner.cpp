@@ -57,6 +57,12 @@ bool ScriptRunner::still_holding(uint64_t now_us) {
     return false;
 }
 
+bool ScriptRunner::waiting_until(uint64_t* end_us) const {
+    if (hold_ != Hold::Wait) return false;
+    *end_us = wait_until_us_;
+    return true;
+}
+
 bool ScriptRunner::input_query(uint64_t now_us) {
     if (still_holding(now_us)) return true;
     if (queue_.empty()) return false;
@@ -67,6 +73,7 @@ bool ScriptRunner::input_query(uint64_t now_us) {
 }
 
 void ScriptRunner::apply(const Command& cmd, uint64_t now_us) {
+    ++applied_;
     hold_queries_ = 0;
     switch (cmd.kind) {
         case CommandKind::Keys:

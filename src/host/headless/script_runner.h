@@ -42,6 +42,12 @@ class ScriptRunner {
     size_t remaining() const { return queue_.size(); }
     // True while the last applied command still holds the next one.
     bool holding() const { return hold_ != Hold::None; }
+    // True while a wait holds the next command, with *end_us the time from
+    // which a query lets it go; until then every query is held, and changes
+    // nothing.
+    bool waiting_until(uint64_t* end_us) const;
+    // Commands applied so far.
+    uint64_t applied() const { return applied_; }
 
   private:
     enum class Hold { None, Keys, Click, Settle, Wait, Idle };
@@ -55,6 +61,7 @@ class ScriptRunner {
     int hold_queries_ = 0;
     int keys_left_ = 0;  // keys in the buffer when last counted
     uint64_t wait_until_us_ = 0;
+    uint64_t applied_ = 0;
 };
 
 }  // namespace vhost
