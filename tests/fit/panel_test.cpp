@@ -268,11 +268,17 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
         EXPECT_EQ(report.err, "");
         auto rows = csv_rows(report.out);
         ASSERT_EQ(rows.size(), 18u) << report.out;
+        // The report's best, which the picture shows, and Compare's own
+        // choice, the first of its ranking, which its window shows in white
+        // (the two differ where Compare's leaves observations out).
         std::string best;
+        std::string compare_choice;
         for (auto& [name, row] : rows) {
             if (row["best"] == "1") best = name;
+            if (row["rank"] == "1") compare_choice = name;
         }
         ASSERT_FALSE(best.empty());
+        ASSERT_FALSE(compare_choice.empty());
 
         const ScreenRun screen = run_screen(path, c.discrete, c.bins, best);
         for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
@@ -302,11 +308,14 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
                                  "The Weibull iteration was cancelled: b had not settled "
                                  "after 1000 passes.");
                 }
-                // The report's own word on a chi-square it leaves out is
-                // no message of the screen's.
+                // The report's own words, which follow the program's (on a
+                // chi-square it leaves out, on observations a fit leaves
+                // out), are no messages of the screen's.
                 std::string said = row["notes"];
-                const size_t own = said.find("no chi-square: ");
-                if (own != std::string::npos) said.erase(own == 0 ? 0 : own - 1);
+                for (const char* own : {"no chi-square: ", "it leaves out "}) {
+                    const size_t at = said.find(own);
+                    if (at != std::string::npos) said.erase(at == 0 ? 0 : at - 1);
+                }
                 EXPECT_EQ(said, notes);
             } else {
                 EXPECT_TRUE(shown.panel.empty());
@@ -323,12 +332,12 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
             std::snprintf(buf, sizeof buf, "%-20s%-g", name.c_str(), std::stod(rows[name]["mse"]));
             return trimmed(buf);
         };
-        EXPECT_EQ(screen.compare_white[0], compare_line(best));
+        EXPECT_EQ(screen.compare_white[0], compare_line(compare_choice));
         size_t ranked = 0;
         for (auto& [name, row] : rows) {
             if (row["rank"].empty()) continue;
             ++ranked;
-            if (name != best) {
+            if (name != compare_choice) {
                 EXPECT_NE(std::find(screen.compare_grey.begin(), screen.compare_grey.end(),
                                     compare_line(name)),
                           screen.compare_grey.end())

@@ -447,6 +447,24 @@ double log_likelihood(const FitParameters& d, const double* values, size_t n) {
     return total;
 }
 
+// The number of values at which the density is 0.
+size_t uncovered_values(const FitParameters& d, const double* values, size_t n) {
+    std::vector<size_t> counts(pieces_of(n));
+    machine::parallel_for(counts.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t piece = begin; piece < end; ++piece) {
+            size_t count = 0;
+            const size_t last = std::min(n, (piece + 1) * PIECE);
+            for (size_t i = piece * PIECE; i < last; ++i) {
+                if (log_density(d, values[i]) == -INF) ++count;
+            }
+            counts[piece] = count;
+        }
+    });
+    size_t total = 0;
+    for (size_t c : counts) total += c;
+    return total;
+}
+
 // sup |F_n(x) - F(x)| over the sorted values; NaN when F is not defined.
 double ks_statistic(const FitParameters& d, const double* values, size_t n) {
     std::vector<double> most(pieces_of(n));
@@ -574,6 +592,8 @@ Figures compute_figures(const FitParameters& d, const double* values, size_t n) 
         f.log_likelihood = ll;
         f.aic = 2 * k - 2 * ll;
         f.bic = k * std::log(static_cast<double>(n)) - 2 * ll;
+    } else if (ll == -INF) {
+        f.uncovered = uncovered_values(d, values, n);
     }
     if (is_discrete_type(d.type)) {
         chi_square(d, values, n, &f);

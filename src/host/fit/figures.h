@@ -35,6 +35,10 @@ struct Figures {
     // Why a discrete distribution has no chi-square although its cells were
     // formed (they leave no degrees of freedom); empty otherwise.
     std::string chi_square_note;
+    // Observations where the fitted density is 0 (outside its support, such
+    // as the values at or below 0 that a Lognormal fitted to the positive
+    // part leaves out); 0 when the fit covers every observation.
+    size_t uncovered = 0;
 };
 
 // True for Binomial, Poisson and Geometric.

@@ -259,6 +259,7 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     report->xmax = freq_dist->xmax;
     report->mean = freq_dist->mean;
     report->variance = freq_dist->variance;
+    report->log_variance = freq_dist->log_variance;
     g_forward = nullptr;
 
     std::vector<double> values;
@@ -289,10 +290,22 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     });
     for (size_t place = 0; place < report->ranking.size(); ++place)
         report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
-    const int16_t best = compare_best();
+    const int16_t compare_choice = compare_best();
     for (size_t i = 0; i < report->fits.size(); ++i) {
-        if (report->fits[i].type == best) report->best = static_cast<int>(i);
+        if (report->fits[i].type == compare_choice) report->compare_best = static_cast<int>(i);
     }
+    // A fit that leaves observations out (a Lognormal of the positive part
+    // of data with negative values) is no best while one covers them all.
+    report->best = report->compare_best;
+    if (report->best >= 0 && report->fits[report->best].figures.uncovered > 0) {
+        for (int i : report->ranking) {
+            if (report->fits[i].figures.uncovered == 0) {
+                report->best = i;
+                break;
+            }
+        }
+    }
+    const int16_t best = report->best >= 0 ? report->fits[report->best].type : 0;
 
     if (!options.png.empty()) {
         // The screen as the window shows it after the data are plotted

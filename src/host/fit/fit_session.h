@@ -40,9 +40,16 @@ struct Report {
     int bins = 0;
     long observations = 0;
     double xmin = 0, xmax = 0, mean = 0, variance = 0;
+    // The natural logarithm of the variance, which stays a number where the
+    // variance of values near the ends of the doubles (1e-300, 1e300) does
+    // not.
+    double log_variance = 0;
     std::vector<DistReport> fits;
     std::vector<int> ranking;  // indices into fits, smallest mse first
-    int best = -1;             // index into fits; -1: none
+    // The best fit: Compare's, unless it leaves out observations that
+    // another fit of the ranking covers, whose first is the best then.
+    int best = -1;          // index into fits; -1: none
+    int compare_best = -1;  // Compare's own choice, as the screen shows it
 };
 
 // Where the messages of the program go while the data are read and plotted

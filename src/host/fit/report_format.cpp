@@ -32,10 +32,26 @@ bool ranked_mse(const DistReport& d) {
 
 // What the program said on a fit that went on, then what the report says
 // of a figure it leaves out.
-std::vector<std::string> fit_notes(const DistReport& d) {
+std::vector<std::string> fit_notes(const DistReport& d, long observations) {
     std::vector<std::string> notes = d.notes;
     if (!d.figures.chi_square_note.empty()) notes.push_back(d.figures.chi_square_note);
+    if (d.figures.uncovered > 0) {
+        notes.push_back("it leaves out " + std::to_string(d.figures.uncovered) + " of " +
+                        std::to_string(observations) +
+                        " observations, where its density is 0; it is not ranked best while "
+                        "another fit covers them all.");
+    }
     return notes;
+}
+
+// The sample variance as a number that reads back as its double, or,
+// where it lies beyond the doubles (values near 1e-300 or 1e300), the
+// figure written from its logarithm with the twelve digits that holds.
+std::string variance_text(const Report& r) {
+    if (!beyond_double(r.variance, r.log_variance)) return number_text(r.variance);
+    char figure[64];
+    format_wide(figure, sizeof figure, r.variance, r.log_variance, 12);
+    return figure;
 }
 
 bool beyond(const PanelValue& v) {
@@ -91,9 +107,9 @@ std::string csv_field(const std::string& s) {
     return q + "\"";
 }
 
-std::string joined_notes(const DistReport& d) {
+std::string joined_notes(const DistReport& d, long observations) {
     std::string s;
-    for (const std::string& n : fit_notes(d)) s += (s.empty() ? "" : " ") + n;
+    for (const std::string& n : fit_notes(d, observations)) s += (s.empty() ? "" : " ") + n;
     return s;
 }
 
@@ -138,7 +154,7 @@ std::string format_text(const Report& r) {
     std::string out = "File: " + r.file + "\n";
     out += "Observations: " + std::to_string(r.observations) + "   Histogram: " + kind_text(r) +
            ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
-           "   variance = " + number_text(r.variance) + "\n\n";
+           "   variance = " + variance_text(r) + "\n\n";
 
     const std::vector<std::string> head = {"",    "Rank", "Distribution", "Parameters",
                                            "mag", "mse",  "log-lik",      "AIC",
@@ -166,7 +182,8 @@ std::string format_text(const Report& r) {
             row.push_back(d.message);
             for (int c = 0; c < 8; ++c) row.push_back("");
         }
-        for (const std::string& n : fit_notes(d)) messages.push_back(d.name + ": " + n);
+        for (const std::string& n : fit_notes(d, r.observations))
+            messages.push_back(d.name + ": " + n);
         rows.push_back(row);
     }
     std::vector<size_t> width(head.size(), 0);
@@ -201,7 +218,12 @@ std::string format_text(const Report& r) {
     for (size_t place = 0; place < r.ranking.size(); ++place) {
         out += (place == 0 ? " " : ", ") + r.fits[r.ranking[place]].name;
     }
-    out += "\nBest: " + (r.best >= 0 ? r.fits[r.best].name : std::string("none")) + "\n";
+    out += "\nBest: " + (r.best >= 0 ? r.fits[r.best].name : std::string("none"));
+    if (r.compare_best >= 0 && r.compare_best != r.best) {
+        out += " (Compare's choice, by mse: " + r.fits[r.compare_best].name +
+               ", which leaves out observations)";
+    }
+    out += "\n";
     if (!messages.empty()) {
         out += "\nNotes:\n";
         for (const std::string& m : messages) out += "  " + m + "\n";
@@ -213,7 +235,7 @@ std::string format_csv(const Report& r) {
     std::string out =
         "type,name,fitted,rank,best,param1,value1,param2,value2,param3,value3,mag,mse,"
         "log_likelihood,aic,bic,parameters,ks,chi_square,chi_square_df,chi_square_cells,"
-        "message,notes,log_value1,log_value2,log_value3,scale\n";
+        "message,notes,log_value1,log_value2,log_value3,scale,uncovered\n";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
         const Figures& f = d.figures;
@@ -240,13 +262,14 @@ std::string format_csv(const Report& r) {
         row.push_back(f.has_chi_square ? std::to_string(f.chi_square_df) : "");
         row.push_back(f.has_chi_square ? std::to_string(f.chi_square_cells) : "");
         row.push_back(csv_field(d.message));
-        row.push_back(csv_field(joined_notes(d)));
+        row.push_back(csv_field(joined_notes(d, r.observations)));
         for (size_t p = 0; p < 3; ++p) {
             const bool logged = p < d.values.size() && beyond(d.values[p]);
             row.push_back(logged ? number_text(d.values[p].log_value) : "");
         }
         const double scale = weibull_scale(d);
         row.push_back(std::isfinite(scale) ? number_text(scale) : "");
+        row.push_back(std::to_string(f.uncovered));
         std::string s;
         for (size_t c = 0; c < row.size(); ++c) s += (c > 0 ? "," : "") + row[c];
         out += s + "\n";
@@ -263,8 +286,9 @@ std::string format_json(const Report& r) {
            ", \"bins\": " + std::to_string(r.bins) +
            ", \"observations\": " + std::to_string(r.observations) +
            ", \"xmin\": " + json_number(r.xmin) + ", \"xmax\": " + json_number(r.xmax) +
-           ", \"mean\": " + json_number(r.mean) + ", \"variance\": " + json_number(r.variance) +
-           "},\n";
+           ", \"mean\": " + json_number(r.mean) + ", \"variance\": " +
+           (beyond_double(r.variance, r.log_variance) ? "null" : json_number(r.variance)) +
+           ", \"log_variance\": " + json_number(r.log_variance) + "},\n";
     out += "  \"fits\": [";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
@@ -293,7 +317,7 @@ std::string format_json(const Report& r) {
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
         out += ", \"message\": " + (d.fitted ? std::string("null") : json_string(d.message));
         out += ", \"notes\": [";
-        const std::vector<std::string> notes = fit_notes(d);
+        const std::vector<std::string> notes = fit_notes(d, r.observations);
         for (size_t n = 0; n < notes.size(); ++n)
             out += (n > 0 ? ", " : "") + json_string(notes[n]);
         out += "]";
@@ -307,6 +331,7 @@ std::string format_json(const Report& r) {
                (f.has_chi_square ? std::to_string(f.chi_square_df) : std::string("null"));
         out += ", \"chi_square_cells\": " +
                (f.has_chi_square ? std::to_string(f.chi_square_cells) : std::string("null"));
+        out += ", \"uncovered_observations\": " + std::to_string(f.uncovered);
         out += "}";
     }
     out += r.fits.empty() ? "],\n" : "\n  ],\n";
@@ -315,6 +340,9 @@ std::string format_json(const Report& r) {
         out += (place > 0 ? ", " : "") + json_string(r.fits[r.ranking[place]].name);
     out += "],\n";
     out += "  \"best\": " + (r.best >= 0 ? json_string(r.fits[r.best].name) : std::string("null")) +
+           ",\n";
+    out += "  \"compare_best\": " +
+           (r.compare_best >= 0 ? json_string(r.fits[r.compare_best].name) : std::string("null")) +
            "\n}\n";
     return out;
 }
