@@ -12,10 +12,10 @@ namespace {
 // Turns that leave the picture changed are looked at again only after as
 // many turns as doubles with every such look, up to this many.
 constexpr uint64_t kMostUnlookedTurns = 1024;
-// How long the turns of a waiting loop must have changed nothing before the
-// rest of a wait is passed: ten seconds of virtual time, a few thousand
-// turns of the main loop, a few dozen of the field editor's.
-constexpr uint64_t kSettleMicros = 10'000'000;
+// How many turns of a waiting loop in a row must have changed nothing
+// before the rest of a wait is passed: a fifth of a second of the main
+// loop, some seconds of the field editor's.
+constexpr uint64_t kSettleTurns = 64;
 
 }  // namespace
 
@@ -131,7 +131,7 @@ void HeadlessHost::pass_quiet_turns() {
         // The first of a new run of turns alike; its picture, when it drew,
         // was seen the same just now.
         quiet_ = turn;
-        quiet_since_us_ = last->clock_us;
+        quiet_turns_ = 1;
         same_picture_ = now.drawn != last->drawn;
         mark_ = std::move(now);
         return;
@@ -140,7 +140,7 @@ void HeadlessHost::pass_quiet_turns() {
     // here on is the same as they were until a query sees the wait's end.
     // A caller that waits for the user only a few times in a row (a test
     // stepping the system by hand) sees every turn still.
-    if (now.clock_us - quiet_since_us_ < kSettleMicros) {
+    if (++quiet_turns_ < kSettleTurns) {
         mark_ = std::move(now);
         return;
     }

@@ -9,8 +9,8 @@
 // A script's wait passes in one step where the system only waits for the
 // user: once the turns of its waiting loop (from one wait for the user to
 // the next) have left the machine as they found it, with the same calls of
-// the host, for ten seconds of virtual time, every turn after them is the
-// same until the wait ends, and the clock and the counts move on by as many
+// the host, a few dozen times in a row, every turn after them is the same
+// until the wait ends, and the clock and the counts move on by as many
 // whole turns as end before it.  The turn in which the wait ends is run as
 // ever, so the run is the one it would have been, turn for turn.
 #pragma once
@@ -97,9 +97,9 @@ class HeadlessHost : public machine::Host {
     uint64_t turns_passed_ = 0;
     bool pass_turns_ = true;
     std::optional<TurnMark> mark_;
-    std::optional<Turn> quiet_;    // the last turn, when it changed nothing
-    uint64_t quiet_since_us_ = 0;  // the start of the turns like it in a row
-    bool same_picture_ = false;    // one of them drew and left the picture as it was
+    std::optional<Turn> quiet_;  // the last turn, when it changed nothing
+    uint64_t quiet_turns_ = 0;   // the turns like it in a row
+    bool same_picture_ = false;  // one of them drew and left the picture as it was
     // A loop whose pictures keep changing is looked at less and less often.
     unsigned changed_pictures_ = 0;
     uint64_t unlooked_turns_ = 0;
