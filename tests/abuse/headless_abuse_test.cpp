@@ -300,15 +300,19 @@ TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
         bool mid_print;      // the signal comes in the middle of a print
         const char* main_loop;
     };
+    // A hold on the virtual clock passes at once; the program is stopped
+    // while it writes the shot instead, and a signal it did not heed would
+    // let the script go on to its second shot.
+    const std::string after = std::string(kHold) + "shot after.png\n";
     const Case cases[] = {
-        {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + std::string(kHold), false,
+        {"SIGTERM in the main loop", SIGTERM, "idle\nshot ready.png\n" + after, false,
          "main_loop 1\n"},
         {"SIGINT in a dialog", SIGINT,
-         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + kHold, false,
+         "idle\n" + choose(File::FileName) + "idle\nshot ready.png\n" + after, false,
          "main_loop 0\n"},
         {"SIGHUP in a message box", SIGHUP,
          "idle\n" + choose(File::FileName) +
-             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + kHold,
+             "wait 100\ntype nothing.dat\nkey Esc\nidle\nshot ready.png\n" + after,
          false, "main_loop 0\n"},
         {"SIGTERM in the middle of a print", SIGTERM,
          "idle\n" + abuse::printer_type("hplasjet") + choose(File::Print) + kHold, true,
@@ -333,11 +337,16 @@ TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
             ::kill(run->pid(), c.signal);
             ::kill(run->pid(), SIGCONT);
         } else {
-            run = std::make_unique<LiveRun>(request);
-            vtest::put_contents(run->dir() / "page.prn", kPageBefore);
-            ASSERT_TRUE(run->start());
-            ASSERT_TRUE(run->wait_for_file("ready.png", kLimitS)) << run->err();
+            // Tried again when the shot was written before it stopped.
+            bool caught = false;
+            for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+                run = std::make_unique<LiveRun>(request);
+                vtest::put_contents(run->dir() / "page.prn", kPageBefore);
+                caught = start_and_stop_when_created(*run, ".ready.png.");
+            }
+            ASSERT_TRUE(caught) << "the program was never stopped while it wrote its shot";
             ::kill(run->pid(), c.signal);
+            ::kill(run->pid(), SIGCONT);
         }
         EXPECT_EQ(run->wait_exit(kLimitS), 255) << run->err();
         EXPECT_FALSE(run->timed_out()) << "the program hung";
