@@ -149,14 +149,23 @@ TEST_F(Columns, ALongHeaderIsLookedThroughForTheName) {
          {"Column wanted is not in the header line of the input file.", NO_VALID_DATA}},
     };
     std::string line;
-    for (int j = 0; j < kNames; ++j) line += (j > 0 ? "," : "") + std::to_string(j);
+    for (int j = 0; j < kNames; ++j) {
+        if (j > 0) line += ',';
+        line += std::to_string(j);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> names(kNames);
-        for (int j = 0; j < kNames; ++j) names[static_cast<size_t>(j)] = "c" + std::to_string(j);
+        for (int j = 0; j < kNames; ++j) {
+            names[static_cast<size_t>(j)] = 'c';
+            names[static_cast<size_t>(j)] += std::to_string(j);
+        }
         for (const auto& [j, name] : c.names) names[static_cast<size_t>(j)] = name;
         std::string text;
-        for (int j = 0; j < kNames; ++j) text += (j > 0 ? "," : "") + names[static_cast<size_t>(j)];
+        for (int j = 0; j < kNames; ++j) {
+            if (j > 0) text += ',';
+            text += names[static_cast<size_t>(j)];
+        }
         text += "\n" + line + "\n" + line + "\n";
         boxes().clear();
         set_data_column(0, c.name, 0);

@@ -306,8 +306,12 @@ RunSeen run_seen(const std::string& script, bool mouse, bool pass, const fs::pat
     // Every `shot` line of the script names a file of the run's folder.
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
-        if (line == "shot") line += " " + (dir / (std::to_string(shots++) + ".png")).string();
-        text += line + "\n";
+        text += line;
+        if (line == "shot") {
+            text += ' ';
+            text += (dir / (std::to_string(shots++) + ".png")).string();
+        }
+        text += '\n';
     }
     vtest::boot(text, mouse);
     vtest::host().pass_turns(pass);
