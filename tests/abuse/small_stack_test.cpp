@@ -102,7 +102,7 @@ TEST_F(SmallStack, AFileOutOfOrderIsReadRight) {
         EXPECT_EQ(figure(run.out, "xmin"), *std::min_element(values.begin(), values.end()));
         EXPECT_EQ(figure(run.out, "xmax"), *std::max_element(values.begin(), values.end()));
         long double sum = 0.0L;
-        for (double v : values) sum += v;
+        for (double v : values) sum += static_cast<long double>(v);
         const double mean = static_cast<double>(sum / static_cast<long double>(c.n));
         EXPECT_NEAR(figure(run.out, "mean"), mean, 1e-12);
         // The distance takes the values in their order: a sort gone wrong
