@@ -17,8 +17,13 @@
 // observation is reported in a message box of its own, in file order,
 // quoting its physical line number ("Domain data has incorrect format or is
 // missing from input file line N."); a stream without any observation says
-// "No valid data found in input file.".  Memory that runs out rings the bell
-// and gives nothing, whatever was read.  The result is the same in every
+// "No valid data found in input file.".  Memory that runs out, or values
+// beyond the memory budget (machine::data_memory_budget, 16 bytes a value),
+// ring the bell and give nothing, whatever was read.  A stream that could
+// not be read whole gives nothing either: a read that failed part way, a
+// file whose size, time of change or name no longer match what was opened,
+// or a read of a pipe that gave way to a quit request.  The result is the
+// same in every
 // run, whatever the number of workers: the text is cut into pieces by its
 // bytes alone, and the boxes come in the order of the lines.
 //
@@ -44,11 +49,13 @@ struct raw_node;
 
 // Reads the file named by file_name into raw_list, with a status box while
 // it reads; reports every failure ("File NAME not found.", "Can't open file
-// NAME.", "Not enough memory to read file NAME.", a long NAME quoted by its
-// end).  255 when the file was read and its values (or none) replaced the
-// data, the histogram and the fits (current_file names it, and the next plot
-// starts from a new bin count); 0 when it could not be opened or did not
-// fit in memory, which leaves all of them as they were.
+// NAME.", "Not enough memory to read file NAME.", "Error reading file NAME:
+// REASON." with the system's reason or "it changed while it was read", a
+// long NAME quoted by its end; nothing when a quit request stopped it).  255
+// when the file was read and its values (or none) replaced the data, the
+// histogram and the fits (current_file names it, and the next plot starts
+// from a new bin count); 0 when it could not be opened, did not fit in
+// memory or could not be read whole, which leaves all of them as they were.
 int16_t read_data_file();
 // read_data_file's steps once the file is open, the name to show in its
 // messages given: the status box, the stream read into a list of its own,
