@@ -27,43 +27,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using abuse::box_message;
 using abuse::choose;
 using abuse::LiveRun;
+using abuse::print_and_look;
+using abuse::start_and_stop_when_created;
+using abuse::written_names;
 
 constexpr int kLimitS = 120;
 // Holds the program where the script has brought it: a virtual day.
 const char* const kHold = "wait 86400000\n";
 const char* const kPageBefore = "the page printed before";
-
-// The names of the run's folder that the program may have written: all but
-// the test's own (the script, the captured output).
-std::vector<std::string> written_names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const std::string& name : vtest::names_in(dir)) {
-        if (name != ".stdout" && name != ".stderr" && name != "script.txt") names.push_back(name);
-    }
-    return names;
-}
-
-// The message of the box in a screenshot: its two rows above the prompt,
-// each without its blanks around it, joined with a blank as the line
-// breaking split them.
-std::string box_message(const std::vector<uint8_t>& shot) {
-    std::string message;
-    for (int y : {105, 113}) {
-        const std::string row = vtest::trimmed(vtest::shot_text(shot, 116, y, 50, 14));
-        if (row.empty()) continue;
-        message += (message.empty() ? "" : " ") + row;
-    }
-    return message;
-}
-
-// Epson > File > Print, a screenshot of what follows (a box, if any), a
-// click that acknowledges a box, and back in the main loop.
-std::string print_and_look() {
-    return "idle\n" + abuse::printer_type("epson") + choose(File::Print) +
-           "idle\nshot box.png\nclick 300 110\nidle\n";
-}
 
 vtest::RunRequest headless(const std::string& script, std::vector<std::string> extra = {}) {
     vtest::RunRequest request;
@@ -259,37 +233,6 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
         EXPECT_EQ(written_names(run.dir()), c.names) << "no temporary file is left";
         c.check(run.dir());
     }
-}
-
-// Starts the run and stops it (SIGSTOP) as soon as a file whose name begins
-// with `prefix` appears in its folder; true when it was stopped while that
-// file still stood.
-bool start_and_stop_when_created(LiveRun& run, const std::string& prefix) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{watch};
-    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitS);
-    while (std::chrono::steady_clock::now() < deadline && run.running()) {
-        pollfd p = {watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char events[4096];
-        const ssize_t got = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
-            ::kill(run.pid(), SIGSTOP);
-            std::error_code ec;
-            if (fs::exists(run.dir() / event->name, ec)) return true;
-            ::kill(run.pid(), SIGCONT);
-            return false;
-        }
-    }
-    return false;
 }
 
 TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {

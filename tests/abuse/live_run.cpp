@@ -1,7 +1,9 @@
 #include "abuse/live_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,9 @@
 
 #include "gfx/text.h"
 #include "host/common/screen_png.h"
+#include "support/context.h"
+#include "support/hostile.h"
+#include "support/screen.h"
 
 extern char** environ;
 
@@ -115,6 +120,57 @@ std::string choose(int title_x, int item) {
 
 std::string printer_type(const char* name) {
     return choose(Utilities::PrinterType) + kDialogOpen + "type " + name + "\nkey Esc\nidle\n";
+}
+
+std::string print_and_look() {
+    return "idle\n" + printer_type("epson") + choose(File::Print) +
+           "idle\nshot box.png\nclick 300 110\nidle\n";
+}
+
+std::vector<std::string> written_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : vtest::names_in(dir)) {
+        if (name != ".stdout" && name != ".stderr" && name != "script.txt") names.push_back(name);
+    }
+    return names;
+}
+
+std::string box_message(const std::vector<uint8_t>& shot) {
+    std::string message;
+    for (int y : {105, 113}) {
+        const std::string row = vtest::trimmed(vtest::shot_text(shot, 116, y, 50, 14));
+        if (row.empty()) continue;
+        message += (message.empty() ? "" : " ") + row;
+    }
+    return message;
+}
+
+bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{watch};
+    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && run.running()) {
+        pollfd p = {watch, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
+            ::kill(run.pid(), SIGSTOP);
+            std::error_code ec;
+            if (fs::exists(run.dir() / event->name, ec)) return true;
+            ::kill(run.pid(), SIGCONT);
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace abuse

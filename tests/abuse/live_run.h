@@ -71,5 +71,20 @@ std::string choose(Item item) {
 constexpr const char* kDialogOpen = "idle\nwait 300\nidle\n";
 // Utilities > Printer type... with the name.
 std::string printer_type(const char* name);
+// Epson > File > Print, a screenshot of what follows (a box, if any) as
+// box.png, a click that acknowledges a box, and back in the main loop.
+std::string print_and_look();
+
+// The names of a run's folder that the program may have written: all but
+// the test's own (the script, the captured output).
+std::vector<std::string> written_names(const std::filesystem::path& dir);
+// The message of the box in a screenshot: its two rows above the prompt,
+// each without its blanks around it, joined with a blank as the line
+// breaking split them.
+std::string box_message(const std::vector<uint8_t>& shot);
+// Starts the run and stops it (SIGSTOP) as soon as a file whose name begins
+// with `prefix` appears in its folder; true when it was stopped while that
+// file still stood (else it runs on).  Gives up after `seconds`.
+bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds = 120);
 
 }  // namespace abuse

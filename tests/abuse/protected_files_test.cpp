@@ -36,8 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using abuse::box_message;
 using abuse::choose;
 using abuse::LiveRun;
+using abuse::print_and_look;
+using abuse::written_names;
 
 constexpr int kLimitS = 120;
 const char* const kPageBefore = "the page printed before";
@@ -59,35 +62,6 @@ mode_t mode_of(const fs::path& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
-}
-
-// The names of the run's folder that the program may have written: all but
-// the test's own (the script, the captured output).
-std::vector<std::string> written_names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const std::string& name : vtest::names_in(dir)) {
-        if (name != ".stdout" && name != ".stderr" && name != "script.txt") names.push_back(name);
-    }
-    return names;
-}
-
-// The message of the box in a screenshot: its two rows above the prompt,
-// trimmed, joined with a blank as the line breaking split them.
-std::string box_message(const std::vector<uint8_t>& shot) {
-    std::string message;
-    for (int y : {105, 113}) {
-        const std::string row = vtest::trimmed(vtest::shot_text(shot, 116, y, 50, 14));
-        if (row.empty()) continue;
-        message += (message.empty() ? "" : " ") + row;
-    }
-    return message;
-}
-
-// Epson > File > Print, a screenshot of what follows (a box, if any), a
-// click that acknowledges a box, and back in the main loop.
-std::string print_and_look() {
-    return "idle\n" + abuse::printer_type("epson") + choose(File::Print) +
-           "idle\nshot box.png\nclick 300 110\nidle\n";
 }
 
 vtest::RunRequest request_for(const std::string& binary, const std::string& script,

@@ -62,37 +62,6 @@ bool start_reading_a_pipe(abuse::LiveRun& run, int* writer) {
     return false;
 }
 
-// Starts the run and stops it (SIGSTOP) as soon as a file whose name
-// begins with `prefix` appears in its folder; true when it was stopped while
-// that file still stood.
-bool stop_when_created(abuse::LiveRun& run, const std::string& prefix) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{watch};
-    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitS);
-    while (std::chrono::steady_clock::now() < deadline && run.running()) {
-        pollfd p = {watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char events[4096];
-        const ssize_t got = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
-            ::kill(run.pid(), SIGSTOP);
-            std::error_code ec;
-            if (fs::exists(run.dir() / event->name, ec)) return true;
-            ::kill(run.pid(), SIGCONT);
-            return false;
-        }
-    }
-    return false;
-}
-
 class SignalAbuse : public vtest::Context {};
 
 TEST_F(SignalAbuse, ASignalEndsTheFitAtOnceAndLeavesNoTemporary) {
@@ -133,7 +102,7 @@ TEST_F(SignalAbuse, ASignalEndsTheFitAtOnceAndLeavesNoTemporary) {
             bool caught = false;
             for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
                 run = std::make_unique<abuse::LiveRun>(request);
-                caught = stop_when_created(*run, ".fit.png.");
+                caught = abuse::start_and_stop_when_created(*run, ".fit.png.");
             }
             ASSERT_TRUE(caught) << "the program was never stopped halfway through the picture";
             ::kill(run->pid(), c.signal);
