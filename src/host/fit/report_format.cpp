@@ -15,15 +15,19 @@ const char* kind_text(const Report& r) {
     return r.discrete ? "discrete" : "continuous";
 }
 
-// A parameter as a number that reads back as its double, or, where the
-// parameter lies beyond the range of a double (the Weibull's rate on data
-// of a very large shape), the figure written from its logarithm with the
-// twelve digits that logarithm holds.
-std::string parameter_text(const PanelValue& v) {
-    if (!beyond_double(v.value, v.log_value)) return number_text(v.value);
+// A number that reads back as its double, or, where it lies beyond the
+// range of a double (the Weibull's rate on data of a very large shape, the
+// variance of values near 1e-300), the figure written from its logarithm
+// with the twelve digits that logarithm holds.
+std::string wide_text(double value, double log_value) {
+    if (!beyond_double(value, log_value)) return number_text(value);
     char figure[64];
-    format_wide(figure, sizeof figure, v.value, v.log_value, 12);
+    format_wide(figure, sizeof figure, value, log_value, 12);
     return figure;
+}
+
+std::string parameter_text(const PanelValue& v) {
+    return wide_text(v.value, v.log_value);
 }
 
 bool ranked_mse(const DistReport& d) {
@@ -42,16 +46,6 @@ std::vector<std::string> fit_notes(const DistReport& d, long observations) {
                         "another fit covers them all.");
     }
     return notes;
-}
-
-// The sample variance as a number that reads back as its double, or,
-// where it lies beyond the doubles (values near 1e-300 or 1e300), the
-// figure written from its logarithm with the twelve digits that holds.
-std::string variance_text(const Report& r) {
-    if (!beyond_double(r.variance, r.log_variance)) return number_text(r.variance);
-    char figure[64];
-    format_wide(figure, sizeof figure, r.variance, r.log_variance, 12);
-    return figure;
 }
 
 bool beyond(const PanelValue& v) {
@@ -154,7 +148,7 @@ std::string format_text(const Report& r) {
     std::string out = "File: " + r.file + "\n";
     out += "Observations: " + std::to_string(r.observations) + "   Histogram: " + kind_text(r) +
            ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
-           "   variance = " + variance_text(r) + "\n\n";
+           "   variance = " + wide_text(r.variance, r.log_variance) + "\n\n";
 
     const std::vector<std::string> head = {"",    "Rank", "Distribution", "Parameters",
                                            "mag", "mse",  "log-lik",      "AIC",
