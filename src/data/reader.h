@@ -7,9 +7,10 @@
 // exponent ("1e" and "1e+" are the number 1 followed by other characters).
 // A hexadecimal form ("0x1A") is not a number here; a number beyond the
 // range of a double is refused; one below the smallest denormal reads as 0.
-// A line ends at a line feed, of any length; a carriage return just before
-// the line feed belongs to the line end, as text mode reads it, and the end
-// of the stream ends the last line.
+// A line, of any length, ends at a line feed, at a carriage return and line
+// feed together (one line end, as text mode reads it), or at a carriage
+// return alone (the line end of old Macintosh files); the end of the stream
+// ends the last line.
 //
 // What it gives.  The observations as one list in ascending order, equal
 // values in file order (the two zeros count as equal, so zeros of either
