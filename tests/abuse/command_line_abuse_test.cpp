@@ -56,6 +56,12 @@ TEST_F(CommandLineAbuse, HelpAndVersionThatCannotBeWrittenFail) {
          "veldrix-fit: cannot write to standard output: Bad file descriptor\n", ""},
         {"veldrix-fit --version without a standard output", fit, "--version", Out::Closed, 1,
          "veldrix-fit: cannot write to standard output: Bad file descriptor\n", ""},
+        {"veldrix-print2png --help", VELDRIX_PRINT2PNG, "--help", Out::Captured, 0, "",
+         "Usage: veldrix-print2png"},
+        {"veldrix-print2png --help to a full device", VELDRIX_PRINT2PNG, "--help", Out::FullDevice,
+         1, "veldrix-print2png: cannot write to standard output: No space left on device\n", ""},
+        {"veldrix-print2png -h without a standard output", VELDRIX_PRINT2PNG, "-h", Out::Closed, 1,
+         "veldrix-print2png: cannot write to standard output: Bad file descriptor\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

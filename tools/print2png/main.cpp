@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "host/common/cli.h"
 #include "host/common/screen_png.h"
 #include "machine/output_file.h"
 
@@ -141,8 +142,7 @@ int run(int argc, char** argv) {
     std::vector<const char*> args(argv + 1, argv + argc);
     if (args.size() == 1 &&
         (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+        return vhost::write_to_standard_output(kUsage, "veldrix-print2png") ? 0 : 1;
     }
     long max_pages = print2png::kDefaultMaxPages;
     if (!args.empty() && std::strcmp(args[0], "--max-pages") == 0) {
