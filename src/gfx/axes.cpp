@@ -4,7 +4,9 @@
 //   nice_scale    first tick, major step (1, 2 or 5 times a power of ten)
 //                 and minor step of a range
 //   win_axes      the lines x = 0 and y = 0, where they lie in the window
-//   win_dscales   ticks and labels of the x or the y scale
+//   win_dscales   ticks and labels of the x or the y scale: a label at
+//                 every major tick, or at every second, fifth, tenth ...
+//                 where labels at every tick would touch
 //   x_label_point where a label goes under a point of the x scale
 
 #include "gfx/axes.h"
@@ -24,6 +26,8 @@ namespace {
 // Labels are always cyan, whatever colour the ticks are drawn in.
 constexpr int16_t LABEL_COLOUR = 3;
 constexpr int16_t LABEL_WIDTH = 80;
+// The least blank, in pixels, between the cells of two x labels.
+constexpr int32_t LABEL_GAP = 4;
 
 struct candidate {
     int32_t step;
@@ -66,7 +70,9 @@ void draw_label(int16_t px, int16_t py) {
 // more (up to the seventeen that tell any two doubles apart) as make every
 // label differ from the one before it, so that a range narrow beside its
 // values does not read "1e+07" at every tick.  The ticks are walked as the
-// drawing walks them.
+// drawing walks them.  Where only some ticks carry labels, these keep the
+// digits that tell every tick from its neighbour, so that each still reads
+// as its own tick's number and not as one of the ticks between.
 int label_digits(double first, double major, double hi) {
     char previous[40];
     char label[40];
@@ -82,6 +88,69 @@ int label_digits(double first, double major, double hi) {
         if (distinct) return digits;
     }
     return 17;
+}
+
+// Where the label of the tick at v goes, written with the given digits into
+// `text`; false when its point has no 16-bit pixel and the label is left out.
+bool place_label(const window* w, bool along_x, double v, int digits, char* text, size_t size,
+                 int32_t* n, int16_t* px, int16_t* py) {
+    std::snprintf(text, size, "%.*g", digits, v);
+    *n = static_cast<int32_t>(std::strlen(text));
+    if (along_x) return x_label_point(w, v, *n, px, py) != 0;
+    return y_label_point(w, v, *n, w->wx_max - w->wx_min, px, py);
+}
+
+// True when the labels of every `every`-th major tick from the first stand
+// clear of each other and in the order of their values.  Along the x scale
+// each starts at least half a character after the one before it ends: the
+// widest blank inside a label of the font is four columns (beside a point or
+// a 1), so the five or more between two labels keep them from reading as one
+// number.  Up the y scale each stands wholly above the one before it, as the
+// rows of a text do.  Narrow ranges give labels wider than their ticks are
+// apart, and the edge rules can move several labels onto the same place;
+// both show here.
+bool labels_clear(const window* w, bool along_x, double first, double major, double hi,
+                  int32_t every, int digits) {
+    char text[40];
+    bool have_previous = false;
+    int32_t previous_end = 0;
+    int32_t previous_top = 0;
+    double v = first;
+    int32_t index = 0;
+    for (bool more = v <= hi; more; more = advance(&v, major) && v <= hi) {
+        if (index++ % every != 0) continue;
+        int32_t n = 0;
+        int16_t px = 0;
+        int16_t py = 0;
+        if (!place_label(w, along_x, v, digits, text, sizeof text, &n, &px, &py)) continue;
+        if (have_previous) {
+            if (along_x && px < previous_end + LABEL_GAP) return false;
+            if (!along_x && py + 8 > previous_top) return false;
+        }
+        have_previous = true;
+        previous_end = int32_t{px} + 8 * n;
+        previous_top = py;
+    }
+    return true;
+}
+
+// How many major ticks go to each label: every tick where the labels stand
+// clear, else every second, fifth, tenth, twentieth ... from the first, the
+// smallest such that stands clear.  A step as large as the number of ticks
+// leaves the first tick's label alone, which has nothing to touch.
+int32_t label_every(const window* w, bool along_x, double first, double major, double hi,
+                    int digits) {
+    constexpr int32_t GRADES[3] = {1, 2, 5};
+    int32_t ticks = 0;
+    double v = first;
+    for (bool more = v <= hi; more; more = advance(&v, major) && v <= hi) ++ticks;
+    for (int32_t decade = 1;; decade *= 10) {
+        for (const int32_t grade : GRADES) {
+            const int32_t every = grade * decade;
+            if (every >= ticks) return every;
+            if (labels_clear(w, along_x, first, major, hi, every, digits)) return every;
+        }
+    }
 }
 
 // The ticks of one scale.  `along` picks the x scale (ticks at world x,
@@ -118,17 +187,19 @@ void draw_scale(window* w, int16_t colour, bool along_x) {
     }
 
     const int digits = label_digits(first, major, hi);
+    const int32_t every = label_every(w, along_x, first, major, hi, digits);
     double v = first;
+    int32_t index = 0;
     while (v <= hi) {
         tick(v, major_len);
 
-        std::snprintf(msgbuf, MSGBUF_SIZE, "%.*g", digits, v);
-        const auto n = static_cast<int32_t>(std::strlen(msgbuf));
+        int32_t n = 0;
         int16_t px = 0;
         int16_t py = 0;
-        const bool placed =
-            along_x ? x_label_point(w, v, n, &px, &py) != 0 : y_label_point(w, v, n, wx, &px, &py);
-        if (placed) draw_label(px, py);
+        if (index++ % every == 0 &&
+            place_label(w, along_x, v, digits, msgbuf, MSGBUF_SIZE, &n, &px, &py)) {
+            draw_label(px, py);
+        }
 
         // Minor ticks up to the next major tick.
         const double next_major = v + major;

@@ -8,7 +8,10 @@ struct window;
 // 255 with the three values stored; 0, storing nothing, when the range's
 // ends scaled into the tick band do not fit 32-bit integers (no ticks).
 int16_t nice_scale(double low, double high, double* first, double* major, double* minor);
-// axis 1: x scale along the bottom edge; any other value: y scale.
+// axis 1: x scale along the bottom edge; any other value: y scale.  Every
+// major tick carries its label, unless the labels would touch or cross: then
+// only every second, fifth, tenth, twentieth ... tick from the first does,
+// the first of those that keeps each label clear of the next.
 int16_t win_dscales(window* w, int16_t colour, int16_t axis);
 int16_t win_axes(window* w, int16_t colour);
 // Where a label of n characters goes under the world x value v, as the x

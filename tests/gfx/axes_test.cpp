@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gfx/world.h"
 #include "support/context.h"
 #include "support/harness.h"
+#include "support/scale_labels.h"
 #include "support/screen.h"
 
 namespace {
@@ -259,6 +261,179 @@ TEST_F(WinDscales, LabelsCarryTheDigitsThatTellNeighboursApart) {
             if (c.not_shown != nullptr) {
                 EXPECT_FALSE(found(c.not_shown));
             }
+        }
+    }
+}
+
+// Screen row of a world y in the graph window, as the display maps it: y
+// flipped within the world range, then half a pixel down from the top edge.
+int sy(double y) {
+    const window* w = graph_window;
+    const double flipped = (w->wy_max + w->wy_min) - y;
+    return w->top + kOriginY +
+           static_cast<int>(std::trunc((flipped - w->wy_min) / w->y_per_px + 0.5));
+}
+
+TEST_F(WinDscales, EveryLabelReadsAsTheNumberOfItsTick) {
+    // Each scale is drawn alone in the graph window, the other direction's
+    // range 0 to 10, and its labels are read back through the font.  Every
+    // label must read as a number of the range, at a major tick, in
+    // increasing order, with a blank between neighbours; where labels at
+    // every tick would touch, every second, fifth, tenth ... tick from the
+    // first carries one.
+    struct Case {
+        const char* what;
+        const char* reference;
+        int axis;
+        double lo, hi;
+        size_t least;                     // labels at least
+        std::vector<std::string> labels;  // exactly these, when given
+    };
+    const Case cases[] = {
+        {"0 to 10",
+         "nice_scale's edge case: first tick 0, major step 5; labels one character wide",
+         1,
+         0,
+         10,
+         3,
+         {"0", "5", "10"}},
+        {"-22.4 to 134.2",
+         "nice_scale's edge case: first tick 0, major step 50",
+         1,
+         -22.4,
+         134.2,
+         3,
+         {"0", "50", "100"}},
+        {"a unit apart near 1e7",
+         "ticks 1 apart from 10000000 (111 pixels) beside labels of 8 characters (64)",
+         1,
+         1e7,
+         10000003.2,
+         4,
+         {"10000000", "10000001", "10000002", "10000003"}},
+        {"1.000008 to 1.00002",
+         "the automatic x range of ten values 1.00001 + k 1e-6: ticks 2e-6 apart from 1.000008 "
+         "(59 pixels) beside labels of 8 characters (64), so every second one",
+         1,
+         1.000008,
+         1.00002,
+         3,
+         {"1.000008", "1.000012", "1.000016"}},
+        {"-1.00002 to -1.000008",
+         "the same range below zero; labels of 9 characters",
+         1,
+         -1.00002,
+         -1.000008,
+         2,
+         {}},
+        {"9.99998e-301 to 1.00001e-300",
+         "the automatic x range of ten values 1e-300 (1 + k 1e-6): ticks 2e-306 apart (59 "
+         "pixels) beside labels of 12 or 13 characters (96, 104)",
+         1,
+         9.99998e-301,
+         1.00001e-300,
+         2,
+         {}},
+        {"1e12 - 1.8 to 1e12 + 9.9",
+         "nice_scale gives no ticks when the scaled ends pass 32 bits (RangesWithoutRepresentable"
+         "TicksGiveNone)",
+         1,
+         1e12 - 1.8,
+         1e12 + 9.9,
+         0,
+         {}},
+        {"y 0 to 10",
+         "nice_scale's edge case: first tick 0, major step 5",
+         2,
+         0,
+         10,
+         3,
+         {"0", "5", "10"}},
+        {"y 1000000.15 to 1000001.2",
+         "ticks 0.2 apart (52 rows) from 1000000.2; the length rule lifts every label of 9 "
+         "characters less than 76 rows above the bottom edge to 68 rows above it, so "
+         "1000000.2 (13 rows up) and 1000000.4 (65) land on each other",
+         2,
+         1000000.15,
+         1000001.2,
+         2,
+         {}},
+        {"y 999999.5 to 1000002",
+         "ticks 0.5 apart (55 rows); the length rule lifts 999999.5 (8 characters) from the "
+         "bottom edge to 60 rows above it, and 1000000 (7) from 55 rows to 52, below it",
+         2,
+         999999.5,
+         1000002,
+         2,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " (" << c.reference << ")");
+        const bool along_x = c.axis == 1;
+        if (along_x) {
+            start_scaled(c.lo, 0, c.hi, 10);
+        } else {
+            start_scaled(0, c.lo, 10, c.hi);
+        }
+        ASSERT_EQ(win_dscales(graph_window, CYAN, static_cast<int16_t>(c.axis)), 255);
+
+        // The major ticks: 2 % of the other range long, so their sixth pixel
+        // from the edge is theirs alone (a minor tick has four).
+        std::vector<int> ticks;
+        if (along_x) {
+            for (int x = left_px(); x <= right_px(); ++x) {
+                if (vtest::colour_at(x, bottom_px() - 5) == CYAN) ticks.push_back(x);
+            }
+        } else {
+            for (int y = bottom_px(); y >= top_px(); --y) {
+                if (vtest::colour_at(left_px() + 5, y) == CYAN) ticks.push_back(y);
+            }
+        }
+        // x labels stand on one row of glyph tops (see above); y labels start
+        // in one column, 7 + 8 - 4 columns in, from the top down.
+        std::vector<vtest::ScaleLabel> labels =
+            along_x ? vtest::row_labels(bottom_px() - 16, left_px(), right_px(), CYAN)
+                    : vtest::column_labels(left_px() + 11, top_px(), bottom_px() - 7, CYAN);
+        if (!along_x) std::reverse(labels.begin(), labels.end());
+
+        EXPECT_GE(labels.size(), c.least);
+        std::vector<std::string> texts;
+        std::vector<size_t> at_tick;
+        const double per_px = along_x ? graph_window->x_per_px : graph_window->y_per_px;
+        double previous = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const vtest::ScaleLabel& label = labels[i];
+            SCOPED_TRACE("label " + label.text);
+            texts.push_back(label.text);
+            double v = 0;
+            ASSERT_TRUE(vtest::label_value(label.text, &v));
+            EXPECT_GE(v, c.lo - per_px / 2);
+            EXPECT_LE(v, c.hi + per_px / 2);
+            if (i > 0) {
+                EXPECT_GT(v, previous);
+                if (along_x) {
+                    EXPECT_GE(label.first_lit - labels[i - 1].last_lit - 1, 1);
+                } else {
+                    // The rows of the one above end before this one starts.
+                    EXPECT_GE(labels[i - 1].y - (label.y + 7), 1);
+                }
+            }
+            previous = v;
+            // The label's number is a major tick's place, give or take the
+            // pixel its digits round away.
+            const int place = along_x ? sx(v) : sy(v);
+            size_t k = 0;
+            while (k < ticks.size() && std::abs(ticks[k] - place) > 1) ++k;
+            ASSERT_LT(k, ticks.size()) << "no major tick at " << place;
+            at_tick.push_back(k);
+        }
+        // The labelled ticks are the first and every so many after it.
+        for (size_t i = 0; i < at_tick.size(); ++i) {
+            const size_t every = at_tick.size() > 1 ? at_tick[1] : 1;
+            EXPECT_EQ(at_tick[i], i * every) << "label " << texts[i];
+        }
+        if (!c.labels.empty()) {
+            EXPECT_EQ(texts, c.labels);
         }
     }
 }
