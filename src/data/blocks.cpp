@@ -27,12 +27,29 @@ namespace {
 // that follow it are aligned as they would be on their own.
 constexpr size_t HEADER_BYTES = (sizeof(elem_block) + 15) / 16 * 16;
 
+// The machine's workers look records up at the same time (the pieces of a
+// pass over the list each ask whether theirs are marked), so the block of
+// the last lookup is read and written as a relaxed atomic.  No order is
+// needed: it is only a guess, checked against the address before it is
+// used, and whatever value a worker sees is a block of the pool, whose
+// header was written before the job began and stays as it is until the job
+// has ended (blocks are taken, trimmed and released only between jobs).
+// On the processors the program runs on such a load or store is the plain
+// move it was before.
+elem_block* last_hit(const elem_pool* pool) {
+    return __atomic_load_n(&pool->hit, __ATOMIC_RELAXED);
+}
+
+void set_last_hit(elem_pool* pool, elem_block* b) {
+    __atomic_store_n(&pool->hit, b, __ATOMIC_RELAXED);
+}
+
 elem_block* find_block(elem_pool* pool, uintptr_t at) {
-    elem_block* b = pool->hit;
+    elem_block* b = last_hit(pool);
     if (b != nullptr && at >= b->first && at < b->end) return b;
     for (b = pool->blocks; b != nullptr; b = b->next) {
         if (at >= b->first && at < b->end) {
-            pool->hit = b;
+            set_last_hit(pool, b);
             return b;
         }
     }
@@ -46,7 +63,7 @@ void release_block(elem_pool* pool, elem_block* b) {
         pool->blocks = b->next;
     }
     if (b->next != nullptr) b->next->prev = b->prev;
-    if (pool->hit == b) pool->hit = nullptr;
+    if (last_hit(pool) == b) set_last_hit(pool, nullptr);
     sys_release(b, b->bytes);
 }
 
@@ -75,7 +92,7 @@ void* pool_take(elem_pool* pool, size_t elem_size, size_t count) {
     b->next = pool->blocks;
     if (pool->blocks != nullptr) pool->blocks->prev = b;
     pool->blocks = b;
-    pool->hit = b;
+    set_last_hit(pool, b);
     return first;
 }
 

@@ -16,7 +16,10 @@ struct elem_block;
 
 struct elem_pool {
     elem_block* blocks;  // every block still holding a live record
-    elem_block* hit;     // the block of the last lookup, tried first
+    // The block of the last lookup, tried first.  The workers of a pass
+    // look records up at once, so blocks.cpp reads and writes it only as a
+    // relaxed atomic.
+    elem_block* hit;
     // Counts every change that the pool is told of or makes: records given
     // out or back, a block trimmed or dropped, links marked or changed.  A
     // figure kept about a list holds while the count has not moved.
