@@ -419,6 +419,9 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
     for (const unsigned threads : {1u, 3u, 8u}) {
         SCOPED_TRACE(threads);
         machine::cpu_set_workers(threads);
+        // Workers stay for the whole process: the read starts only those
+        // that were not running yet (none in a process of this test alone).
+        const unsigned before = machine::cpu_started_workers();
         boxes().clear();
         raw_node* head = nullptr;
         ASSERT_EQ(parse(f.text, &head), 255);
@@ -428,11 +431,11 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
             EXPECT_GT(boxes().messages().size(), 20u);
             first_list = got;
             first_messages = boxes().messages();
-            EXPECT_EQ(machine::cpu_started_workers(), 0u);
+            EXPECT_EQ(machine::cpu_started_workers(), before);
         } else {
             EXPECT_TRUE(got == first_list);
             EXPECT_EQ(boxes().messages(), first_messages);
-            EXPECT_EQ(machine::cpu_started_workers(), threads - 1);
+            EXPECT_EQ(machine::cpu_started_workers(), std::max(before, threads - 1));
         }
     }
 }

@@ -1,7 +1,10 @@
 // The machine's workers: started only for jobs that have work for them,
 // never more than a job can use or VELDRIX_THREADS allows, every range done
-// once, and a job inside a job run where it stands.  (ctest runs each test
-// in a process of its own, so each starts with no workers.)
+// once, and a job inside a job run where it stands.  Workers stay for the
+// whole process, so each test counts the workers against those that were
+// running before it: ctest runs each test in a process of its own, which
+// starts with none, and the test program run whole has those of the tests
+// before.
 #include "machine/cpu.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,12 @@ class CpuTest : public ::testing::Test {
   protected:
     void TearDown() override { machine::cpu_set_workers(0); }
 };
+
+// The workers there are after a job that needs `helpers` of them, when
+// `before` were running: a job starts only those it lacks.
+unsigned workers_after(unsigned before, unsigned helpers) {
+    return before > helpers ? before : helpers;
+}
 
 TEST_F(CpuTest, TheSettingOfThreads) {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -41,15 +50,16 @@ TEST_F(CpuTest, WorkersStartOnlyForWorkThatNeedsThem) {
     auto count = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) ++done[i];
     };
+    const unsigned before = machine::cpu_started_workers();
     // One range: the calling thread does it alone.
     machine::parallel_for(240, 1000, count);
-    EXPECT_EQ(machine::cpu_started_workers(), 0u);
+    EXPECT_EQ(machine::cpu_started_workers(), before);
     // Three ranges need two helpers; the calling thread is the third.
     machine::parallel_for(300, 100, count);
-    EXPECT_EQ(machine::cpu_started_workers(), 2u);
+    EXPECT_EQ(machine::cpu_started_workers(), workers_after(before, 2));
     // Many ranges: no more than the setting allows.
     machine::parallel_for(1000, 1, count);
-    EXPECT_EQ(machine::cpu_started_workers(), 7u);
+    EXPECT_EQ(machine::cpu_started_workers(), workers_after(before, 7));
     for (size_t i = 0; i < done.size(); ++i) {
         ASSERT_EQ(done[i], i < 240 ? 3 : i < 300 ? 2 : 1) << i;
     }
@@ -57,17 +67,19 @@ TEST_F(CpuTest, WorkersStartOnlyForWorkThatNeedsThem) {
 
 TEST_F(CpuTest, OneThreadRunsEverythingOnTheCaller) {
     machine::cpu_set_workers(1);
+    const unsigned before = machine::cpu_started_workers();
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> elsewhere{0};
     machine::parallel_for(100000, 7, [&](size_t, size_t) {
         if (std::this_thread::get_id() != caller) ++elsewhere;
     });
     EXPECT_EQ(elsewhere.load(), 0);
-    EXPECT_EQ(machine::cpu_started_workers(), 0u);
+    EXPECT_EQ(machine::cpu_started_workers(), before);
 }
 
 TEST_F(CpuTest, AJobInsideAJobRunsWhereItStands) {
     machine::cpu_set_workers(4);
+    const unsigned before = machine::cpu_started_workers();
     std::vector<std::atomic<int>> done(64 * 64);
     machine::parallel_for(64, 1, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
@@ -79,7 +91,8 @@ TEST_F(CpuTest, AJobInsideAJobRunsWhereItStands) {
         }
     });
     for (const std::atomic<int>& d : done) ASSERT_EQ(d.load(), 1);
-    EXPECT_LE(machine::cpu_started_workers(), 3u);
+    // The inner jobs start none of their own.
+    EXPECT_LE(machine::cpu_started_workers(), workers_after(before, 3));
 }
 
 }  // namespace
