@@ -39,6 +39,21 @@ struct value_store {
 
 constexpr value_store EMPTY_STORE = {nullptr, nullptr, 0, EMPTY_SUMMARY, false, false};
 
+// Whether the store has one of its three forms: empty (no block, no keys,
+// no values); the keys at the start of its block; or linked, the block the
+// list's nodes in ascending order, one a place, without keys.  It is summed
+// only when linked, and never holds more values than its block has room
+// for.  (What the checks of the reader hold it to.)
+inline bool store_in_form(const value_store* s) {
+    if (s->summed && !s->linked) return false;
+    if (s->summary.count > s->capacity) return false;
+    if (s->block == nullptr) return s->keys == nullptr && !s->linked && s->summary.count == 0;
+    if (s->linked) {
+        return s->keys == nullptr && s->summary.ascending && s->summary.count == s->capacity;
+    }
+    return s->keys == reinterpret_cast<const uint64_t*>(s->block);
+}
+
 // Bytes of the stream in a piece.  A piece holds the lines that start in
 // its bytes, so where a piece begins depends on the text alone, never on
 // the number of workers.

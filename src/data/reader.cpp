@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/check.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/blocks.h"
@@ -188,6 +189,7 @@ int16_t grow_store(value_store* s, size_t wanted, size_t expected) {
     s->block = block;
     s->keys = keys;
     s->capacity = size;
+    VX_CHECK(store_in_form(s));
     return 255;
 }
 
@@ -431,9 +433,21 @@ void keys_to_nodes(raw_node* nodes, size_t n, double* sums) {
     });
 }
 
+// Whether the list from `head` has n nodes, each holding a value no smaller
+// than the one before it (a walk over the whole list, for the checks).
+bool list_in_order(const raw_node* head, size_t n) {
+    size_t count = 0;
+    for (const raw_node* p = head; p != nullptr; p = p->next) {
+        if (p->next != nullptr && p->next->value < p->value) return false;
+        ++count;
+    }
+    return count == n;
+}
+
 // Puts the stored observations in list order and makes the block the list.
 // 255, or 0 with the bell when memory ran out (the store is kept then).
 int16_t build_sorted(value_store* s, raw_node** head) {
+    VX_CHECK(store_in_form(s) && s->block != nullptr);
     const size_t n = s->summary.count;
     uint64_t* const keys = s->keys;
     // A file that is in order already needs no sort.
@@ -477,6 +491,7 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     pool_mark_linked(&raw_node_pool, s->block, n);
     if (sums != nullptr || s->summed) raw_keep_sums(s->block, n, s->block[n - 1].value);
     *head = s->block;
+    VX_CHECK(list_in_order(*head, n));
     *s = EMPTY_STORE;
     return 255;
 }
@@ -561,6 +576,7 @@ parse_outcome parse_stream(machine::File* stream, raw_node** head) {
         // The text is not needed any more, whatever comes next.
         reader_close(&in);
     }
+    VX_CHECK(store_in_form(&store));
     // A read that failed or gave way ends the reading as its end would: the
     // values so far are no file's values.
     const parse_outcome read = stream_outcome(stream);

@@ -4,12 +4,17 @@
 
 #include "dist/estimate_frame.h"
 
+#include "core/check.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
 #include "dist/fitstat.h"
+#include "dist/fval.h"
 
 int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
+    // The type indexes the fit table; only the estimators call this, each
+    // with its own.
+    VX_CHECK(type >= DT_RECTANGULAR && type <= DT_GEOMETRIC);
     if (fd == nullptr) {
         error_box("Data must be plotted before it can be fit.");
         return EST_FAILED;
@@ -19,6 +24,7 @@ int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
 }
 
 int16_t est_finish(struct freq_dist* fd, fit_table_rec* table, int16_t type, bool valid) {
+    VX_CHECK(type >= DT_RECTANGULAR && type <= DT_GEOMETRIC);
     if (valid) {
         double magnitude = 0.0;
         if (!magcalc(fd->bins, type, table, &magnitude)) return 0;

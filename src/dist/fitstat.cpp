@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/check.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
@@ -79,6 +80,9 @@ int16_t refuse_beyond_range(const freq_bin* first, int16_t type) {
 }  // namespace
 
 int16_t magcalc(freq_bin* first, int16_t type, fit_table_rec* table, double* magnitude) {
+    // A type outside 1 to 18 would name no distribution in the messages
+    // below; only fval answers such a type, with its own message.
+    VX_CHECK(type >= DT_RECTANGULAR && type <= DT_GEOMETRIC);
     *magnitude = 0.0;
     if (first == nullptr) {
         error_box("Can't calculate the magnitude - no points.");
@@ -108,6 +112,7 @@ int16_t magcalc(freq_bin* first, int16_t type, fit_table_rec* table, double* mag
 }
 
 double mse(freq_bin* first, int16_t type, fit_table_rec* table) {
+    VX_CHECK(type >= DT_RECTANGULAR && type <= DT_GEOMETRIC);
     if (first == nullptr) {
         error_box("Can't calculate the mse - no points.");
         return -1.0;
