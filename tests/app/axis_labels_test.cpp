@@ -200,14 +200,15 @@ TEST_F(AxisLabels, EveryNumberOnTheScalesReadsAndTheSamplesReadAsBefore) {
         ASSERT_NE(mean_x, 0);
         // What lies over the x labels: "mean", and the ticks of the y scale
         // below its first label, cyan lines from the left edge 1 % of the x
-        // range long (four or five pixels) or 2 % (eight).  A row with a cyan
-        // run that long from the left edge may be one; the run's pixels may
-        // be a label's or not.
+        // range long (four or five pixels) or 2 % (eight).  In a row with a
+        // cyan run of four or more from the left edge, the first five
+        // pixels, or all eight of a run of eight, may be a tick's or a
+        // label's; no glyph of a number fills a row of eight.
         std::vector<vtest::Cover> covers = {{mean_x, row, mean_x + 31, row + 7, true}};
         for (int y = row; y < row + 8; ++y) {
             int run = 0;
             while (run < 8 && vtest::colour_at(left + run, y) == CYAN) ++run;
-            if (run >= 4) covers.push_back({left, y, left + run - 1, y});
+            if (run >= 4) covers.push_back({left, y, left + (run == 8 ? 7 : 4), y});
         }
         const std::vector<vtest::ScaleLabel> x_read =
             vtest::row_labels(row, left, right, CYAN, covers);
