@@ -326,6 +326,14 @@ TEST_F(WinDscales, EveryLabelReadsAsTheNumberOfItsTick) {
          -1.000008,
          2,
          {}},
+        {"739990 to 845000",
+         "ticks 20000 (67 pixels) apart from the left edge; the first label, centred on the edge, "
+         "is moved right to start on it, 5 pixels into the second (6 characters each)",
+         1,
+         739990,
+         845000,
+         3,
+         {}},
         {"9.99998e-301 to 1.00001e-300",
          "the automatic x range of ten values 1e-300 (1 + k 1e-6): ticks 2e-306 apart (59 "
          "pixels) beside labels of 12 or 13 characters (96, 104)",
