@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -145,6 +146,29 @@ std::string box_message(const std::vector<uint8_t>& shot) {
     return message;
 }
 
+namespace {
+
+// Waits until the process stands stopped (its state in /proc is T); false
+// when it ended first or did not stop within a few seconds.
+bool wait_until_stopped(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(stat);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The state follows the command's name, which stands in brackets.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size()) return false;
+        const char state = text[close + 2];
+        if (state == 'T' || state == 't') return true;
+        if (state == 'Z' || state == 'X') return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+}  // namespace
+
 bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0) return false;
@@ -164,6 +188,10 @@ bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int se
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
             ::kill(run.pid(), SIGSTOP);
+            // A stop is delivered when the kernel next schedules the
+            // program: only once it stands still does the file tell where
+            // it stopped.
+            if (!wait_until_stopped(run.pid())) return false;
             std::error_code ec;
             if (fs::exists(run.dir() / event->name, ec)) return true;
             ::kill(run.pid(), SIGCONT);
