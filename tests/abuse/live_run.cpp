@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "gfx/text.h"
-#include "host/common/screen_png.h"
+#include "picture/screen_png.h"
 #include "support/context.h"
 #include "support/hostile.h"
 #include "support/screen.h"

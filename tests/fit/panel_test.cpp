@@ -25,7 +25,7 @@
 #include "data/rawlist.h"
 #include "dist/estimate.h"
 #include "gfx/window.h"
-#include "host/common/screen_png.h"
+#include "picture/screen_png.h"
 #include "support/context.h"
 #include "support/harness.h"
 #include "support/run_binary.h"

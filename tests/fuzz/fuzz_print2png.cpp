@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode.h"
+#include "picture/printer_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream(data, data + size);

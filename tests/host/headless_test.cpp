@@ -12,9 +12,9 @@
 
 #include "core/state.h"
 #include "data/rawlist.h"
-#include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "machine/machine.h"
+#include "picture/screen_png.h"
 #include "support/context.h"
 #include "support/harness.h"
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "host/sdl/window_host.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "picture/screen_png.h"
 #include "support/context.h"
 #include "support/harness.h"
 

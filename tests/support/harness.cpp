@@ -7,9 +7,9 @@
 
 #include "app/program.h"
 #include "core/state.h"
-#include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "machine/machine.h"
+#include "picture/screen_png.h"
 
 namespace vtest {
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/common/screen_png.h"
+#include "picture/screen_png.h"
 
 extern char** environ;
 

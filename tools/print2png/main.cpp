@@ -28,10 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "decode.h"
-#include "host/common/cli.h"
-#include "host/common/screen_png.h"
 #include "machine/output_file.h"
+#include "picture/printer_stream.h"
+#include "picture/screen_png.h"
 
 namespace {
 
@@ -95,6 +94,21 @@ bool read_stream(const char* path, std::vector<uint8_t>* bytes, std::string* err
     return true;
 }
 
+// Writes the usage asked for with --help to standard output.  False, after
+// a message on standard error, when not all of it got there (a full disk or
+// device, a closed standard output): the text is all the user asked for, so
+// a text that never arrived is a failure of the run.
+bool write_usage() {
+    errno = 0;
+    const size_t length = std::strlen(kUsage);
+    const size_t written = std::fwrite(kUsage, 1, length, stdout);
+    if (written == length && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    const int code = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "veldrix-print2png: cannot write to standard output: %s\n",
+                 std::strerror(code));
+    return false;
+}
+
 // OUT.png for page 1; the page number goes before the extension after that.
 std::string page_path(const std::string& out, long index) {
     if (index == 0) return out;
@@ -142,7 +156,7 @@ int run(int argc, char** argv) {
     std::vector<const char*> args(argv + 1, argv + argc);
     if (args.size() == 1 &&
         (std::strcmp(args[0], "--help") == 0 || std::strcmp(args[0], "-h") == 0)) {
-        return vhost::write_to_standard_output(kUsage, "veldrix-print2png") ? 0 : 1;
+        return write_usage() ? 0 : 1;
     }
     long max_pages = print2png::kDefaultMaxPages;
     if (!args.empty() && std::strcmp(args[0], "--max-pages") == 0) {

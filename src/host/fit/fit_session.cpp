@@ -18,12 +18,12 @@
 #include "dist/fval.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
-#include "host/common/screen_png.h"
 #include "machine/console.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
 #include "machine/output_file.h"
+#include "picture/screen_png.h"
 #include "ui/menu.h"
 
 namespace vfit {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/common/ending.h"
-#include "host/common/screen_png.h"
 #include "machine/host.h"
+#include "picture/screen_png.h"
 
 namespace vhost {
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "host/common/pointer.h"
-#include "host/common/screen_png.h"
 #include "host/headless/script_runner.h"
 #include "host/sdl/keymap.h"
 #include "machine/host.h"
+#include "picture/screen_png.h"
 
 // SDL's own types stay opaque here: only the SDL host's sources include SDL.
 struct SDL_Window;

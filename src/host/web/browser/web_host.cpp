@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "app/program.h"
-#include "decode.h"
 #include "host/common/pointer.h"
-#include "host/common/screen_png.h"
 #include "machine/host.h"
+#include "picture/printer_stream.h"
+#include "picture/screen_png.h"
 
 // The page's side of the host.  Each call looks for the page's handlers
 // (Module.veldrixPage, see page.js), so that the program also runs where

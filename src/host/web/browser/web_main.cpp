@@ -14,9 +14,9 @@
 #include "gfx/text.h"
 #include "host/common/cli.h"
 #include "host/common/ending.h"
-#include "host/common/screen_png.h"
 #include "host/headless/script.h"
 #include "machine/host.h"
+#include "picture/screen_png.h"
 #include "web_host.h"
 
 extern "C" {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/common/screen_png.h"
+#include "picture/screen_png.h"
 
 namespace vhost {
 

@@ -7,7 +7,7 @@
 //   EpsonPage           ESC/P: line spacing, bit-image passes, form feeds
 //   Decoder             the stream, one page at a time
 
-#include "decode.h"
+#include "picture/printer_stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/common/png_writer.h"
+#include "picture/png_writer.h"
 
 #include <algorithm>
 #include <array>

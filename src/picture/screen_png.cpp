@@ -5,7 +5,7 @@
 // given when a write fails, whatever stood there.  A build without libpng
 // (the browser's) encodes them with the small writer of png_writer.cpp.
 
-#include "host/common/screen_png.h"
+#include "picture/screen_png.h"
 
 #ifndef VELDRIX_NO_LIBPNG
 #include <png.h>

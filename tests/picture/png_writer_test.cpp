@@ -4,7 +4,7 @@
 // for screens of the EGA palette, for printed pages of black and white and
 // for pictures that need all eight bits of grey or of RGB.
 
-#include "host/common/png_writer.h"
+#include "picture/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/common/screen_png.h"
 #include "machine/output_file.h"
+#include "picture/screen_png.h"
 
 namespace {
 
