@@ -30,13 +30,13 @@
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
-#include "dist/estimate.h"
-#include "dist/fitstat.h"
 #include "machine/console.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "print/print.h"
+#include "stats/estimate.h"
+#include "stats/fitstat.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Build > Estimate...: a sample built from five expert estimates (the
-// sample itself is drawn by dist/custom).  The sample replaces the loaded
+// sample itself is drawn by stats/custom).  The sample replaces the loaded
 // data and is plotted as a four-bin histogram, after which it is data like
 // any file.
 //
@@ -20,11 +20,11 @@
 #include "data/decimal_chars.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/custom.h"
 #include "gfx/axes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
+#include "stats/custom.h"
 #include "ui/dialog.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "app/program.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "dist/estimate.h"
 #include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
+#include "stats/estimate.h"
 
 namespace {
 

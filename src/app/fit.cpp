@@ -17,12 +17,12 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/estimate.h"
-#include "dist/fitstat.h"
-#include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "stats/estimate.h"
+#include "stats/fitstat.h"
+#include "stats/fval.h"
 
 namespace {
 

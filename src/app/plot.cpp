@@ -21,12 +21,12 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/fval.h"
 #include "gfx/axes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/console.h"
+#include "stats/fval.h"
 #include "ui/menu.h"
 
 namespace {

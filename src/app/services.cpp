@@ -11,13 +11,13 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/estimate.h"
-#include "dist/fval.h"
 #include "gfx/boxes.h"
 #include "gfx/pointer.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "machine/console.h"
+#include "stats/estimate.h"
+#include "stats/fval.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "dist/estimate.h"
+#include "stats/estimate.h"
 
 namespace badinput {
 

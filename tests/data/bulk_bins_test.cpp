@@ -18,11 +18,11 @@
 #include "data/messages.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
-#include "dist/estimate.h"
-#include "dist/fval.h"
-#include "dist/weibull.h"
 #include "machine/cpu.h"
 #include "machine/files.h"
+#include "stats/estimate.h"
+#include "stats/fval.h"
+#include "stats/weibull.h"
 #include "support/context.h"
 
 namespace {

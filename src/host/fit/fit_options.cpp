@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/numconv.h"
-#include "dist/estimate.h"
 #include "host/common/cli.h"
+#include "stats/estimate.h"
 
 namespace vfit {
 

@@ -14,8 +14,6 @@
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
-#include "dist/estimate.h"
-#include "dist/fval.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "machine/console.h"
@@ -24,6 +22,8 @@
 #include "machine/mouse.h"
 #include "machine/output_file.h"
 #include "picture/screen_png.h"
+#include "stats/estimate.h"
+#include "stats/fval.h"
 #include "ui/menu.h"
 
 namespace vfit {

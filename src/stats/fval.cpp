@@ -16,7 +16,7 @@
 // would show in the density's sixth digit gives no value: the point is then
 // beyond the range of the arithmetic, which the magnitude reports.
 
-#include "dist/fval.h"
+#include "stats/fval.h"
 
 #include <cmath>
 #include <cstdint>

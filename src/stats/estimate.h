@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "dist/fval.h"
-#include "dist/weibull.h"
+#include "stats/fval.h"
+#include "stats/weibull.h"
 
 struct freq_dist;
 struct fit_table_rec;

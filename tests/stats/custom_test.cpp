@@ -6,7 +6,7 @@
 // 16 to 30 of the state, and a draw r in [lo, hi] gives r / 32767 (hi - lo)
 // + lo.
 
-#include "dist/custom.h"
+#include "stats/custom.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,12 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/fval.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "stats/fval.h"
 #include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"

@@ -34,7 +34,7 @@
 // scale a^(-1/b), a number among the values, in p3, from which fval and
 // the results panel take the rate.
 
-#include "dist/weibull.h"
+#include "stats/weibull.h"
 
 #include <cfloat>
 #include <cmath>
@@ -44,9 +44,9 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
-#include "dist/estimate_frame.h"
-#include "dist/fval.h"
 #include "machine/cpu.h"
+#include "stats/estimate_frame.h"
+#include "stats/fval.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // example M = 2, V = 4/3 are the mean and variance of the Pareto with a = 3,
 // b = 4/3), so the estimate must give those parameters back.
 
-#include "dist/estimate.h"
+#include "stats/estimate.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/state.h"
-#include "dist/fixtures.h"
-#include "dist/fval.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "stats/fixtures.h"
+#include "stats/fval.h"
 #include "support/context.h"
 #include "support/harness.h"
 

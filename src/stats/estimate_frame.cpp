@@ -2,14 +2,14 @@
 // reuse of parameters that stand estimated, and the magnitude and the
 // fitted mark after new parameters.
 
-#include "dist/estimate_frame.h"
+#include "stats/estimate_frame.h"
 
 #include "core/check.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/fitstat.h"
-#include "dist/fval.h"
+#include "stats/fitstat.h"
+#include "stats/fval.h"
 
 int16_t est_begin(struct freq_dist* fd, fit_table_rec* table, int16_t type) {
     // The type indexes the fit table; only the estimators call this, each

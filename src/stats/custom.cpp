@@ -1,7 +1,7 @@
 // The sample of a custom distribution: the draws in the four intervals of
 // the estimates and the list they make.
 
-#include "dist/custom.h"
+#include "stats/custom.h"
 
 #include "core/report.h"
 #include "core/state.h"

@@ -14,10 +14,10 @@
 
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/estimate.h"
-#include "dist/fixtures.h"
-#include "dist/fval.h"
 #include "machine/memory.h"
+#include "stats/estimate.h"
+#include "stats/fixtures.h"
+#include "stats/fval.h"
 #include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"

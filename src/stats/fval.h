@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dist/gamma_table.h"
+#include "stats/gamma_table.h"
 
 struct fit_table_rec;
 

@@ -9,7 +9,7 @@
 // the table without a magnitude; the Fit command's limit checks then tell the user what is wrong
 // with them.
 
-#include "dist/estimate.h"
+#include "stats/estimate.h"
 
 #include <cmath>
 #include <cstddef>
@@ -20,8 +20,8 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
-#include "dist/estimate_frame.h"
-#include "dist/fval.h"
+#include "stats/estimate_frame.h"
+#include "stats/fval.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The magnitude and the mean squared error of a fit against hand-made bins,
 // evaluated with the real distribution functions.
-#include "dist/fitstat.h"
+#include "stats/fitstat.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "data/freq.h"
 #include "data/messages.h"
-#include "dist/fval.h"
+#include "stats/fval.h"
 #include "support/context.h"
 
 namespace {

@@ -12,7 +12,7 @@
 // range of a double, whose sums of large terms are good to about 1e-12 and
 // are compared with 1e-10.
 
-#include "dist/fval.h"
+#include "stats/fval.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <limits>
 
 #include "core/state.h"
-#include "dist/fixtures.h"
+#include "stats/fixtures.h"
 #include "support/context.h"
 #include "support/harness.h"
 

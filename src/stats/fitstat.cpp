@@ -1,6 +1,6 @@
 // The magnitude of a fit (the least-squares factor that scales the density
 // to the bin counts) and its mean squared error against the bins.
-#include "dist/fitstat.h"
+#include "stats/fitstat.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/freq.h"
-#include "dist/fval.h"
+#include "stats/fval.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // function at 1 + i/100; the last entry is the gamma function at 2, which
 // is 1.
 
-#include "dist/gamma_table.h"
+#include "stats/gamma_table.h"
 
 const double gamma_table[101] = {
     1.00000, 0.99433, 0.98884, 0.98355, 0.97844, 0.97350, 0.96874, 0.96415,  // 1.00
