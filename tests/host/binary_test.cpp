@@ -268,7 +268,9 @@ TEST_F(Binary, ScreenshotsGoIntoTheFolderNamed) {
 TEST_F(Binary, AScriptAlsoDrivesTheWindow) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     vtest::RunRequest request;
-    request.script = "idle\nmove 80 13\nidle\nshot menu.png\n";
+    // In a window the script plays in real time: the menu is given half a
+    // second to drop before the shot, also on a machine busy with others.
+    request.script = "idle\nmove 80 13\nwait 500\nidle\nshot menu.png\n";
     request.args = {"--script", "script.txt"};
     // The leak checker of the sanitizer build can crash on the thread-local
     // storage of the window system's libraries; the address and
