@@ -82,24 +82,36 @@ double corrected_mean(double m0, double deviations, double squares, size_t n, bo
     return mean;
 }
 
-// The sums of the distances of the values from m and of their squares,
-// piece by piece as count_in_order takes them.
-void mean_deviations(const raw_node* first, double m, double* deviations, double* squares) {
-    *deviations = raw_list_sum(
+// The sums of the distances of the values from m and of their squares, in
+// one pass piece by piece on the workers, each piece's sums added in list
+// order as count_in_order and raw_list_sum add them; *count, when asked
+// for, gets the number of values.
+void mean_deviations(const raw_node* first, double m, double* deviations, double* squares,
+                     size_t* count = nullptr) {
+    double distances[RAW_BATCH];
+    double piece_squares[RAW_BATCH];
+    size_t n = 0;
+    *deviations = 0.0;
+    *squares = 0.0;
+    raw_pass(
         first,
-        [m](double v, double* term) {
-            *term = v - m;
-            return true;
+        [&](size_t k, const raw_node* from, size_t size) {
+            double sum = 0.0;
+            double sum_squares = 0.0;
+            raw_piece_each(from, size, [&](double v) {
+                const double d = v - m;
+                sum += d;
+                sum_squares += d * d;
+            });
+            distances[k] = sum;
+            piece_squares[k] = sum_squares;
         },
-        nullptr);
-    *squares = raw_list_sum(
-        first,
-        [m](double v, double* term) {
-            const double d = v - m;
-            *term = d * d;
-            return true;
-        },
-        nullptr);
+        [&](const raw_batch& batch) {
+            *deviations = raw_add_pieces(*deviations, distances, batch.count);
+            *squares = raw_add_pieces(*squares, piece_squares, batch.count);
+            for (size_t k = 0; k < batch.count; ++k) n += batch.size[k];
+        });
+    if (count != nullptr) *count = n;
 }
 
 // The variance of n values from the sums of their distances from a mean m
@@ -599,21 +611,9 @@ int16_t raw_variance(raw_node* first, double mean, double* variance) {
     // squares less n times the squared mean cancels to rounding noise (or
     // below zero) when the spread is small against the values.
     size_t n = 0;
-    const double squares = raw_list_sum(
-        first,
-        [mean](double v, double* term) {
-            const double d = v - mean;
-            *term = d * d;
-            return true;
-        },
-        &n);
-    const double deviations = raw_list_sum(
-        first,
-        [mean](double v, double* term) {
-            *term = v - mean;
-            return true;
-        },
-        nullptr);
+    double deviations = 0.0;
+    double squares = 0.0;
+    mean_deviations(first, mean, &deviations, &squares, &n);
     *variance = variance_from(squares, deviations, n);
     if (!std::isnormal(*variance)) {
         double log_variance = 0.0;
