@@ -27,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using abuse::box_message;
 using abuse::choose;
 using abuse::LiveRun;
 using abuse::print_and_look;
@@ -219,18 +218,7 @@ TEST_F(HeadlessAbuse, AWriteThatFailsIsToldAndDestroysNothing) {
             continue;
         }
         ASSERT_TRUE(run.start());
-        EXPECT_EQ(run.wait_exit(kLimitS), c.status) << run.err();
-        EXPECT_FALSE(run.timed_out()) << "the program hung";
-        if (*c.says != '\0') {
-            EXPECT_NE(run.err().find(c.says), std::string::npos) << run.err();
-        }
-        std::vector<uint8_t> box;
-        if (run.shot("box.png", &box)) {
-            EXPECT_EQ(box_message(box), c.box);
-        } else {
-            EXPECT_EQ(std::string(c.box), "") << "a screenshot of the box";
-        }
-        EXPECT_EQ(written_names(run.dir()), c.names) << "no temporary file is left";
+        abuse::expect_outcome(run, {c.status, c.says, c.box, c.names}, kLimitS);
         c.check(run.dir());
     }
 }

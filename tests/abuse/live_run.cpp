@@ -1,9 +1,12 @@
 #include "abuse/live_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,14 +172,16 @@ bool wait_until_stopped(pid_t pid) {
 
 }  // namespace
 
-bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds) {
+std::string start_and_stop_at_creation(LiveRun& run, const std::string& prefix, int nth,
+                                       int seconds) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) return false;
+    if (watch < 0) return "";
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{watch};
-    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
+    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return "";
+    int seen = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline && run.running()) {
         pollfd p = {watch, POLLIN, 0};
@@ -187,16 +192,53 @@ bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int se
             const auto* event = reinterpret_cast<const inotify_event*>(events + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
+            if (++seen < nth) continue;
             ::kill(run.pid(), SIGSTOP);
             // A stop is delivered when the kernel next schedules the
-            // program: only once it stands still does the file tell where
-            // it stopped.
-            if (!wait_until_stopped(run.pid())) return false;
-            std::error_code ec;
-            if (fs::exists(run.dir() / event->name, ec)) return true;
-            ::kill(run.pid(), SIGCONT);
-            return false;
+            // program: only once it stands still does what it left tell
+            // where it stopped.
+            if (!wait_until_stopped(run.pid())) return "";
+            return event->name;
         }
+    }
+    return "";
+}
+
+bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds) {
+    const std::string name = start_and_stop_at_creation(run, prefix, 1, seconds);
+    if (name.empty()) return false;
+    std::error_code ec;
+    if (fs::exists(run.dir() / name, ec)) return true;
+    ::kill(run.pid(), SIGCONT);
+    return false;
+}
+
+void expect_outcome(LiveRun& run, const Outcome& o, int seconds) {
+    EXPECT_EQ(run.wait_exit(seconds), o.status) << run.err();
+    EXPECT_FALSE(run.timed_out()) << "the program hung";
+    if (*o.says != '\0') {
+        EXPECT_NE(run.err().find(o.says), std::string::npos) << run.err();
+    }
+    std::vector<uint8_t> box;
+    if (run.shot("box.png", &box)) {
+        EXPECT_EQ(box_message(box), o.box);
+    } else {
+        EXPECT_EQ(std::string(o.box), "") << "a screenshot of the box";
+    }
+    EXPECT_EQ(written_names(run.dir()), o.names) << "no temporary file is left";
+}
+
+int held_pipe(const fs::path& path) {
+    if (::mkfifo(path.c_str(), 0644) != 0) return -1;
+    return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+bool wait_until_drained(LiveRun& run, int fd, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && run.running()) {
+        int left = 0;
+        if (::ioctl(fd, FIONREAD, &left) == 0 && left == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }

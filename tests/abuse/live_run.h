@@ -82,9 +82,32 @@ std::vector<std::string> written_names(const std::filesystem::path& dir);
 // each without its blanks around it, joined with a blank as the line
 // breaking split them.
 std::string box_message(const std::vector<uint8_t>& shot);
-// Starts the run and stops it (SIGSTOP) as soon as a file whose name begins
-// with `prefix` appears in its folder; true when it was stopped while that
-// file still stood (else it runs on).  Gives up after `seconds`.
+// Starts the run and stops it (SIGSTOP) as soon as the `nth` file whose
+// name begins with `prefix` appears in its folder: that file's name once the
+// program stands still, empty when it ended first or `seconds` passed.
+std::string start_and_stop_at_creation(LiveRun& run, const std::string& prefix, int nth = 1,
+                                       int seconds = 120);
+// As start_and_stop_at_creation for the first such file; true when it was
+// stopped while that file still stood (else it runs on).
 bool start_and_stop_when_created(LiveRun& run, const std::string& prefix, int seconds = 120);
+
+// What a row of an abuse table checks once its run has been started: its
+// status (no hang), what it said on standard error (looked at when not
+// empty), the print's message box in box.png (none when empty) and what its
+// folder holds (written_names).
+struct Outcome {
+    int status;
+    const char* says;
+    const char* box;
+    std::vector<std::string> names;
+};
+void expect_outcome(LiveRun& run, const Outcome& o, int seconds = 120);
+
+// A named pipe at `path`, held open by the test for writing and for
+// reading too, so that opening it never waits; its descriptor, or -1.
+int held_pipe(const std::filesystem::path& path);
+// Waits until the program of the run has taken every byte written into the
+// pipe held by `fd`; false when it ended first or `seconds` passed.
+bool wait_until_drained(LiveRun& run, int fd, int seconds);
 
 }  // namespace abuse

@@ -398,6 +398,16 @@ long long smallest_fitting_limit(const std::function<bool(long long)>& fits) {
     return high;
 }
 
+// The limits a table tries: the smallest that fits, the lowest, and the
+// steps of kBelow under the one that fits.
+std::vector<long long> limits_to_try(long long fitting) {
+    std::vector<long long> limits = {fitting, kLowest};
+    for (long long steps : kBelow) {
+        if (fitting - steps * kStep > kLowest) limits.push_back(fitting - steps * kStep);
+    }
+    return limits;
+}
+
 // A run under a limit so low that the system's loader could not even map
 // the program's libraries: the program itself never ran.
 bool never_ran(const vtest::BinaryRun& run) {
@@ -433,11 +443,7 @@ TEST_F(MemoryAbuse, TheFitReportUnderALimitOnItsMemoryEndsWithAMessage) {
     ASSERT_GT(fitting, 0) << "the report never fits";
     int after_the_read = 0;
     int reading = 0;
-    std::vector<long long> limits = {fitting, kLowest};
-    for (long long steps : kBelow) {
-        if (fitting - steps * kStep > kLowest) limits.push_back(fitting - steps * kStep);
-    }
-    for (long long limit : limits) {
+    for (long long limit : limits_to_try(fitting)) {
         SCOPED_TRACE("a limit of " + std::to_string(limit / kMegabyte) + " MB");
         const vtest::BinaryRun run = vtest::run_binary(request(limit));
         if (never_ran(run)) continue;
@@ -491,11 +497,7 @@ TEST_F(MemoryAbuse, TheProgramUnderALimitOnItsMemoryTellsOrEndsWithAMessage) {
     ASSERT_GT(fitting, 0) << "the run never fits";
     int told = 0;
     int ended = 0;
-    std::vector<long long> limits = {fitting, kLowest};
-    for (long long steps : kBelow) {
-        if (fitting - steps * kStep > kLowest) limits.push_back(fitting - steps * kStep);
-    }
-    for (long long limit : limits) {
+    for (long long limit : limits_to_try(fitting)) {
         SCOPED_TRACE("a limit of " + std::to_string(limit / kMegabyte) + " MB");
         const vtest::BinaryRun run = vtest::run_binary(request(limit));
         if (never_ran(run)) continue;

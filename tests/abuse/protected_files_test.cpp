@@ -36,11 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using abuse::box_message;
 using abuse::choose;
+using abuse::expect_outcome;
 using abuse::LiveRun;
+using abuse::Outcome;
 using abuse::print_and_look;
-using abuse::written_names;
 
 constexpr int kLimitS = 120;
 const char* const kPageBefore = "the page printed before";
@@ -74,30 +74,6 @@ vtest::RunRequest request_for(const std::string& binary, const std::string& scri
     }
     request.args.insert(request.args.end(), args.begin(), args.end());
     return request;
-}
-
-// What a row of the tables checks after the run: its status, what it said
-// on standard error, the print's box, what its folder holds.
-struct Outcome {
-    int status;
-    const char* says;                // on standard error; "" not looked at
-    const char* box;                 // the print's message box; "" none
-    std::vector<std::string> names;  // what the folder holds afterwards
-};
-
-void expect_outcome(LiveRun& run, const Outcome& o) {
-    EXPECT_EQ(run.wait_exit(kLimitS), o.status) << run.err();
-    EXPECT_FALSE(run.timed_out()) << "the program hung";
-    if (*o.says != '\0') {
-        EXPECT_NE(run.err().find(o.says), std::string::npos) << run.err();
-    }
-    std::vector<uint8_t> box;
-    if (run.shot("box.png", &box)) {
-        EXPECT_EQ(box_message(box), o.box);
-    } else {
-        EXPECT_EQ(std::string(o.box), "") << "a screenshot of the box";
-    }
-    EXPECT_EQ(written_names(run.dir()), o.names) << "no temporary file is left";
 }
 
 class ProtectedFiles : public vtest::Context {};
@@ -275,31 +251,9 @@ TEST_F(ProtectedFiles, APrinterLinkToNothingYetIsWrittenThrough) {
 // folder.  True when it was stopped before that page took the printer
 // file's place (the file then still holds one page).
 bool start_and_stop_at_second_page(LiveRun& run, const std::string& prefix) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{watch};
-    if (inotify_add_watch(watch, run.dir().c_str(), IN_CREATE) < 0 || !run.start()) return false;
-    int seen = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitS);
-    while (std::chrono::steady_clock::now() < deadline && run.running()) {
-        pollfd p = {watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char events[4096];
-        const ssize_t got = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len == 0 || std::string(event->name).rfind(prefix, 0) != 0) continue;
-            if (++seen < 2) continue;
-            ::kill(run.pid(), SIGSTOP);
-            if (vtest::contents(run.dir() / "page.prn").size() == kEpsonPage) return true;
-            ::kill(run.pid(), SIGCONT);
-            return false;
-        }
-    }
+    if (abuse::start_and_stop_at_creation(run, prefix, 2, kLimitS).empty()) return false;
+    if (vtest::contents(run.dir() / "page.prn").size() == kEpsonPage) return true;
+    ::kill(run.pid(), SIGCONT);
     return false;
 }
 

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -75,13 +74,6 @@ vtest::RunRequest fit_request(std::vector<std::string> args) {
     return request;
 }
 
-// A named pipe in the run's folder, held open for writing (and reading, so
-// that opening it never waits) by the test.
-int held_pipe(const fs::path& path) {
-    if (::mkfifo(path.c_str(), 0644) != 0) return -1;
-    return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-}
-
 bool write_all(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -107,17 +99,6 @@ bool write_until(int fd, const std::string& bytes, const std::atomic<bool>& stop
         }
     }
     return true;
-}
-
-// Waits until the program has taken every byte written into the pipe.
-bool wait_until_drained(int fd, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int left = 0;
-        if (::ioctl(fd, FIONREAD, &left) == 0 && left == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 class ReadFailures : public vtest::Context {};
@@ -223,7 +204,7 @@ TEST_F(ReadFailures, AFileThatCannotBeReadWholeIsAnErrorNotData) {
         LiveRun run(request);
         int feed = -1;
         if (c.through_pipe) {
-            feed = held_pipe(run.dir() / "feed");
+            feed = abuse::held_pipe(run.dir() / "feed");
             ASSERT_GE(feed, 0);
         }
         ASSERT_TRUE(run.start());
@@ -344,7 +325,7 @@ TEST_F(ReadFailures, InputBeyondTheMemoryBudgetIsRefusedInTime) {
         LiveRun live(request);
         int feed = -1;
         if (c.endless) {
-            feed = held_pipe(live.dir() / "feed");
+            feed = abuse::held_pipe(live.dir() / "feed");
             ASSERT_GE(feed, 0);
         }
         if (c.zero_device &&
@@ -407,11 +388,11 @@ TEST_F(ReadFailures, ASignalEndsAReadThatWaitsOnAnIdlePipe) {
         }
         if (c.standard_input) request.stdin_file = "feed";
         LiveRun run(request);
-        const int feed = held_pipe(run.dir() / "feed");
+        const int feed = abuse::held_pipe(run.dir() / "feed");
         ASSERT_GE(feed, 0);
         ASSERT_TRUE(run.start());
         ASSERT_TRUE(write_all(feed, "1\n2\n3\n"));
-        ASSERT_TRUE(wait_until_drained(feed, kLimitS));
+        ASSERT_TRUE(abuse::wait_until_drained(run, feed, kLimitS));
         // Long enough for the read to be waiting for more.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::kill(run.pid(), c.signal);

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,20 +45,10 @@ std::vector<std::string> left_in(const fs::path& dir) {
 // test holds open for writing and never closes, and gives it a line: true
 // once the program has taken that line from the pipe, so it is reading.
 bool start_reading_a_pipe(abuse::LiveRun& run, int* writer) {
-    const std::string pipe = (run.dir() / "in").string();
-    std::string why;
-    if (!vtest::make_pipe(pipe, &why)) return false;
-    // Open for reading too, so that neither side waits for the other.
-    *writer = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    *writer = abuse::held_pipe(run.dir() / "in");
     if (*writer < 0 || !run.start()) return false;
     if (::write(*writer, "3.5\n", 4) != 4) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitS);
-    while (std::chrono::steady_clock::now() < deadline && run.running()) {
-        int waiting = 0;
-        if (::ioctl(*writer, FIONREAD, &waiting) == 0 && waiting == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return abuse::wait_until_drained(run, *writer, kLimitS);
 }
 
 class SignalAbuse : public vtest::Context {};

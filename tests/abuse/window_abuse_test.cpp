@@ -416,19 +416,12 @@ TEST_F(WindowAbuse, AReadThatWaitsOnAnIdlePipeLeavesTheWindowAlive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LiveRun run(window_run(kHold, {"feed"}));
-        const std::string feed_path = (run.dir() / "feed").string();
-        ASSERT_EQ(mkfifo(feed_path.c_str(), 0644), 0);
-        // Held open for reading too, so that opening it never waits.
-        const int feed = open(feed_path.c_str(), O_RDWR | O_CLOEXEC);
+        const int feed = abuse::held_pipe(run.dir() / "feed");
         ASSERT_GE(feed, 0);
         ASSERT_TRUE(run.start());
         ASSERT_EQ(write(feed, "1\n2\n3\n", 6), 6);
-        int left = 1;
-        for (int i = 0; i < 5000 && left > 0 && run.running(); ++i) {
-            if (ioctl(feed, FIONREAD, &left) != 0) break;
-            usleep(2000);
-        }
-        ASSERT_EQ(left, 0) << "the program took the lines";
+        ASSERT_TRUE(abuse::wait_until_drained(run, feed, kStateLimitS))
+            << "the program took the lines";
         usleep(300000);
         // The window as it stands once the program reads, past its start.
         const unsigned long w = window_of(run);
