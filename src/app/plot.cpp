@@ -26,6 +26,7 @@
 #include "gfx/window.h"
 #include "gfx/world.h"
 #include "machine/console.h"
+#include "stats/catalogue.h"
 #include "stats/fval.h"
 #include "ui/menu.h"
 
@@ -216,7 +217,8 @@ int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour) 
     if (w == nullptr) return no_window("win_func()");
     if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
 
-    const bool discrete = type >= DT_BINOMIAL;
+    const dist_row* row = dist_row_of(type);
+    const bool discrete = row != nullptr && row->discrete;
     double x = 0.0;
     double step = 0.0;
     if (discrete) {

@@ -1,5 +1,6 @@
 // The parameter estimators of seventeen distributions (the Weibull one, with
-// its iteration, is in weibull.cpp) and the dispatch by type.
+// its iteration, is in weibull.cpp) and the dispatch by type through the
+// catalogue's rows.
 //
 // Every estimator runs the same frame: it refuses when nothing is plotted,
 // reuses parameters that stand estimated for the current histogram, computes
@@ -373,44 +374,6 @@ int16_t geomcalc(struct freq_dist* fd, fit_table_rec* table) {
 }
 
 int16_t estimate(int16_t type, struct freq_dist* fd, fit_table_rec* table) {
-    switch (type) {
-        case DT_RECTANGULAR:
-            return rectcalc(fd, table);
-        case DT_TRIANGULAR:
-            return tricalc(fd, table);
-        case DT_NORMAL:
-            return normcalc(fd, table);
-        case DT_GAMMA:
-            return gamcalc(fd, table);
-        case DT_PARETO:
-            return parcalc(fd, table);
-        case DT_F:
-            return fcalc(fd, table);
-        case DT_BETA:
-            return betacalc(fd, table);
-        case DT_LOGNORMAL:
-            return logncalc(fd, table);
-        case DT_EXPONENTIAL:
-            return expcalc(fd, table);
-        case DT_DOUBLE_EXPONENTIAL:
-            return dexpcalc(fd, table);
-        case DT_GUMBEL:
-            return gumbcalc(fd, table);
-        case DT_CHI_SQUARE:
-            return chicalc(fd, table);
-        case DT_LOGISTIC:
-            return logicalc(fd, table);
-        case DT_T:
-            return tcalc(fd, table);
-        case DT_WEIBULL:
-            return weibcalc(fd, table);
-        case DT_BINOMIAL:
-            return binocalc(fd, table);
-        case DT_POISSON:
-            return poiscalc(fd, table);
-        case DT_GEOMETRIC:
-            return geomcalc(fd, table);
-        default:
-            return 0;
-    }
+    const dist_row* row = dist_row_of(type);
+    return row != nullptr ? row->estimate(fd, table) : 0;
 }

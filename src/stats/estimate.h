@@ -26,5 +26,5 @@ int16_t tcalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t binocalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t poiscalc(struct freq_dist* fd, fit_table_rec* table);
 int16_t geomcalc(struct freq_dist* fd, fit_table_rec* table);
-// The estimator of a type (a switch over the eighteen); 0 for a bad type.
+// The estimator of a type (its row's); 0 for a bad type.
 int16_t estimate(int16_t type, struct freq_dist* fd, fit_table_rec* table);

@@ -1,6 +1,8 @@
-// The density or probability functions of the eighteen distributions, and
-// the factorial, falling product, binomial coefficient and gamma function
-// that serve them.
+// The density or probability functions of the eighteen distributions as
+// the program computes them (each row of the catalogue points at its own),
+// fval over them, and the factorial, falling product, binomial coefficient
+// and gamma function that serve them.  The exact functions of the figures of
+// fit are apart, in exact.cpp.
 //
 // fval is evaluated for every bin of each magnitude and error computation
 // and for every pixel column of a plotted curve, so the helpers are plain
@@ -27,13 +29,6 @@
 #include "core/report.h"
 #include "core/state.h"
 
-const char* const dist_names[18] = {
-    "Rectangular", "Triangular", "Normal",    "Gamma",       "Pareto",
-    "F",           "Beta",       "Lognormal", "Exponential", "Double Exponential",
-    "Gumbel",      "Chi-square", "Logistic",  "t",           "Weibull",
-    "Binomial",    "Poisson",    "Geometric",
-};
-
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
@@ -41,29 +36,20 @@ constexpr double PI = 3.141592653589793;
 // |Γ(x)| stays below 1e-300 for every x under -180.
 constexpr double GAMMA_NEGLIGIBLE_BELOW = -180.0;
 
-// The value of a distribution at x, with fval_status's answer: FV_OUTSIDE
-// where x lies outside the domain of a type whose domain test reports
-// failure, FV_RANGE where the value exists but cannot be computed.
-struct point_value {
-    double value;
-    int16_t status;
-};
-
-point_value outside() {
+dist_value outside() {
     return {0.0, FV_OUTSIDE};
 }
-point_value defined_as(double v) {
+dist_value defined_as(double v) {
     return {v, FV_VALID};
 }
-point_value beyond_range() {
+dist_value beyond_range() {
     return {0.0, FV_RANGE};
 }
 // No number came out: a pole, or parameters without a value here.  fval
 // leaves such a point out; where a parameter is infinite (an estimate that
 // divided by 0) the arithmetic has left the range.
-constexpr int16_t NO_VALUE = 2;
-point_value no_value() {
-    return {0.0, NO_VALUE};
+dist_value no_value() {
+    return {0.0, DENSITY_NO_VALUE};
 }
 
 // A sum of logarithms whose terms reach this size has a rounding error of
@@ -82,7 +68,7 @@ bool all_normal(std::initializer_list<double> factors) {
 // The density from its logarithm, the sum of terms whose magnitudes add up
 // to `size`.  A logarithm that is no number or +infinity (a pole, or
 // parameters without a value here) gives no value, as the product did.
-point_value from_log(double log_value, double size) {
+dist_value from_log(double log_value, double size) {
     if (std::isnan(log_value) || log_value == std::numeric_limits<double>::infinity()) {
         return no_value();
     }
@@ -107,18 +93,42 @@ double terms_size(std::initializer_list<double> terms) {
     return size;
 }
 
-point_value sum_of_logs(std::initializer_list<double> terms) {
+dist_value sum_of_logs(std::initializer_list<double> terms) {
     double sum = 0.0;
     for (double t : terms) sum += t;
     return from_log(sum, terms_size(terms));
 }
 
-point_value rectangular(double x, double a, double b) {
+// The logarithms of the factorial and the binomial coefficient: of the
+// product loops' values while they are normal doubles, through std::lgamma
+// once they overflow.
+double log_fact(int16_t k) {
+    double f = fact(k);
+    if (std::isnormal(f)) return std::log(f);
+    return std::lgamma(static_cast<double>(k) + 1.0);
+}
+
+double log_bincoef(int32_t n, int32_t k) {
+    double c = bincoef(n, k);
+    if (std::isnormal(c)) return std::log(c);
+    const double nd = n;
+    const double kd = k;
+    return std::lgamma(nd + 1.0) - std::lgamma(kd + 1.0) - std::lgamma(nd - kd + 1.0);
+}
+
+}  // namespace
+
+dist_value rectangular_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     if (x < a || x > b) return defined_as(0.0);
     return defined_as(1.0 / (b - a));
 }
 
-point_value triangular(double x, double a, double b, double m) {
+dist_value triangular_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
+    const double m = p->p3;
     if (x < a || x > b) return defined_as(0.0);
     if (x < m) return defined_as(2.0 * (x - a) / ((m - a) * (b - a)));
     // With the mode at the upper end both factors of the falling side are 0
@@ -127,12 +137,16 @@ point_value triangular(double x, double a, double b, double m) {
     return defined_as(2.0 * (b - x) / ((b - m) * (b - a)));
 }
 
-point_value normal(double x, double u, double s) {
+dist_value normal_density(double x, const dist_params* p) {
+    const double u = p->p1;
+    const double s = p->p2;
     double d = x - u;
     return defined_as(std::exp(-d * d / (2.0 * s * s)) / (s * std::sqrt(TWO_PI)));
 }
 
-point_value gamma_density(double x, double c, double r) {
+dist_value gamma_density(double x, const dist_params* p) {
+    const double c = p->p1;
+    const double r = p->p2;
     if (x < 0) return outside();
     const double cr = std::pow(c, r);
     const double xr = std::pow(x, r - 1.0);
@@ -143,7 +157,9 @@ point_value gamma_density(double x, double c, double r) {
     return sum_of_logs({r * std::log(c), (r - 1.0) * std::log(x), -c * x, -log_gamfunc(r)});
 }
 
-point_value pareto(double x, double a, double b) {
+dist_value pareto_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     if (x <= b) return outside();
     const double ba = std::pow(b, a);
     const double xa = std::pow(x, a + 1.0);
@@ -154,7 +170,9 @@ point_value pareto(double x, double a, double b) {
     return sum_of_logs({std::log(a), -std::log(x), a * log_ratio(b, x)});
 }
 
-point_value f_density(double x, double m, double n) {
+dist_value f_density(double x, const dist_params* p) {
+    const double m = p->p1;
+    const double n = p->p2;
     if (x < 0) return outside();
     double ratio = m / n;
     const double g_sum = gamfunc((m + n) / 2.0);
@@ -172,7 +190,9 @@ point_value f_density(double x, double m, double n) {
                         -(m + n) / 2.0 * std::log1p(ratio * x)});
 }
 
-point_value beta_density(double x, double a, double b) {
+dist_value beta_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     if (x < 0 || x > 1) return outside();
     const double g_sum = gamfunc(a + b);
     const double g_a = gamfunc(a);
@@ -185,18 +205,23 @@ point_value beta_density(double x, double a, double b) {
                         (a - 1.0) * std::log(x), (b - 1.0) * std::log1p(-x)});
 }
 
-point_value lognormal(double x, double m, double r) {
+dist_value lognormal_density(double x, const dist_params* p) {
+    const double m = p->p1;
+    const double r = p->p2;
     if (x <= 0) return outside();
     double d = std::log(x) - m;
     return defined_as(std::exp(-d * d / (2.0 * r * r)) / (x * r * std::sqrt(TWO_PI)));
 }
 
-point_value exponential(double x, double c) {
+dist_value exponential_density(double x, const dist_params* p) {
+    const double c = p->p1;
     if (x < 0) return outside();
     return defined_as(c * std::exp(-c * x));
 }
 
-point_value double_exponential(double x, double a, double b) {
+dist_value double_exponential_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     return defined_as(std::exp(-std::fabs(x - a) / b) / (2.0 * b));
 }
 
@@ -205,17 +230,22 @@ point_value double_exponential(double x, double a, double b) {
 // that no intermediate overflows far from the location: exp(-z) grows without
 // bound for large negative z, but in the Gumbel it only drives the outer
 // exponential to 0, and the Logistic uses its symmetry in z.
-point_value gumbel(double x, double a, double b) {
+dist_value gumbel_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     double z = (x - a) / b;
     return defined_as(std::exp(-z - std::exp(-z)) / b);
 }
 
-point_value logistic(double x, double a, double b) {
+dist_value logistic_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
     double e = std::exp(-std::fabs((x - a) / b));
     return defined_as(e / (b * (1.0 + e) * (1.0 + e)));
 }
 
-point_value chi_square(double x, double k) {
+dist_value chi_square_density(double x, const dist_params* p) {
+    const double k = p->p1;
     if (x < 0) return outside();
     const double px = std::pow(x, k / 2.0 - 1.0);
     const double e = std::exp(-x / 2.0);
@@ -227,7 +257,8 @@ point_value chi_square(double x, double k) {
         {(k / 2.0 - 1.0) * std::log(x), -x / 2.0, k / 2.0 * std::log(0.5), -log_gamfunc(k / 2.0)});
 }
 
-point_value t_density(double x, double k) {
+dist_value t_density(double x, const dist_params* p) {
+    const double k = p->p1;
     const double g_up = gamfunc((k + 1.0) / 2.0);
     const double g_k = gamfunc(k / 2.0);
     const double root = std::sqrt(k * PI);
@@ -242,7 +273,10 @@ point_value t_density(double x, double k) {
 // shape in the thousands makes a = scale^-b); the estimator then leaves it
 // at 0 or infinity and keeps the scale in the type's p3 row, from which the
 // density is b/x · (x/scale)^b · exp(-(x/scale)^b).
-point_value weibull(double x, double a, double b, double scale) {
+dist_value weibull_density(double x, const dist_params* p) {
+    const double a = p->p1;
+    const double b = p->p2;
+    const double scale = p->p3;
     if (x <= 0) return outside();
     const double pb1 = std::pow(x, b - 1.0);
     const double pb = std::pow(x, b);
@@ -268,27 +302,12 @@ point_value weibull(double x, double a, double b, double scale) {
     return from_log(std::log(b) - lx + z - u, terms_size({std::log(b), lx, u}) + rounding);
 }
 
-// The logarithms of the factorial and the binomial coefficient: of the
-// product loops' values while they are normal doubles, through std::lgamma
-// once they overflow.
-double log_fact(int16_t k) {
-    double f = fact(k);
-    if (std::isnormal(f)) return std::log(f);
-    return std::lgamma(static_cast<double>(k) + 1.0);
-}
-
-double log_bincoef(int32_t n, int32_t k) {
-    double c = bincoef(n, k);
-    if (std::isnormal(c)) return std::log(c);
-    const double nd = n;
-    const double kd = k;
-    return std::lgamma(nd + 1.0) - std::lgamma(kd + 1.0) - std::lgamma(nd - kd + 1.0);
-}
-
 // The discrete types take the coefficient and the factorial at the
 // truncated x but the powers at x itself.  An n or x too large for the
 // integer they are truncated into has no value the arithmetic can give.
-point_value binomial(double x, double p, double n) {
+dist_value binomial_density(double x, const dist_params* params) {
+    const double p = params->p1;
+    const double n = params->p2;
     if (x < 0) return outside();
     int32_t trials = 0;
     int32_t k = 0;
@@ -302,7 +321,8 @@ point_value binomial(double x, double p, double n) {
     return sum_of_logs({log_bincoef(trials, k), x * std::log(p), (n - x) * std::log1p(-p)});
 }
 
-point_value poisson(double x, double c) {
+dist_value poisson_density(double x, const dist_params* p) {
+    const double c = p->p1;
     if (x < 0) return outside();
     int16_t k = 0;
     if (!std::isfinite(x)) return outside();
@@ -315,66 +335,23 @@ point_value poisson(double x, double c) {
     return sum_of_logs({x * std::log(c), -c, -log_fact(k)});
 }
 
-point_value geometric(double x, double p) {
+dist_value geometric_density(double x, const dist_params* params) {
+    const double p = params->p1;
     if (x < 0) return outside();
     return defined_as(p * std::pow(1.0 - p, x));
 }
 
-point_value evaluate(int16_t type, double x, const fit_table_rec* t) {
-    double p1 = t->p1[type];
-    double p2 = t->p2[type];
-    switch (type) {
-        case DT_RECTANGULAR:
-            return rectangular(x, p1, p2);
-        case DT_TRIANGULAR:
-            return triangular(x, p1, p2, t->p3[type]);
-        case DT_NORMAL:
-            return normal(x, p1, p2);
-        case DT_GAMMA:
-            return gamma_density(x, p1, p2);
-        case DT_PARETO:
-            return pareto(x, p1, p2);
-        case DT_F:
-            return f_density(x, p1, p2);
-        case DT_BETA:
-            return beta_density(x, p1, p2);
-        case DT_LOGNORMAL:
-            return lognormal(x, p1, p2);
-        case DT_EXPONENTIAL:
-            return exponential(x, p1);
-        case DT_DOUBLE_EXPONENTIAL:
-            return double_exponential(x, p1, p2);
-        case DT_GUMBEL:
-            return gumbel(x, p1, p2);
-        case DT_CHI_SQUARE:
-            return chi_square(x, p1);
-        case DT_LOGISTIC:
-            return logistic(x, p1, p2);
-        case DT_T:
-            return t_density(x, p1);
-        case DT_WEIBULL:
-            return weibull(x, p1, p2, t->p3[type]);
-        case DT_BINOMIAL:
-            return binomial(x, p1, p2);
-        case DT_POISSON:
-            return poisson(x, p1);
-        case DT_GEOMETRIC:
-            return geometric(x, p1);
-        default:
-            return outside();
-    }
-}
+namespace {
 
-// Whether a parameter of the type is infinite while none is NaN.
-bool infinite_parameter(int16_t type, const fit_table_rec* t) {
-    const bool one_parameter = type == DT_EXPONENTIAL || type == DT_CHI_SQUARE || type == DT_T ||
-                               type == DT_POISSON || type == DT_GEOMETRIC;
-    double used[3] = {t->p1[type], one_parameter ? 0.0 : t->p2[type],
-                      type == DT_TRIANGULAR ? t->p3[type] : 0.0};
+// Whether a parameter the type's estimator fits is infinite while none is
+// NaN.
+bool infinite_parameter(const dist_row* row, const dist_params* p) {
+    const double used[3] = {p->p1, row->parameter_count >= 2 ? p->p2 : 0.0,
+                            row->parameter_count == 3 ? p->p3 : 0.0};
     bool infinite = false;
-    for (double p : used) {
-        if (std::isnan(p)) return false;
-        if (std::isinf(p)) infinite = true;
+    for (double v : used) {
+        if (std::isnan(v)) return false;
+        if (std::isinf(v)) infinite = true;
     }
     return infinite;
 }
@@ -397,14 +374,16 @@ int16_t fval(int16_t type, double x, fit_table_rec* table, int16_t flag, double*
 }
 
 int16_t fval_status(int16_t type, double x, fit_table_rec* table, int16_t flag, double* result) {
-    if (type < DT_RECTANGULAR || type > DT_GEOMETRIC) {
+    const dist_row* row = dist_row_of(type);
+    if (row == nullptr) {
         error_boxf("bad distribution type = %d in fval()", type);
         return FV_OUTSIDE;
     }
-    point_value pv = evaluate(type, x, table);
+    const dist_params p = dist_params_of(type, table);
+    dist_value pv = row->density(x, &p);
     *result = 0.0;
-    if (pv.status == FV_VALID && !std::isfinite(pv.value)) pv.status = NO_VALUE;
-    if (pv.status == NO_VALUE) return infinite_parameter(type, table) ? FV_RANGE : FV_OUTSIDE;
+    if (pv.status == FV_VALID && !std::isfinite(pv.value)) pv.status = DENSITY_NO_VALUE;
+    if (pv.status == DENSITY_NO_VALUE) return infinite_parameter(row, &p) ? FV_RANGE : FV_OUTSIDE;
     if (pv.status != FV_VALID) return pv.status;
     double v = pv.value;
     if (flag == 0) v *= table->mag[type];

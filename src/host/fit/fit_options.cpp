@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "core/numconv.h"
+#include "core/state.h"
 #include "host/common/cli.h"
-#include "stats/estimate.h"
+#include "stats/catalogue.h"
 
 namespace vfit {
 
@@ -69,7 +70,7 @@ bool parse_format(const std::string& text, Format* format, std::string* error) {
 }  // namespace
 
 bool parse_dist_list(const std::string& list, std::vector<int>* types, std::string* error) {
-    std::vector<bool> chosen(19, false);
+    std::vector<bool> chosen(NUM_DIST_TYPES + 1, false);
     size_t start = 0;
     for (;;) {
         const size_t comma = list.find(',', start);
@@ -77,10 +78,10 @@ bool parse_dist_list(const std::string& list, std::vector<int>* types, std::stri
             list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         bool known = false;
         if (name == "all") {
-            for (int t = 1; t <= 18; ++t) chosen[t] = true;
+            for (int t = 1; t <= NUM_DIST_TYPES; ++t) chosen[t] = true;
             known = true;
         }
-        for (int t = 1; t <= 18 && !known; ++t) {
+        for (int t = 1; t <= NUM_DIST_TYPES && !known; ++t) {
             if (name == name_key(dist_names[t - 1])) {
                 chosen[t] = true;
                 known = true;
@@ -88,7 +89,7 @@ bool parse_dist_list(const std::string& list, std::vector<int>* types, std::stri
         }
         if (!known) {
             std::string names;
-            for (int t = 1; t <= 18; ++t)
+            for (int t = 1; t <= NUM_DIST_TYPES; ++t)
                 names += std::string(t > 1 ? ", " : "") + dist_names[t - 1];
             *error = "unknown distribution '" + trim(list.substr(start, comma - start)) +
                      "' (the names are: " + names + ")";
@@ -98,7 +99,7 @@ bool parse_dist_list(const std::string& list, std::vector<int>* types, std::stri
         start = comma + 1;
     }
     types->clear();
-    for (int t = 1; t <= 18; ++t) {
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
         if (chosen[t]) types->push_back(t);
     }
     return true;
@@ -107,7 +108,7 @@ bool parse_dist_list(const std::string& list, std::vector<int>* types, std::stri
 bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* options,
                             std::string* error) {
     FitOptions parsed;
-    for (int t = 1; t <= 18; ++t) parsed.types.push_back(t);
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) parsed.types.push_back(t);
     bool has_file = false;
     vhost::ArgScanner scan(args);
     while (scan.next()) {
