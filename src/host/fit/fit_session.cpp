@@ -176,13 +176,13 @@ DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<do
         r.mag = lines[count - 1].value;
         r.mse = fit_table.mse[t];
         r.notes = messages;
-        const FitParameters d{t, fit_table.p1[t], fit_table.p2[t], fit_table.p3[t]};
-        r.figures = compute_figures(d, values.data(), values.size());
+        const dist_params d = dist_params_of(t, &fit_table);
+        compute_figures(t, &d, values.data(), values.size(), &r.figures);
     } else {
         r.message = messages.empty() ? "The fit could not be completed." : messages.back();
         if (!messages.empty()) messages.pop_back();
         r.notes = messages;
-        r.figures.parameters = parameter_count(t);
+        clear_figures(t, &r.figures);
     }
     if (cancelled) {
         r.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +

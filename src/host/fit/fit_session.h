@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fit/figures.h"
 #include "host/fit/fit_options.h"
+#include "stats/figures.h"
 
 namespace vfit {
 
@@ -31,7 +31,7 @@ struct DistReport {
     std::string message;             // why the fit was refused or failed
     std::vector<std::string> notes;  // what the program said on a fit that went on
     int rank = 0;                    // place in the Compare ranking; 0: not ranked
-    Figures figures;
+    fit_figures figures{};
 };
 
 struct Report {

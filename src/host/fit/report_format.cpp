@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/numconv.h"
+#include "stats/catalogue.h"
 
 namespace vfit {
 
@@ -38,7 +39,7 @@ bool ranked_mse(const DistReport& d) {
 // of a figure it leaves out.
 std::vector<std::string> fit_notes(const DistReport& d, long observations) {
     std::vector<std::string> notes = d.notes;
-    if (!d.figures.chi_square_note.empty()) notes.push_back(d.figures.chi_square_note);
+    if (d.figures.chi_square_note[0] != '\0') notes.push_back(d.figures.chi_square_note);
     if (d.figures.uncovered > 0) {
         notes.push_back("it leaves out " + std::to_string(d.figures.uncovered) + " of " +
                         std::to_string(observations) +
@@ -52,14 +53,11 @@ bool beyond(const PanelValue& v) {
     return beyond_double(v.value, v.log_value);
 }
 
-// The Weibull's type in the Fit menu.
-constexpr int kWeibull = 15;
-
 // The Weibull's scale a^(-1/b), a double wherever its rate a lies beyond
 // the doubles (a shape b of thousands makes a as small as 1e-2854); NaN for
 // any other fit.
 double weibull_scale(const DistReport& d) {
-    if (d.type != kWeibull || !d.fitted || d.values.size() < 2) return std::nan("");
+    if (d.type != DT_WEIBULL || !d.fitted || d.values.size() < 2) return std::nan("");
     const PanelValue& a = d.values[0];
     const double b = d.values[1].value;
     const double log_a = beyond(a) ? a.log_value : std::log(a.value);
@@ -159,7 +157,7 @@ std::string format_text(const Report& r) {
     std::vector<std::string> messages;
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
-        const Figures& f = d.figures;
+        const fit_figures& f = d.figures;
         std::vector<std::string> row = {static_cast<int>(i) == r.best ? "*" : "",
                                         d.rank > 0 ? std::to_string(d.rank) : "-", d.name};
         if (d.fitted) {
@@ -232,7 +230,7 @@ std::string format_csv(const Report& r) {
         "message,notes,log_value1,log_value2,log_value3,scale,uncovered\n";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
-        const Figures& f = d.figures;
+        const fit_figures& f = d.figures;
         std::vector<std::string> row = {
             std::to_string(d.type), csv_field(d.name), d.fitted ? "1" : "0",
             d.rank > 0 ? std::to_string(d.rank) : "", static_cast<int>(i) == r.best ? "1" : "0"};
@@ -286,7 +284,7 @@ std::string format_json(const Report& r) {
     out += "  \"fits\": [";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
-        const Figures& f = d.figures;
+        const fit_figures& f = d.figures;
         out += i == 0 ? "\n" : ",\n";
         out += "    {\"type\": " + std::to_string(d.type) + ", \"name\": " + json_string(d.name) +
                ", \"fitted\": " + (d.fitted ? "true" : "false");
@@ -305,7 +303,7 @@ std::string format_json(const Report& r) {
         }
         out += "}";
         const double scale = weibull_scale(d);
-        if (d.type == kWeibull) out += ", \"scale\": " + json_number(scale);
+        if (d.type == DT_WEIBULL) out += ", \"scale\": " + json_number(scale);
         out += ", \"mag\": " + json_optional(d.fitted, d.mag);
         out += ", \"mse\": " + json_optional(d.fitted, d.mse);
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));

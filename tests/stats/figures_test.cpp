@@ -2,16 +2,18 @@
 // and BIC, the Kolmogorov-Smirnov statistic and the chi-square statistic of
 // every distribution in the parameters the Fit menu estimates, and the
 // incomplete gamma and beta functions behind them.  The references come
-// from tests/fit/reference_figures.py (SciPy 1.10, Debian's python3-scipy),
+// from tests/stats/reference_figures.py (SciPy 1.10, Debian's python3-scipy),
 // each row naming the SciPy routine that gave it.
 
-#include "host/fit/figures.h"
+#include "stats/figures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "stats/catalogue.h"
+#include "stats/special.h"
 #include "support/context.h"
 
 namespace {
@@ -36,13 +38,20 @@ const std::vector<double> COUNTS = {0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3,
                                     3, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 7, 7, 8, 9, 11};
 
 struct FigureCase {
-    int type;
+    int16_t type;
     double p1, p2, p3;
     const std::vector<double>& data;
     double log_likelihood, aic, bic;
     double statistic;  // KS for continuous types, chi-square for discrete ones
     int df, cells;
 };
+
+// The figures of a type's parameters over a list of values.
+fit_figures figures_of(int16_t type, const dist_params& p, const std::vector<double>& values) {
+    fit_figures f;
+    compute_figures(type, &p, values.data(), values.size(), &f);
+    return f;
+}
 
 // Relative agreement to 1e-12 of the larger magnitude: the sums run over
 // twenty terms of double rounding in both programs.
@@ -95,18 +104,19 @@ TEST_F(Figures, MatchSciPyForEveryDistribution) {
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.type);
-        const vfit::FitParameters d{c.type, c.p1, c.p2, c.p3};
-        const vfit::Figures f = vfit::compute_figures(d, c.data.data(), c.data.size());
+        const fit_figures f = figures_of(c.type, {c.p1, c.p2, c.p3}, c.data);
+        EXPECT_EQ(f.parameters, dist_row_of(c.type)->parameter_count);
         ASSERT_TRUE(f.has_log_likelihood);
         expect_close(f.log_likelihood, c.log_likelihood, 1e-12, "log-likelihood");
         expect_close(f.aic, c.aic, 1e-12, "AIC");
         expect_close(f.bic, c.bic, 1e-12, "BIC");
-        if (vfit::is_discrete_type(c.type)) {
+        if (dist_row_of(c.type)->discrete) {
             EXPECT_FALSE(f.has_ks);
             ASSERT_TRUE(f.has_chi_square);
             expect_close(f.chi_square, c.statistic, 1e-10, "chi-square");
             EXPECT_EQ(f.chi_square_df, c.df);
             EXPECT_EQ(f.chi_square_cells, c.cells);
+            EXPECT_STREQ(f.chi_square_note, "");
         } else {
             EXPECT_FALSE(f.has_chi_square);
             ASSERT_TRUE(f.has_ks);
@@ -127,7 +137,7 @@ TEST_F(Figures, IncompleteGammaAndBetaMatchSciPy) {
         {10000.0, 10100.0, 0.8413487504471796},
     };
     for (const GammaCase& c : gammas) {
-        EXPECT_NEAR(vfit::gamma_p(c.a, c.x), c.p, 1e-13) << c.a << " " << c.x;
+        EXPECT_NEAR(gamma_p(c.a, c.x), c.p, 1e-13) << c.a << " " << c.x;
     }
     struct BetaCase {
         double x, a, b, i;
@@ -142,10 +152,10 @@ TEST_F(Figures, IncompleteGammaAndBetaMatchSciPy) {
         {0.999, 3.0, 400.0, 0.9999999999999999},
     };
     for (const BetaCase& c : betas) {
-        EXPECT_NEAR(vfit::beta_i(c.x, c.a, c.b), c.i, 1e-13) << c.x << " " << c.a << " " << c.b;
+        EXPECT_NEAR(beta_i(c.x, c.a, c.b), c.i, 1e-13) << c.x << " " << c.a << " " << c.b;
     }
-    EXPECT_TRUE(std::isnan(vfit::gamma_p(-1, 2)));
-    EXPECT_TRUE(std::isnan(vfit::beta_i(1.5, 2, 3)));
+    EXPECT_TRUE(std::isnan(gamma_p(-1, 2)));
+    EXPECT_TRUE(std::isnan(beta_i(1.5, 2, 3)));
 }
 
 TEST_F(Figures, TheTDistributionFunctionKeepsItsDigitsNearItsCentre) {
@@ -167,14 +177,14 @@ TEST_F(Figures, TheTDistributionFunctionKeepsItsDigitsNearItsCentre) {
         {30, -0.7, 0.24466022174983582},  {30, 2.0, 0.9726874775185085},
     };
     for (const Case& c : cases) {
-        const vfit::FitParameters t{14, c.nu, 0, 0};  // the t, type 14
-        EXPECT_NEAR(vfit::distribution_function(t, c.x), c.cdf, 4e-16) << c.nu << " " << c.x;
+        const dist_params t{c.nu, 0, 0};
+        EXPECT_NEAR(dist_cdf(DT_T, &t, c.x), c.cdf, 4e-16) << c.nu << " " << c.x;
     }
 }
 
 TEST_F(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     struct Case {
-        int type;
+        int16_t type;
         double p1, p2, x, want;
     };
     const Case cases[] = {
@@ -188,7 +198,8 @@ TEST_F(Figures, LogDensityHoldsAtTheEndsOfTheDoubleRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        expect_close(vfit::log_density({c.type, c.p1, c.p2, 0}, c.x), c.want, 1e-12, "log density");
+        const dist_params p{c.p1, c.p2, 0};
+        expect_close(dist_log_density(c.type, &p, c.x), c.want, 1e-12, "log density");
     }
 }
 
@@ -196,19 +207,19 @@ TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     // A value outside the support gives no log-likelihood, but the KS
     // statistic stands; parameters that define no distribution give none.
     const std::vector<double> with_negative = {-1.0, 0.5, 1.5, 2.5, 4.0};
-    vfit::Figures f = vfit::compute_figures({4, 1.0, 2.0, 0}, with_negative.data(), 5);
+    fit_figures f = figures_of(DT_GAMMA, {1.0, 2.0, 0}, with_negative);
     EXPECT_FALSE(f.has_log_likelihood);
     EXPECT_TRUE(f.has_ks);
-    f = vfit::compute_figures({3, 0.0, -1.0, 0}, with_negative.data(), 5);
+    f = figures_of(DT_NORMAL, {0.0, -1.0, 0}, with_negative);
     EXPECT_FALSE(f.has_log_likelihood);
     EXPECT_FALSE(f.has_ks);
     // Binomial counts beyond n, and a single cell, give no chi-square.
     const std::vector<double> beyond = {0, 1, 2, 3, 9};
-    f = vfit::compute_figures({16, 0.4, 5.0, 0}, beyond.data(), 5);
+    f = figures_of(DT_BINOMIAL, {0.4, 5.0, 0}, beyond);
     EXPECT_FALSE(f.has_log_likelihood);
     EXPECT_FALSE(f.has_chi_square);
     const std::vector<double> one_value = {3, 3, 3};
-    f = vfit::compute_figures({17, 3.0, 0, 0}, one_value.data(), 3);
+    f = figures_of(DT_POISSON, {3.0, 0, 0}, one_value);
     EXPECT_TRUE(f.has_log_likelihood);
     EXPECT_FALSE(f.has_chi_square);
     // Cells that leave no degrees of freedom give no statistic, and say
@@ -218,11 +229,12 @@ TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     for (int i = 0; i < 40; ++i) counts.push_back(0);
     for (int i = 0; i < 6; ++i) counts.push_back(1);
     for (int i = 0; i < 4; ++i) counts.push_back(2 + i);
-    f = vfit::compute_figures({18, 0.85, 0.15, 0}, counts.data(), counts.size());
+    f = figures_of(DT_GEOMETRIC, {0.85, 0.15, 0}, counts);
     EXPECT_TRUE(f.has_log_likelihood);
     EXPECT_FALSE(f.has_chi_square);
-    EXPECT_EQ(f.chi_square_note,
-              "no chi-square: its 2 cells leave no degrees of freedom for 1 estimated parameter.");
+    EXPECT_STREQ(
+        f.chi_square_note,
+        "no chi-square: its 2 cells leave no degrees of freedom for 1 estimated parameter.");
 }
 
 }  // namespace

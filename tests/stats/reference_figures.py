@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# Computes the reference figures of tests/fit/figures_test.cpp with SciPy
+# Computes the reference figures of tests/stats/figures_test.cpp with SciPy
 # (Debian's python3-scipy): run it with /usr/bin/python3 and paste its
 # output over the tables there.  Each distribution is SciPy's own, in the
 # parameters Veldrix's Fit menu estimates.
