@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "machine/cpu.h"
 #include "stats/catalogue.h"
 #include "stats/special.h"
 #include "support/context.h"
@@ -59,7 +60,10 @@ void expect_close(double got, double want, double tolerance, const char* what) {
     EXPECT_NEAR(got, want, tolerance * std::max(1.0, std::fabs(want))) << what;
 }
 
-class Figures : public vtest::Context {};
+class Figures : public vtest::Context {
+  protected:
+    void TearDown() override { machine::cpu_set_workers(0); }
+};
 
 TEST_F(Figures, MatchSciPyForEveryDistribution) {
     const FigureCase cases[] = {
@@ -235,6 +239,40 @@ TEST_F(Figures, AreLeftOutWhereTheyAreNotDefined) {
     EXPECT_STREQ(
         f.chi_square_note,
         "no chi-square: its 2 cells leave no degrees of freedom for 1 estimated parameter.");
+}
+
+TEST_F(Figures, ThePassesTakeEveryValueOnAnyNumberOfWorkers) {
+    // Past 64 pieces of 65536 values the passes go to the workers in more
+    // than one batch.  The Exponential of rate 1 has the log-density -x, so
+    // on whole numbers the log-likelihood is exactly minus their sum, and
+    // the values below 0 are exactly those it leaves out.
+    const size_t n = 67 * 65536 + 17;
+    std::vector<double> values(n);
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        values[i] = static_cast<double>(i / 1000);
+        sum += values[i];
+    }
+    const size_t negative = 64 * 65536 + 5;
+    std::vector<double> shifted = values;
+    for (size_t i = 0; i < negative; ++i) shifted[i] = -1.0;
+    fit_figures one;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        machine::cpu_set_workers(threads);
+        const fit_figures f = figures_of(DT_EXPONENTIAL, {1.0, 0, 0}, values);
+        ASSERT_TRUE(f.has_log_likelihood);
+        EXPECT_EQ(f.log_likelihood, -sum);
+        ASSERT_TRUE(f.has_ks);
+        if (threads == 1) {
+            one = f;
+        } else {
+            EXPECT_EQ(f.ks, one.ks);
+        }
+        const fit_figures g = figures_of(DT_EXPONENTIAL, {1.0, 0, 0}, shifted);
+        EXPECT_FALSE(g.has_log_likelihood);
+        EXPECT_EQ(g.uncovered, negative);
+    }
 }
 
 }  // namespace
