@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "fitting/fit_steps.h"
 #include "gfx/boxes.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
@@ -14,21 +15,13 @@
 
 namespace {
 
-// The mark of a distribution without an mse for the current histogram.
-constexpr double NO_MSE = -1.0;
 constexpr int16_t BEST_COLOUR = 15;
 constexpr int16_t OTHER_COLOUR = 7;
 
 }  // namespace
 
 int16_t compare_best() {
-    int16_t best = 0;
-    for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
-        double m = fit_table.mse[t];
-        if (m == NO_MSE) continue;
-        if (best == 0 || m < fit_table.mse[best]) best = t;
-    }
-    return best;
+    return compare_choice(&fit_table);
 }
 
 int16_t compare_report() {

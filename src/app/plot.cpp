@@ -25,7 +25,6 @@
 #include "gfx/text.h"
 #include "gfx/window.h"
 #include "gfx/world.h"
-#include "machine/console.h"
 #include "stats/catalogue.h"
 #include "stats/fval.h"
 #include "ui/menu.h"
@@ -63,22 +62,6 @@ void set_scale_text(char* field, double value, double limit, bool below) {
     set_field_text(field, msgbuf);
 }
 
-// The bin count of the "Number of Bins:" text as makebins takes it.  A count
-// beyond the 16-bit range is refused here rather than cut to 16 bits, which
-// would build a histogram the user never asked for; a count below it is
-// passed on as the most negative one, which makebins refuses as it refuses
-// every count below 1.
-int16_t read_bin_count(int16_t* numbins) {
-    const int32_t asked = text_to_long(bins_text);
-    if (asked > INT16_MAX) {
-        std::snprintf(msgbuf, MSGBUF_SIZE, "Number of bins must be at most %d.", INT16_MAX);
-        error_box(msgbuf);
-        return 0;
-    }
-    *numbins = asked < INT16_MIN ? INT16_MIN : static_cast<int16_t>(asked);
-    return 255;
-}
-
 // The label "mean" under the mean mark, placed like an x tick label of four
 // characters.  Left out when its point has no 16-bit pixel.
 void draw_mean_label(const window* w, double mean) {
@@ -89,56 +72,15 @@ void draw_mean_label(const window* w, double mean) {
     eputs_screen(msgbuf, px, py, 80, WHITE, 0);
 }
 
-// The histogram of raw_list, built as the plot builds it: the histogram
-// plotted before goes, whether or not the new one could be built, unless
-// memory ran out (makebins rings the bell then, and only then): that one
-// stays, and *no_memory says so.
-int16_t build_histogram(int16_t mode, int16_t* numbins, bool* no_memory) {
-    struct freq_dist* before = freq_dist;
-    freq_dist = nullptr;
-    const uint64_t bells = machine::console_bell_count();
-    if (read_bin_count(numbins) != 0 && makebins(raw_list, &freq_dist, numbins, mode) != 0) {
-        free_freq_dist(&before);
-        return 255;
-    }
-    if (machine::console_bell_count() == bells) {
-        free_freq_dist(&before);
-        return 0;
-    }
-    freq_dist = before;
-    *no_memory = true;
-    return 0;
-}
-
 // plot_data's steps; *no_memory when the histogram could not be built for
 // want of memory (the histogram is the one of before then; the fits that
 // makebins forgot for a new bin count are the caller's to put back).
 int16_t plot_steps(int16_t mode, bool* no_memory) {
-    if (raw_list == nullptr) {
-        error_box("There is no data to plot.");
-        return 0;
-    }
-    if (mode == PLOT_SAME) mode = freq_dist != nullptr ? freq_dist->kind : PLOT_CONTINUOUS;
-
-    int16_t numbins = 0;
-    if (build_histogram(mode, &numbins, no_memory) == 0) return 0;
-    std::snprintf(msgbuf, MSGBUF_SIZE, "%d", numbins);
-    set_field_text(bins_text, msgbuf);
-
+    double min_x = 0.0;
+    double max_x = 0.0;
+    if (plot_histogram(mode, auto_scale != 0, &min_x, &max_x, no_memory) == 0) return 0;
     const struct freq_dist* fd = freq_dist;
     if (auto_scale != 0) {
-        const double range = fd->xmax - fd->xmin;
-        const double min_x = fd->xmin - 0.2 * range;
-        const double max_x = fd->xmax + 0.1 * range;
-        if (!std::isfinite(max_x - min_x)) {
-            // The margins take the plotted range past the largest double;
-            // there is no plot, so nothing is left to fit either.
-            std::snprintf(msgbuf, MSGBUF_SIZE, "The data range from %g to %g is too wide to plot.",
-                          fd->xmin, fd->xmax);
-            error_box(msgbuf);
-            free_freq_dist(&freq_dist);
-            return 0;
-        }
         set_scale_text(scale_min_x, min_x, fd->xmin, true);
         set_scale_text(scale_min_y, -0.1 * fd->ymax, 0.0, true);
         set_scale_text(scale_max_x, max_x, fd->xmax, false);

@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
+#include "fitting/fit_steps.h"
+
 struct window;
 struct fit_table_rec;
-
-constexpr int16_t PLOT_SAME = 0;
-constexpr int16_t PLOT_DISCRETE = 1;
-constexpr int16_t PLOT_CONTINUOUS = 2;
 
 // Builds the histogram of raw_list and draws it in the graph window (the
 // caller clears it first): 255 when plotted, 0 after the message saying

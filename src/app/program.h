@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "fitting/fit_steps.h"
 
 struct window;
 
@@ -41,22 +42,6 @@ int16_t compare_report();
 // screen are put back as they were and the box says "Not enough memory to
 // fit the NAME distribution."
 int16_t fit_distribution(int16_t type);
-
-// One line of the results panel: its row, its letter ("mag" for the
-// magnitude) and its value, written "%s = %-g".
-struct panel_item {
-    uint16_t row;
-    const char* letter;
-    double value;
-    // The value's natural logarithm, which writes it where the value itself
-    // lies beyond the range of a double (the Weibull's rate); NaN for none.
-    double log_value;
-};
-constexpr int MAX_PANEL_LINES = 4;
-// The lines the results panel shows for a type after a fit, parameters first
-// and the magnitude last, from the fit_table; returns how many (0 for a bad
-// type) and leaves the row of the "mse = %-g" line in *mse_row.
-int16_t fit_panel(int16_t type, const fit_table_rec* table, panel_item* lines, uint16_t* mse_row);
 
 // The type that Compare highlights: the smallest mse of those computed, of
 // equal ones the earliest in the Fit menu; 0 when none is computed.
@@ -99,6 +84,12 @@ int16_t load_at_main_loop(const char* name);
 // display cannot be set up, which the console says).  Without memory for
 // the menus, the dialogs or the fixed windows, memory_exhausted.
 int16_t start_up(int argc, char** argv);
+// start_up's steps without the services and the data file: the state,
+// the display and the screen laid out (the menu bar, the dialogs, the fixed
+// windows and their texts, `name` as the Current File when not null), with
+// whatever message table is installed.  255, or 0 when the display cannot
+// be set up; without memory, memory_exhausted.
+int16_t start_screen(const char* name);
 // The main loop; returns when Quit was chosen.
 void main_loop();
 

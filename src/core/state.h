@@ -64,16 +64,18 @@ extern struct freq_dist* freq_dist;
 extern int16_t last_numbins;
 
 constexpr int NUM_DIST_TYPES = 18;
-// Six rows of 19 doubles indexed by dist_type (1 to 18; index 0 unused).
+// Six rows of doubles indexed by dist_type (1 to NUM_DIST_TYPES; index 0 unused).
 struct fit_table_rec {
-    double mag[19];
-    double p1[19];
-    double p2[19];
-    double p3[19];
-    double mse[19];     // -1 when none has been computed
-    double fitted[19];  // -1 when the parameters stand for the current histogram
+    double mag[NUM_DIST_TYPES + 1];
+    double p1[NUM_DIST_TYPES + 1];
+    double p2[NUM_DIST_TYPES + 1];
+    double p3[NUM_DIST_TYPES + 1];
+    double mse[NUM_DIST_TYPES + 1];     // -1 when none has been computed
+    double fitted[NUM_DIST_TYPES + 1];  // -1 when the parameters stand for the current histogram
 };
 extern fit_table_rec fit_table;
+// The mse of a type for which none has been computed.
+constexpr double NO_MSE = -1.0;
 
 extern int16_t auto_scale;
 extern int16_t random_seed;
