@@ -68,8 +68,7 @@ bool all_dialogs(const dialog* list) {
 
 }  // namespace
 
-int16_t start_up(int argc, char** argv) {
-    install_program_services();
+int16_t start_screen(const char* name) {
     if (init_program() == 0) return 0;
     // Without memory for the menus, the dialogs and the fixed windows the
     // program cannot run at all.
@@ -77,12 +76,8 @@ int16_t start_up(int argc, char** argv) {
     if (main_menubar == nullptr) memory_exhausted();
     dialog_list = make_dialogs();
     if (!all_dialogs(dialog_list)) memory_exhausted();
-    // A name is taken whole or not at all: a name cut to what fits would
-    // open some other file.
-    const bool named = argc > 1;
-    const bool name_fits = named && std::strlen(argv[1]) <= FILE_NAME_LEN;
-    if (name_fits) {
-        set_field_text(file_name, argv[1]);
+    if (name != nullptr) {
+        set_field_text(file_name, name);
         set_field_text(current_file, file_name);
     }
 
@@ -101,6 +96,16 @@ int16_t start_up(int argc, char** argv) {
 
     if (draw_menubar(main_menubar) == 0) return 0;
     mouse_show();
+    return 255;
+}
+
+int16_t start_up(int argc, char** argv) {
+    install_program_services();
+    // A name is taken whole or not at all: a name cut to what fits would
+    // open some other file.
+    const bool named = argc > 1;
+    const bool name_fits = named && std::strlen(argv[1]) <= FILE_NAME_LEN;
+    if (start_screen(name_fits ? argv[1] : nullptr) == 0) return 0;
     if (name_fits) {
         read_data_file();
     } else if (named) {

@@ -26,6 +26,13 @@ struct box_services {
 
 // Installs the table (null removes it); the table must outlive its use.
 void install_box_services(const box_services* services);
+// The table installed now (null for none), for a caller that installs its
+// own for a while and then puts this one back.
+const box_services* installed_box_services();
+// The status box of a table that shows none (a session without a screen):
+// it stands open for the caller, who closes it with close_status_box as any
+// other; nothing is drawn or released.
+window* unseen_status_box();
 
 // Someone who hears every message error_box shows, as it is shown and
 // before the box waits (the command-line report writes them out); null,

@@ -672,13 +672,17 @@ int16_t read_data_stream(machine::File* f, const char* name) {
         case PARSE_NO_VALUES:
             break;
     }
-    // A file that was read is a fresh start, also when it held no value:
-    // the histogram and every fit belonged to the data it replaces.
+    // A file that was read is a fresh start, also when it held no value.
+    replace_data(fresh);
+    return 255;
+}
+
+void replace_data(raw_node* fresh) {
+    // The histogram and every fit belonged to the data it replaces.
     free_raw_list(&raw_list);
     raw_list = fresh;
     last_numbins = 0;
     free_freq_dist(&freq_dist);
     void_fits();
     set_field_text(current_file, file_name);
-    return 255;
 }

@@ -63,6 +63,10 @@ int16_t read_data_file();
 // which then replaces the data, the histogram and the fits.  Same result;
 // the caller closes the stream.
 int16_t read_data_stream(machine::File* f, const char* name);
+// What a read that succeeded does with its list: it replaces the data (the
+// list before is released), the histogram and every fit go, the next plot
+// starts from a new bin count, and current_file takes file_name.
+void replace_data(raw_node* fresh);
 // Reads every remaining line of the stream into a new ascending list stored
 // in *head; 255 when at least one value was stored.
 int16_t parse_data_stream(machine::File* stream, raw_node** head);

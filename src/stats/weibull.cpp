@@ -537,3 +537,7 @@ int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table) {
 void install_weib_watch(const weib_watch* watch) {
     installed_watch = watch;
 }
+
+const weib_watch* installed_weib_watch() {
+    return installed_watch;
+}

@@ -24,5 +24,7 @@ struct weib_watch {
     void (*close)();
 };
 void install_weib_watch(const weib_watch* watch);
+// The watch installed now (null for none).
+const weib_watch* installed_weib_watch();
 
 int16_t weibcalc(struct freq_dist* fd, fit_table_rec* table);

@@ -1,10 +1,7 @@
-// veldrix-fit's run of the system: the program started on a headless
-// machine without a mouse, whose host answers every message box at once;
-// the data read, plotted and fitted by the program's own routines (the
-// reader, Analyze > Continuous or Discrete, each Fit command, Compare's
-// choice of the best), the results read from the fit_table through the
-// results panel's own lines, and the figures beyond the panel computed from
-// the fitted parameters on the raw values.
+// veldrix-fit's run of the system: a fitting session (fitting/session.h)
+// reads, plots and fits the data with the program's own steps, without a
+// screen, and its records become the report; for --png the program's
+// screen is set up as well and drawn by its own plot and Fit command.
 #pragma once
 
 #include <string>
