@@ -14,6 +14,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -33,8 +34,6 @@ constexpr int16_t kDlgRange = 4;
 constexpr int16_t kDlgMedian = 5;
 constexpr int16_t kDlgPoints = 6;
 constexpr int16_t kCustomBins = 4;
-constexpr int16_t kTickColour = 15;
-constexpr int16_t kScaleColour = 3;
 constexpr int16_t kXScale = 1;
 
 // A short vertical tick rising from the bottom edge of the graph over 3 % of
@@ -43,7 +42,7 @@ void mark_estimate(double value) {
     window* g = graph_window;
     if (g == nullptr) return;
     const double height = g->wy_max - g->wy_min;
-    win_line(g, value, g->wy_min, value, g->wy_min + 0.03 * height, kTickColour);
+    win_line(g, value, g->wy_min, value, g->wy_min + 0.03 * height, MARK_COLOUR);
 }
 
 // ---- room for the estimates ----------------------------------------------------
@@ -224,7 +223,7 @@ int16_t make_custom() {
     for (;;) {
         if (ask_range(&e) == 0) return 0;
         if (scale_for_range(&e) == 0) return 0;
-        win_dscales(graph_window, kScaleColour, kXScale);
+        win_dscales(graph_window, SCALE_COLOUR, kXScale);
         mark_estimate(e.min);
         mark_estimate(e.max);
         if (median_fits(&e)) break;
@@ -232,7 +231,7 @@ int16_t make_custom() {
         // change, and its marks go with it.
         error_boxf("Range [%s, %s] is too narrow for the median and the indicator points.",
                    exact(e.min).text, exact(e.max).text);
-        win_clear(graph_window, 0);
+        win_clear(graph_window, SCREEN_BACKGROUND);
     }
 
     if (ask_median(&e) == 0) return 0;
@@ -290,8 +289,8 @@ int16_t make_custom() {
 }  // namespace
 
 int16_t estimate_custom() {
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
+    win_clear(param_window, SCREEN_BACKGROUND);
+    win_clear(graph_window, SCREEN_BACKGROUND);
     info_field(INFO_FILE_ROW, "");
     info_field(INFO_FIT_ROW, "");
     // Every fit made so far belongs to data that are about to go, and the

@@ -11,6 +11,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
@@ -215,8 +216,8 @@ void load_named_file() {
     // next plot.  One that could not be read changed nothing, and the
     // Current File line names the data that are still loaded.
     if (read_data_file() != 0) {
-        win_clear(param_window, 0);
-        win_clear(graph_window, 0);
+        win_clear(param_window, SCREEN_BACKGROUND);
+        win_clear(graph_window, SCREEN_BACKGROUND);
     }
     info_field(INFO_FILE_ROW, current_file);
 }

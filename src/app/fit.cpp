@@ -13,6 +13,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -26,14 +27,11 @@
 
 namespace {
 
-constexpr int16_t CURVE_COLOUR = 2;
-constexpr int16_t PANEL_COLOUR = 15;
-
 const char* const DOMAIN_MESSAGE = "Ignoring data points that are in undefined domains.";
 
 void panel_line(uint16_t row) {
     win_setcursor(param_window, 0, row);
-    eputs_window(param_window, msgbuf, PANEL_COLOUR, 0);
+    eputs_window(param_window, msgbuf, PANEL_TEXT_COLOUR, 0);
 }
 
 // One "letter = value" line of the panel.
@@ -209,7 +207,7 @@ double panel_source_value(int16_t t, int16_t source, const fit_table_rec* table)
 }  // namespace
 
 void forget_fit_results() {
-    if (param_window != nullptr) win_clear(param_window, 0);
+    if (param_window != nullptr) win_clear(param_window, SCREEN_BACKGROUND);
     if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
 }
 
@@ -238,7 +236,7 @@ namespace {
 // fit_distribution's steps, for a type in range.
 int16_t fit_steps(int16_t t) {
     info_field(INFO_FIT_ROW, dist_names[t - 1]);
-    win_clear(param_window, 0);
+    win_clear(param_window, SCREEN_BACKGROUND);
 
     bool fitted = false;
     if (freq_dist == nullptr || check_data(t, freq_dist)) {

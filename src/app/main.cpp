@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
@@ -41,15 +42,17 @@ window* open_fixed(const fixed_window& f) {
     return *f.place;
 }
 
-const fixed_window kInfo = {&info_window, WS_TEXT, 0, 18, 0, 0, 32, 8, 0, 0, 0};
+const fixed_window kInfo = {&info_window,      WS_TEXT,           0, 18, 0, 0, 32, 8,
+                            SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0};
 // Opened in this order after the information panel.
 const fixed_window kPanels[] = {
-    {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, 0, 0, 0},
-    {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, 0, 0, 0},
-    {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, 0, 0, 0},
-    {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, 0, 0, 0},
+    {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
+    {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
+    {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
+    {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
 };
-const fixed_window kGraph = {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4, 0, 255};
+const fixed_window kGraph = {&graph_window, WS_PLAIN,          282, 48, 639, 325, 0, 0,
+                             GRAPH_FRAME,   SCREEN_BACKGROUND, 255};
 
 // Set while the main loop waits in get_event, so that a report written when
 // the program is ended from outside (the window closed, a script used up)
@@ -87,17 +90,17 @@ int16_t start_up(int argc, char** argv) {
     }
 
     if (open_fixed(kInfo) == nullptr) memory_exhausted();
-    eputs_window(info_window, "Please wait...", 11, 255);
+    eputs_window(info_window, "Please wait...", INFO_LABEL_COLOUR, 255);
     for (const fixed_window& f : kPanels) {
         if (open_fixed(f) == nullptr) memory_exhausted();
     }
-    win_clear(info_window, 0);
+    win_clear(info_window, SCREEN_BACKGROUND);
     if (open_fixed(kGraph) == nullptr) memory_exhausted();
 
-    put_text(info_window, 0, 1, "Current File:", 11);
+    put_text(info_window, 0, 1, "Current File:", INFO_LABEL_COLOUR);
     info_field(INFO_FILE_ROW, file_name);
-    put_text(info_window, 0, 3, "Current Fit:", 11);
-    put_text(info_window, 0, 7, "PARAMETERS:", 14);
+    put_text(info_window, 0, 3, "Current Fit:", INFO_LABEL_COLOUR);
+    put_text(info_window, 0, 7, "PARAMETERS:", HEADING_COLOUR);
 
     if (draw_menubar(main_menubar) == 0) return 0;
     mouse_show();

@@ -7,6 +7,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -29,9 +30,10 @@ window* weib_box = nullptr;
 window* weib_button = nullptr;
 
 int16_t weib_open() {
-    weib_box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
+    weib_box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, BOX_FRAME, BOX_BACKGROUND, 50, 4, 255);
     if (weib_box != nullptr) {
-        weib_button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
+        weib_button =
+            win_open(WS_OVAL, lx(456), ly(120), 0, 0, BUTTON_FRAME, BUTTON_BACKGROUND, 6, 1, 255);
     }
     if (weib_box == nullptr || weib_button == nullptr) {
         win_close(&weib_box);
@@ -39,8 +41,8 @@ int16_t weib_open() {
     }
     std::snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
                   dist_names[DT_WEIBULL - 1]);
-    eputs_window(weib_box, msgbuf, 14, 255);
-    eputs_window(weib_button, "Cancel", 14, 0);
+    eputs_window(weib_box, msgbuf, MESSAGE_COLOUR, 255);
+    eputs_window(weib_button, "Cancel", BUTTON_TEXT_COLOUR, 0);
     return 255;
 }
 
@@ -49,10 +51,10 @@ void weib_show(double b) {
     std::memcpy(erase, blank_cells, kEraseCells);
     erase[kEraseCells] = '\0';
     win_setcursor(weib_box, 4, 3);
-    eputs_window(weib_box, erase, 1, 0);
+    eputs_window(weib_box, erase, BOX_BACKGROUND, 0);
     win_setcursor(weib_box, 0, 3);
     std::snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
-    eputs_window(weib_box, msgbuf, 15, 0);
+    eputs_window(weib_box, msgbuf, BOX_FIGURE_COLOUR, 0);
 }
 
 // One look at Escape and at the Cancel button.  A cancel flashes the button

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/state.h"
 #include "gfx/pointer.h"
@@ -26,13 +27,10 @@ struct box_layout {
     int16_t cols, rows;
     int16_t frame, background;
 };
-constexpr box_layout kErrorBox = {112, 100, 50, 3, 1, 4};
-constexpr box_layout kStatusBox = {112, 100, 50, 2, 15, 1};
-constexpr box_layout kAboutBox = {184, 100, 34, 11, 15, 1};
+constexpr box_layout kErrorBox = {112, 100, 50, 3, ERROR_BOX_FRAME, ERROR_BOX_BACKGROUND};
+constexpr box_layout kStatusBox = {112, 100, 50, 2, BOX_FRAME, BOX_BACKGROUND};
+constexpr box_layout kAboutBox = {184, 100, 34, 11, BOX_FRAME, BOX_BACKGROUND};
 
-constexpr int16_t kMessageColour = 14;
-constexpr int16_t kPromptColour = 15;
-constexpr int16_t kCreditColour = 12;
 constexpr int16_t kCentred = 255;
 
 // The About box credits the project itself.
@@ -97,8 +95,8 @@ int16_t show_error_box(const char* message) {
     layout.rows = static_cast<int16_t>(prompt_row + 1);
     window* w = open_box(layout);
     if (w == nullptr) return 0;
-    eputs_window(w, message, kMessageColour, kCentred);
-    put_row(w, prompt_row, ack_prompt(), kPromptColour);
+    eputs_window(w, message, MESSAGE_COLOUR, kCentred);
+    put_row(w, prompt_row, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);
     return 255;
@@ -107,21 +105,21 @@ int16_t show_error_box(const char* message) {
 window* show_status_box(const char* message) {
     window* w = open_box(kStatusBox);
     if (w == nullptr) return nullptr;
-    eputs_window(w, message, kMessageColour, kCentred);
+    eputs_window(w, message, MESSAGE_COLOUR, kCentred);
     return w;
 }
 
 int16_t about_box() {
     window* w = open_box(kAboutBox);
     if (w == nullptr) return 0;
-    put_row(w, 0, "Veldrix Distribution Fitting Tool", kMessageColour);
+    put_row(w, 0, "Veldrix Distribution Fitting Tool", MESSAGE_COLOUR);
     std::snprintf(msgbuf, MSGBUF_SIZE, "Version 0.0 ");
-    put_row(w, 1, msgbuf, kMessageColour);
+    put_row(w, 1, msgbuf, MESSAGE_COLOUR);
     std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", kAuthor);
-    put_row(w, 4, msgbuf, kCreditColour);
+    put_row(w, 4, msgbuf, CREDIT_COLOUR);
     for (uint16_t i = 0; i < 4; ++i)
-        put_row(w, static_cast<uint16_t>(5 + i), kCredits[i], kCreditColour);
-    put_row(w, 10, ack_prompt(), kPromptColour);
+        put_row(w, static_cast<uint16_t>(5 + i), kCredits[i], CREDIT_COLOUR);
+    put_row(w, 10, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);
     return 255;
@@ -131,12 +129,12 @@ int16_t flash_button(window* button) {
     if (button == nullptr || button->style != WS_OVAL) return 255;
     mouse_hide();
     machine::set_solid_fill();
-    machine::set_colour(15);
+    machine::set_colour(BUTTON_FLASH_COLOUR);
     const int16_t cx =
         static_cast<int16_t>(button->left + std::abs(button->right - button->left) / 2);
     const int16_t cy =
         static_cast<int16_t>(button->top + std::abs(button->bottom - button->top) / 2);
-    machine::flood_fill(cx, cy, 15);
+    machine::flood_fill(cx, cy, BUTTON_FLASH_COLOUR);
     delay_units(6);
     mouse_show();
     return 255;

@@ -13,6 +13,7 @@
 
 #include "gfx/text.h"
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "gfx/pointer.h"
 #include "gfx/window.h"
@@ -306,7 +307,7 @@ int16_t win_editcursor(window* w) {
     // One row below the cursor cell's glyph, one pixel longer than the cell.
     const int x = w->left + ORIGIN_X + 8 * w->cur_col;
     const int y = w->top + ORIGIN_Y + 8 * w->cur_row + 13;
-    ega_setwrite(15, machine::kFuncXor);
+    ega_setwrite(FIELD_CURSOR_COLOUR, machine::kFuncXor);
     if (x + 12 <= INT16_MAX && y <= INT16_MAX) {
         ega_xorspan(static_cast<int16_t>(x + 4), static_cast<int16_t>(x + 12),
                     static_cast<int16_t>(y));

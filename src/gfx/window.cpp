@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -207,7 +208,7 @@ int16_t win_close(window** place) {
             // Nothing lies saved beneath the base: its area goes blank.
             machine::set_solid_fill();
             machine::set_solid_line();
-            machine::set_colour(0);
+            machine::set_colour(SCREEN_BACKGROUND);
             int16_t done = machine::rectangle(
                 machine::Shape::Filled, static_cast<int16_t>(w->left - 1),
                 static_cast<int16_t>(w->top - 1), static_cast<int16_t>(w->right + 1),
@@ -264,7 +265,7 @@ int16_t screen_pixel(int16_t col, int16_t row) {
 }
 
 int16_t pixel_is_ink(int16_t colour) {
-    return (colour != 0 && colour != 12) ? 1 : 0;
+    return (colour != BLACK && colour != LIGHT_RED) ? 1 : 0;
 }
 
 int16_t no_window(const char* name) {

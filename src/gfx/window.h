@@ -34,7 +34,8 @@ int16_t win_close(window** place);
 int16_t win_clear(window* w, int16_t colour);
 // Colour of a screen pixel of page 0, read through the video BIOS.
 int16_t screen_pixel(int16_t col, int16_t row);
-// 1 unless the colour is 0 or 12.
+// 1 unless the colour is black or light red: the screen dump prints every
+// other colour.
 int16_t pixel_is_ink(int16_t colour);
 // The error box every window operation shows when it is given no window:
 // "No window ptr in <name>".  Returns 0, that operation's result.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/numconv.h"
 #include "core/report.h"
@@ -58,10 +59,6 @@ constexpr int16_t kAreaY2 = 148;
 constexpr const char* kStatusLine = "Print Status       Completed   0%";
 constexpr uint16_t kFigureCol = 29;
 constexpr int kFigureCells = 3;
-constexpr int16_t kStatusColour = 14;
-constexpr int16_t kFigureEraseColour = 1;
-constexpr int16_t kBarColour = 15;
-constexpr int16_t kScaleColour = 3;
 
 // The LaserJet page set-up, each command sent as one text: reset, landscape,
 // a top margin of one line, 75 dots per inch, the cursor at 688 and 1200
@@ -185,12 +182,12 @@ void show_progress(dump_state* d, int n) {
         char cells[kFigureCells + 1];
         std::snprintf(cells, sizeof cells, "%.*s", kFigureCells, blank_cells);
         win_setcursor(d->status, kFigureCol, 0);
-        eputs_window(d->status, cells, kFigureEraseColour, 0);
+        eputs_window(d->status, cells, BOX_BACKGROUND, 0);
         std::snprintf(msgbuf, MSGBUF_SIZE, "%3d", figure);
         win_setcursor(d->status, kFigureCol, 0);
-        eputs_window(d->status, msgbuf, kStatusColour, 0);
+        eputs_window(d->status, msgbuf, MESSAGE_COLOUR, 0);
     }
-    win_rect(d->bar, d->previous, 1.7, p, 2.5, kBarColour, 1);
+    win_rect(d->bar, d->previous, 1.7, p, 2.5, PROGRESS_BAR_COLOUR, 1);
     d->previous = p;
 }
 
@@ -327,12 +324,14 @@ int16_t print_screen() {
         return report_no_memory();
     }
 
-    window* status = win_open(WS_TEXT, lx(kAreaX1), ly(kAreaY1), 0, 0, 15, 1, 33, 5, 255);
-    window* bar = status == nullptr
-                      ? nullptr
-                      : win_open(WS_PLAIN, lx(192), ly(116), lx(384), ly(144), 15, 0, 0, 0, 0);
-    window* button =
-        bar == nullptr ? nullptr : win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
+    window* status =
+        win_open(WS_TEXT, lx(kAreaX1), ly(kAreaY1), 0, 0, BOX_FRAME, BOX_BACKGROUND, 33, 5, 255);
+    window* bar = status == nullptr ? nullptr
+                                    : win_open(WS_PLAIN, lx(192), ly(116), lx(384), ly(144),
+                                               PROGRESS_FRAME, PROGRESS_BACKGROUND, 0, 0, 0);
+    window* button = bar == nullptr ? nullptr
+                                    : win_open(WS_OVAL, lx(392), ly(122), 0, 0, BUTTON_FRAME,
+                                               BUTTON_BACKGROUND, 6, 1, 0);
     if (button == nullptr) {
         // The windows already open go again, the status window last, which
         // puts back the screen beneath the box.
@@ -342,10 +341,10 @@ int16_t print_screen() {
         return report_no_memory();
     }
 
-    eputs_window(status, kStatusLine, kStatusColour, 0);
-    eputs_window(button, "Cancel", kStatusColour, 0);
+    eputs_window(status, kStatusLine, MESSAGE_COLOUR, 0);
+    eputs_window(button, "Cancel", BUTTON_TEXT_COLOUR, 0);
     scale_grafwin(bar, 0.0, 0.0, 100.0, 3.0);
-    win_dscales(bar, kScaleColour, 1);
+    win_dscales(bar, SCALE_COLOUR, 1);
 
     mouse_args.func = 4;
     mouse_args.buttons = 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -172,14 +173,6 @@ constexpr size_t kNumTexts = sizeof(kDialogTexts) / sizeof(kDialogTexts[0]);
 constexpr size_t kNumFieldValues = sizeof(kDialogFields) / sizeof(kDialogFields[0]);
 constexpr size_t kNumHeaderValues = sizeof(kDialogHeaders) / sizeof(kDialogHeaders[0]);
 constexpr size_t kNumPositionValues = sizeof(kLinePositions) / sizeof(kLinePositions[0]);
-
-// Colours of the dialog window, its lines, the fields and their texts.
-constexpr int16_t kDialogFrame = 13;
-constexpr int16_t kDialogBackground = 8;
-constexpr int16_t kLineColour = 14;
-constexpr int16_t kFieldFrame = 7;
-constexpr int16_t kFieldBackground = 0;
-constexpr int16_t kFieldTextColour = 15;
 
 // ---- building -------------------------------------------------------------------
 
@@ -368,7 +361,7 @@ void redraw_from(dialog_field* f, size_t col) {
     std::memcpy(shown, blank_cells, room);
     shown[room] = '\0';
     win_setcursor(w, static_cast<uint16_t>(col), 0);
-    eputs_window(w, shown, kFieldBackground, 0);
+    eputs_window(w, shown, FIELD_BACKGROUND, 0);
     const size_t len = std::strlen(f->buffer);
     const size_t from = f->shown_from + col;
     if (from < len) {
@@ -376,7 +369,7 @@ void redraw_from(dialog_field* f, size_t col) {
         std::memcpy(shown, f->buffer + from, n);
         shown[n] = '\0';
         win_setcursor(w, static_cast<uint16_t>(col), 0);
-        eputs_window(w, shown, kFieldTextColour, 0);
+        eputs_window(w, shown, FIELD_TEXT_COLOUR, 0);
     }
     win_setcursor(w, cur_col, row);
 }
@@ -564,16 +557,16 @@ dialog* do_dialog(int16_t id) {
         return nullptr;
     }
 
-    window* w = win_open(WS_TEXT, d->origin[0], d->origin[1], 0, 0, kDialogFrame, kDialogBackground,
+    window* w = win_open(WS_TEXT, d->origin[0], d->origin[1], 0, 0, DIALOG_FRAME, DIALOG_BACKGROUND,
                          d->cols, d->rows, 255);
     if (w == nullptr) return nullptr;
     for (dialog_line* line = d->lines; line != nullptr; line = line->next) {
         win_setcursor(w, static_cast<uint16_t>(line->col), static_cast<uint16_t>(line->row));
-        eputs_window(w, line->text, kLineColour, 0);
+        eputs_window(w, line->text, DIALOG_TEXT_COLOUR, 0);
     }
     for (dialog_field* f = d->fields; f != nullptr; f = f->next) {
-        f->window = win_open(WS_TEXT, f->origin[0], f->origin[1], 0, 0, kFieldFrame,
-                             kFieldBackground, f->width, 1, 0);
+        f->window = win_open(WS_TEXT, f->origin[0], f->origin[1], 0, 0, FIELD_FRAME,
+                             FIELD_BACKGROUND, f->width, 1, 0);
         if (f->window == nullptr) {
             // The editor needs every field; without one the dialog cannot
             // run, and what was opened is taken away again.

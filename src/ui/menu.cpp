@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -37,12 +38,6 @@ namespace {
 // The product name in the top strip, and the colours and size of the bar.
 constexpr const char* kBarName = "VELDRIX";
 constexpr int16_t kBarColumns = 79;
-constexpr int16_t kBarColour = 1;
-constexpr int16_t kNameColour = 12;
-constexpr int16_t kTitleRowColour = 2;
-constexpr int16_t kTitleColour = 14;
-constexpr int16_t kItemColour = 14;
-constexpr int16_t kBoxColour = 2;
 
 // A menu box may not reach past this column of the screen.
 constexpr int32_t kLastColumn = 79;
@@ -53,8 +48,6 @@ constexpr int16_t kTitleBottom = 17;
 constexpr int16_t kBoxTop = 18;
 constexpr int16_t kItemPitch = 9;
 
-// Exclusive-or with white turns every colour c into 15 - c.
-constexpr int16_t kInvertColour = 15;
 constexpr uint8_t kFuncXor = 0x18;
 constexpr int kBlinkPasses = 8;
 constexpr int kBlinkPause = 6;  // delay units between passes
@@ -158,16 +151,16 @@ menubar* make_menubar() {
     hl_item = -1;
     kb_menu = nullptr;
     kb_item = nullptr;
-    menubar* bar = new_menubar(kBarColumns, kTitleRowColour, kTitleColour);
+    menubar* bar = new_menubar(kBarColumns, MENU_TITLE_ROW_COLOUR, MENU_TITLE_COLOUR);
     if (bar == nullptr) {
         bell();
         return nullptr;
     }
     bar->name = kBarName;
-    bar->bar_colour = kBarColour;
-    bar->name_colour = kNameColour;
+    bar->bar_colour = MENU_BAR_COLOUR;
+    bar->name_colour = MENU_NAME_COLOUR;
     for (const menu_template& t : kMenuTable) {
-        if (addmenu(bar, t.strings, t.count, kItemColour, kBoxColour) == -1) {
+        if (addmenu(bar, t.strings, t.count, MENU_ITEM_COLOUR, MENU_BOX_COLOUR) == -1) {
             std::snprintf(msgbuf, MSGBUF_SIZE, "Couldn't addmenu() title = %s", t.strings[0]);
             error_box(msgbuf);
             free_menubar(&bar);
@@ -403,7 +396,7 @@ int16_t invert_menu_entry(menubar* bar, int16_t menu_number, int16_t item_number
     }
     const int passes = blink != 0 ? kBlinkPasses : 1;
     mouse_hide();
-    ega_setwrite(kInvertColour, kFuncXor);
+    ega_setwrite(MENU_INVERT_COLOUR, kFuncXor);
     invert_rect(r);
     for (int pass = 1; pass < passes; ++pass) {
         delay_units(kBlinkPause);
