@@ -42,17 +42,17 @@ window* open_fixed(const fixed_window& f) {
     return *f.place;
 }
 
-const fixed_window kInfo = {&info_window,      WS_TEXT,           0, 18, 0, 0, 32, 8,
-                            SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0};
+const fixed_window INFO = {&info_window,      WS_TEXT,           0, 18, 0, 0, 32, 8,
+                           SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0};
 // Opened in this order after the information panel.
-const fixed_window kPanels[] = {
+const fixed_window PANELS[] = {
     {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
     {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
     {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
     {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
 };
-const fixed_window kGraph = {&graph_window, WS_PLAIN,          282, 48, 639, 325, 0, 0,
-                             GRAPH_FRAME,   SCREEN_BACKGROUND, 255};
+const fixed_window GRAPH = {&graph_window, WS_PLAIN,          282, 48, 639, 325, 0, 0,
+                            GRAPH_FRAME,   SCREEN_BACKGROUND, 255};
 
 // Set while the main loop waits in get_event, so that a report written when
 // the program is ended from outside (the window closed, a script used up)
@@ -61,12 +61,12 @@ int16_t in_main_loop_wait = 0;
 
 // The set of dialogs is built whole or not at all: a dialog that found no
 // memory is left out of it, and its command could never ask its question.
-constexpr int16_t kDialogCount = 8;
+constexpr int16_t DIALOG_COUNT = 8;
 
 bool all_dialogs(const dialog* list) {
     int16_t count = 0;
     for (const dialog* d = list; d != nullptr; d = d->next) ++count;
-    return count == kDialogCount;
+    return count == DIALOG_COUNT;
 }
 
 }  // namespace
@@ -89,13 +89,13 @@ int16_t start_up(int argc, char** argv) {
         set_field_text(current_file, file_name);
     }
 
-    if (open_fixed(kInfo) == nullptr) memory_exhausted();
+    if (open_fixed(INFO) == nullptr) memory_exhausted();
     eputs_window(info_window, "Please wait...", INFO_LABEL_COLOUR, 255);
-    for (const fixed_window& f : kPanels) {
+    for (const fixed_window& f : PANELS) {
         if (open_fixed(f) == nullptr) memory_exhausted();
     }
     win_clear(info_window, SCREEN_BACKGROUND);
-    if (open_fixed(kGraph) == nullptr) memory_exhausted();
+    if (open_fixed(GRAPH) == nullptr) memory_exhausted();
 
     put_text(info_window, 0, 1, "Current File:", INFO_LABEL_COLOUR);
     info_field(INFO_FILE_ROW, file_name);

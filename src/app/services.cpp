@@ -24,7 +24,7 @@ namespace {
 
 // ---- the Weibull progress box --------------------------------------------------
 
-constexpr int kEraseCells = 38;
+constexpr int ERASE_CELLS = 38;
 
 window* weib_box = nullptr;
 window* weib_button = nullptr;
@@ -47,9 +47,9 @@ int16_t weib_open() {
 }
 
 void weib_show(double b) {
-    char erase[kEraseCells + 1];
-    std::memcpy(erase, blank_cells, kEraseCells);
-    erase[kEraseCells] = '\0';
+    char erase[ERASE_CELLS + 1];
+    std::memcpy(erase, blank_cells, ERASE_CELLS);
+    erase[ERASE_CELLS] = '\0';
     win_setcursor(weib_box, 4, 3);
     eputs_window(weib_box, erase, BOX_BACKGROUND, 0);
     win_setcursor(weib_box, 0, 3);
@@ -89,7 +89,7 @@ void fits_forgotten() {
 // ---- the message box ---------------------------------------------------------
 
 // The beginning of every message that says memory ran out.
-constexpr char kNoMemory[] = "Not enough memory";
+constexpr char NO_MEMORY[] = "Not enough memory";
 
 int32_t messages = 0;
 int32_t shortages = 0;
@@ -97,12 +97,12 @@ int32_t shortages = 0;
 // The message box as the lower floors call it, counted for the commands.
 int16_t counted_error_box(const char* message) {
     ++messages;
-    if (std::strncmp(message, kNoMemory, sizeof kNoMemory - 1) == 0) ++shortages;
+    if (std::strncmp(message, NO_MEMORY, sizeof NO_MEMORY - 1) == 0) ++shortages;
     return show_error_box(message);
 }
 
-const box_services kBoxes = {counted_error_box, show_status_box, win_close};
-const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
+const box_services BOXES = {counted_error_box, show_status_box, win_close};
+const weib_watch WEIBULL_BOX = {weib_open, weib_show, weib_go_on, weib_close};
 
 }  // namespace
 
@@ -120,7 +120,7 @@ void reset_message_counts() {
 }
 
 void install_program_services() {
-    install_box_services(&kBoxes);
-    install_weib_watch(&kWeibullBox);
+    install_box_services(&BOXES);
+    install_weib_watch(&WEIBULL_BOX);
     install_fits_forgotten(fits_forgotten);
 }

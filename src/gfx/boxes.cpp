@@ -27,15 +27,15 @@ struct box_layout {
     int16_t cols, rows;
     int16_t frame, background;
 };
-constexpr box_layout kErrorBox = {112, 100, 50, 3, ERROR_BOX_FRAME, ERROR_BOX_BACKGROUND};
-constexpr box_layout kStatusBox = {112, 100, 50, 2, BOX_FRAME, BOX_BACKGROUND};
-constexpr box_layout kAboutBox = {184, 100, 34, 11, BOX_FRAME, BOX_BACKGROUND};
+constexpr box_layout ERROR_BOX = {112, 100, 50, 3, ERROR_BOX_FRAME, ERROR_BOX_BACKGROUND};
+constexpr box_layout STATUS_BOX = {112, 100, 50, 2, BOX_FRAME, BOX_BACKGROUND};
+constexpr box_layout ABOUT_BOX = {184, 100, 34, 11, BOX_FRAME, BOX_BACKGROUND};
 
-constexpr int16_t kCentred = 255;
+constexpr int16_t CENTRED = 255;
 
 // The About box credits the project itself.
-constexpr const char* kAuthor = "the Veldrix project";
-constexpr const char* kCredits[4] = {
+constexpr const char* AUTHOR = "the Veldrix project";
+constexpr const char* CREDITS[4] = {
     "Veldrix is free software:",
     "share it and change it freely.",
     "Source: the Veldrix repository",
@@ -48,7 +48,7 @@ window* open_box(const box_layout& b) {
 
 void put_row(window* w, uint16_t row, const char* text, int16_t colour) {
     win_setcursor(w, 0, row);
-    eputs_window(w, text, colour, kCentred);
+    eputs_window(w, text, colour, CENTRED);
 }
 
 const char* ack_prompt() {
@@ -88,14 +88,14 @@ int16_t show_error_box(const char* message) {
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows
     // it needs and the prompt moves down to its last row.
-    box_layout layout = kErrorBox;
+    box_layout layout = ERROR_BOX;
     const uint16_t message_rows = text_rows(message, layout.cols);
     const uint16_t prompt_row =
         message_rows < layout.rows - 1 ? static_cast<uint16_t>(layout.rows - 1) : message_rows;
     layout.rows = static_cast<int16_t>(prompt_row + 1);
     window* w = open_box(layout);
     if (w == nullptr) return 0;
-    eputs_window(w, message, MESSAGE_COLOUR, kCentred);
+    eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
     put_row(w, prompt_row, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);
@@ -103,22 +103,22 @@ int16_t show_error_box(const char* message) {
 }
 
 window* show_status_box(const char* message) {
-    window* w = open_box(kStatusBox);
+    window* w = open_box(STATUS_BOX);
     if (w == nullptr) return nullptr;
-    eputs_window(w, message, MESSAGE_COLOUR, kCentred);
+    eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
     return w;
 }
 
 int16_t about_box() {
-    window* w = open_box(kAboutBox);
+    window* w = open_box(ABOUT_BOX);
     if (w == nullptr) return 0;
     put_row(w, 0, "Veldrix Distribution Fitting Tool", MESSAGE_COLOUR);
     std::snprintf(msgbuf, MSGBUF_SIZE, "Version 0.0 ");
     put_row(w, 1, msgbuf, MESSAGE_COLOUR);
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", kAuthor);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", AUTHOR);
     put_row(w, 4, msgbuf, CREDIT_COLOUR);
     for (uint16_t i = 0; i < 4; ++i)
-        put_row(w, static_cast<uint16_t>(5 + i), kCredits[i], CREDIT_COLOUR);
+        put_row(w, static_cast<uint16_t>(5 + i), CREDITS[i], CREDIT_COLOUR);
     put_row(w, 10, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);

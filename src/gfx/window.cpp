@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kMaxCols = 79;
-constexpr int kMaxRows = 42;
+constexpr int MAX_COLS = 79;
+constexpr int MAX_ROWS = 42;
 
 bool fits_i16(int v) {
     return v >= INT16_MIN && v <= INT16_MAX;
@@ -107,7 +107,7 @@ window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, 
     } else if (style == WS_TEXT || style == WS_OVAL) {
         uint16_t ucols = static_cast<uint16_t>(cols);
         uint16_t urows = static_cast<uint16_t>(rows);
-        if (ucols < 1 || ucols > kMaxCols || urows < 1 || urows > kMaxRows) return nullptr;
+        if (ucols < 1 || ucols > MAX_COLS || urows < 1 || urows > MAX_ROWS) return nullptr;
         int right = x1 + 8 * cols + 8;
         int bottom = y1 + 8 * rows + 8;
         // A corner beyond the coordinate range cannot be drawn or saved.

@@ -21,13 +21,13 @@ namespace vfit {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr double PI = 3.141592653589793;
-constexpr double LN_SQRT_2PI = 0.91893853320467274178;
-constexpr double EPSILON = 1e-16;
-constexpr double TINY = 1e-300;
-constexpr int MAX_TERMS = 1000000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = 3.141592653589793;
+constexpr double kLnSqrt2Pi = 0.91893853320467274178;
+constexpr double kEpsilon = 1e-16;
+constexpr double kTiny = 1e-300;
+constexpr int kMaxTerms = 1000000;
 
 enum : int {
     RECTANGULAR = 1,
@@ -73,14 +73,14 @@ double gamma_front_log(double a, double x) {
     const double r = 1 / a;
     const double r2 = r * r;
     const double stirling = r * (1.0 / 12 - r2 * (1.0 / 360 - r2 * (1.0 / 1260 - r2 / 1680)));
-    return a * (std::log1p(t) - t) + 0.5 * std::log(a) - LN_SQRT_2PI - stirling;
+    return a * (std::log1p(t) - t) + 0.5 * std::log(a) - kLnSqrt2Pi - stirling;
 }
 
 // P(a, x) and Q(a, x) = 1 - P(a, x), the one that is small computed
 // directly.
 void incomplete_gamma(double a, double x, double* p, double* q) {
     if (!(a > 0) || !(x >= 0) || std::isnan(x)) {
-        *p = *q = NaN;
+        *p = *q = kNaN;
         return;
     }
     if (x == 0) {
@@ -98,31 +98,31 @@ void incomplete_gamma(double a, double x, double* p, double* q) {
         double term = 1.0 / a;
         double sum = term;
         double ap = a;
-        for (int i = 0; i < MAX_TERMS; ++i) {
+        for (int i = 0; i < kMaxTerms; ++i) {
             ap += 1;
             term *= x / ap;
             sum += term;
-            if (std::fabs(term) < std::fabs(sum) * EPSILON) break;
+            if (std::fabs(term) < std::fabs(sum) * kEpsilon) break;
         }
         *p = std::min(1.0, sum * front);
         *q = 1.0 - *p;
         return;
     }
     double b = x + 1 - a;
-    double c = 1 / TINY;
+    double c = 1 / kTiny;
     double d = 1 / b;
     double h = d;
-    for (int i = 1; i < MAX_TERMS; ++i) {
+    for (int i = 1; i < kMaxTerms; ++i) {
         const double an = -i * (i - a);
         b += 2;
         d = an * d + b;
-        if (std::fabs(d) < TINY) d = TINY;
+        if (std::fabs(d) < kTiny) d = kTiny;
         c = b + an / c;
-        if (std::fabs(c) < TINY) c = TINY;
+        if (std::fabs(c) < kTiny) c = kTiny;
         d = 1 / d;
         const double step = d * c;
         h *= step;
-        if (std::fabs(step - 1) < EPSILON) break;
+        if (std::fabs(step - 1) < kEpsilon) break;
     }
     *q = std::min(1.0, front * h);
     *p = 1.0 - *q;
@@ -135,27 +135,27 @@ double beta_fraction(double a, double b, double x) {
     const double qam = a - 1;
     double c = 1;
     double d = 1 - qab * x / qap;
-    if (std::fabs(d) < TINY) d = TINY;
+    if (std::fabs(d) < kTiny) d = kTiny;
     d = 1 / d;
     double h = d;
-    for (int m = 1; m < MAX_TERMS; ++m) {
+    for (int m = 1; m < kMaxTerms; ++m) {
         const int m2 = 2 * m;
         double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
         d = 1 + aa * d;
-        if (std::fabs(d) < TINY) d = TINY;
+        if (std::fabs(d) < kTiny) d = kTiny;
         c = 1 + aa / c;
-        if (std::fabs(c) < TINY) c = TINY;
+        if (std::fabs(c) < kTiny) c = kTiny;
         d = 1 / d;
         h *= d * c;
         aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
         d = 1 + aa * d;
-        if (std::fabs(d) < TINY) d = TINY;
+        if (std::fabs(d) < kTiny) d = kTiny;
         c = 1 + aa / c;
-        if (std::fabs(c) < TINY) c = TINY;
+        if (std::fabs(c) < kTiny) c = kTiny;
         d = 1 / d;
         const double step = d * c;
         h *= step;
-        if (std::fabs(step - 1) < EPSILON) break;
+        if (std::fabs(step - 1) < kEpsilon) break;
     }
     return h;
 }
@@ -209,7 +209,7 @@ bool valid(const FitParameters& d) {
 
 // log C(n, k) p^k (1 - p)^(n - k).
 double binomial_log(double n, double p, double k) {
-    if (k < 0 || k > n) return -INF;
+    if (k < 0 || k > n) return -kInf;
     return log_gamma(n + 1) - log_gamma(k + 1) - log_gamma(n - k + 1) + k * std::log(p) +
            (n - k) * std::log1p(-p);
 }
@@ -243,7 +243,7 @@ double gamma_p(double a, double x) {
 }
 
 double beta_i(double x, double a, double b) {
-    if (!(a > 0) || !(b > 0) || !(x >= 0 && x <= 1)) return NaN;
+    if (!(a > 0) || !(b > 0) || !(x >= 0 && x <= 1)) return kNaN;
     if (x == 0) return 0;
     if (x == 1) return 1;
     const double front = std::exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * std::log(x) +
@@ -253,33 +253,33 @@ double beta_i(double x, double a, double b) {
 }
 
 double log_density(const FitParameters& d, double x) {
-    if (!valid(d)) return NaN;
+    if (!valid(d)) return kNaN;
     const double p1 = d.p1;
     const double p2 = d.p2;
     switch (d.type) {
         case RECTANGULAR:
-            return x < p1 || x > p2 ? -INF : -std::log(p2 - p1);
+            return x < p1 || x > p2 ? -kInf : -std::log(p2 - p1);
         case TRIANGULAR: {
             const double a = p1;
             const double b = p2;
             const double m = d.p3;
-            if (x < a || x > b) return -INF;
+            if (x < a || x > b) return -kInf;
             if (x < m) return std::log(2 * (x - a) / ((m - a) * (b - a)));
             if (m == b) return std::log(2 / (b - a));
             return std::log(2 * (b - x) / ((b - m) * (b - a)));
         }
         case NORMAL: {
             const double z = (x - p1) / p2;
-            return -0.5 * z * z - std::log(p2) - LN_SQRT_2PI;
+            return -0.5 * z * z - std::log(p2) - kLnSqrt2Pi;
         }
         case GAMMA:
-            if (x < 0) return -INF;
+            if (x < 0) return -kInf;
             return p2 * std::log(p1) + (p2 - 1) * std::log(x) - p1 * x - log_gamma(p2);
         case PARETO:
-            if (x < p2) return -INF;
+            if (x < p2) return -kInf;
             return std::log(p1) + p1 * std::log(p2) - (p1 + 1) * std::log(x);
         case F_DIST: {
-            if (x < 0) return -INF;
+            if (x < 0) return -kInf;
             const double m = p1;
             const double n = p2;
             return log_gamma((m + n) / 2) - log_gamma(m / 2) - log_gamma(n / 2) +
@@ -287,16 +287,16 @@ double log_density(const FitParameters& d, double x) {
                    (m + n) / 2 * std::log1p(m * x / n);
         }
         case BETA:
-            if (x < 0 || x > 1) return -INF;
+            if (x < 0 || x > 1) return -kInf;
             return log_gamma(p1 + p2) - log_gamma(p1) - log_gamma(p2) + (p1 - 1) * std::log(x) +
                    (p2 - 1) * std::log1p(-x);
         case LOGNORMAL: {
-            if (x <= 0) return -INF;
+            if (x <= 0) return -kInf;
             const double z = (std::log(x) - p1) / p2;
-            return -0.5 * z * z - std::log(x * p2) - LN_SQRT_2PI;
+            return -0.5 * z * z - std::log(x * p2) - kLnSqrt2Pi;
         }
         case EXPONENTIAL:
-            return x < 0 ? -INF : std::log(p1) - p1 * x;
+            return x < 0 ? -kInf : std::log(p1) - p1 * x;
         case DOUBLE_EXPONENTIAL:
             return -std::log(2 * p2) - std::fabs(x - p1) / p2;
         case GUMBEL: {
@@ -304,17 +304,17 @@ double log_density(const FitParameters& d, double x) {
             return -std::log(p2) - z - std::exp(-z);
         }
         case CHI_SQUARE:
-            if (x < 0) return -INF;
+            if (x < 0) return -kInf;
             return (p1 / 2 - 1) * std::log(x) - x / 2 - p1 / 2 * std::log(2.0) - log_gamma(p1 / 2);
         case LOGISTIC: {
             const double z = std::fabs(x - p1) / p2;
             return -z - std::log(p2) - 2 * std::log1p(std::exp(-z));
         }
         case T_DIST:
-            return log_gamma((p1 + 1) / 2) - log_gamma(p1 / 2) - 0.5 * std::log(p1 * PI) -
+            return log_gamma((p1 + 1) / 2) - log_gamma(p1 / 2) - 0.5 * std::log(p1 * kPi) -
                    (p1 + 1) / 2 * std::log1p(x * x / p1);
         case WEIBULL:
-            if (x < 0) return -INF;
+            if (x < 0) return -kInf;
             if (!weibull_rate_in_range(d)) {
                 // The rate lies beyond a double; the scale a^(-1/b) does not.
                 return std::log(p2) - p2 * std::log(d.p3) + (p2 - 1) * std::log(x) -
@@ -325,21 +325,21 @@ double log_density(const FitParameters& d, double x) {
             return binomial_log(p2, p1, histogram_integer(x));
         case POISSON: {
             const double k = histogram_integer(x);
-            if (k < 0) return -INF;
+            if (k < 0) return -kInf;
             return k * std::log(p1) - p1 - log_gamma(k + 1);
         }
         case GEOMETRIC: {
             const double k = histogram_integer(x);
-            if (k < 0) return -INF;
+            if (k < 0) return -kInf;
             return std::log(p1) + k * std::log1p(-p1);
         }
         default:
-            return NaN;
+            return kNaN;
     }
 }
 
 double distribution_function(const FitParameters& d, double x) {
-    if (!valid(d)) return NaN;
+    if (!valid(d)) return kNaN;
     const double p1 = d.p1;
     const double p2 = d.p2;
     switch (d.type) {
@@ -414,7 +414,7 @@ double distribution_function(const FitParameters& d, double x) {
             return -std::expm1((k + 1) * std::log1p(-p1));
         }
         default:
-            return NaN;
+            return kNaN;
     }
 }
 
@@ -422,14 +422,14 @@ namespace {
 
 // Values per piece of the parallel passes; fixed, so that the sums do not
 // depend on the number of workers.
-constexpr size_t PIECE = 65536;
+constexpr size_t kPiece = 65536;
 // The widest range of integers the chi-square statistic walks.
-constexpr double MOST_CELLS = 1 << 20;
+constexpr double kMostCells = 1 << 20;
 // The smallest expected count of a chi-square cell.
-constexpr double LEAST_EXPECTED = 5;
+constexpr double kLeastExpected = 5;
 
 size_t pieces_of(size_t n) {
-    return (n + PIECE - 1) / PIECE;
+    return (n + kPiece - 1) / kPiece;
 }
 
 double log_likelihood(const FitParameters& d, const double* values, size_t n) {
@@ -437,8 +437,8 @@ double log_likelihood(const FitParameters& d, const double* values, size_t n) {
     machine::parallel_for(sums.size(), 1, [&](size_t begin, size_t end) {
         for (size_t piece = begin; piece < end; ++piece) {
             double sum = 0;
-            const size_t last = std::min(n, (piece + 1) * PIECE);
-            for (size_t i = piece * PIECE; i < last; ++i) sum += log_density(d, values[i]);
+            const size_t last = std::min(n, (piece + 1) * kPiece);
+            for (size_t i = piece * kPiece; i < last; ++i) sum += log_density(d, values[i]);
             sums[piece] = sum;
         }
     });
@@ -453,9 +453,9 @@ size_t uncovered_values(const FitParameters& d, const double* values, size_t n) 
     machine::parallel_for(counts.size(), 1, [&](size_t begin, size_t end) {
         for (size_t piece = begin; piece < end; ++piece) {
             size_t count = 0;
-            const size_t last = std::min(n, (piece + 1) * PIECE);
-            for (size_t i = piece * PIECE; i < last; ++i) {
-                if (log_density(d, values[i]) == -INF) ++count;
+            const size_t last = std::min(n, (piece + 1) * kPiece);
+            for (size_t i = piece * kPiece; i < last; ++i) {
+                if (log_density(d, values[i]) == -kInf) ++count;
             }
             counts[piece] = count;
         }
@@ -472,11 +472,11 @@ double ks_statistic(const FitParameters& d, const double* values, size_t n) {
     machine::parallel_for(most.size(), 1, [&](size_t begin, size_t end) {
         for (size_t piece = begin; piece < end; ++piece) {
             double m = 0;
-            const size_t last = std::min(n, (piece + 1) * PIECE);
-            for (size_t i = piece * PIECE; i < last; ++i) {
+            const size_t last = std::min(n, (piece + 1) * kPiece);
+            for (size_t i = piece * kPiece; i < last; ++i) {
                 const double f = distribution_function(d, values[i]);
                 if (std::isnan(f)) {
-                    m = NaN;
+                    m = kNaN;
                     break;
                 }
                 const double above = static_cast<double>(i + 1) / count - f;
@@ -488,7 +488,7 @@ double ks_statistic(const FitParameters& d, const double* values, size_t n) {
     });
     double d_max = 0;
     for (double m : most) {
-        if (std::isnan(m)) return NaN;
+        if (std::isnan(m)) return kNaN;
         d_max = std::max(d_max, m);
     }
     return d_max;
@@ -516,7 +516,7 @@ double upper_tail(const FitParameters& d, double k) {
 void chi_square(const FitParameters& d, const double* values, size_t n, Figures* f) {
     const double lo = histogram_integer(values[0]);
     const double hi = histogram_integer(values[n - 1]);
-    if (lo < 0 || (d.type == BINOMIAL && hi > d.p2) || !(hi - lo < MOST_CELLS) || lo == hi) return;
+    if (lo < 0 || (d.type == BINOMIAL && hi > d.p2) || !(hi - lo < kMostCells) || lo == hi) return;
     const double total = static_cast<double>(n);
     std::vector<double> observed;
     std::vector<double> expected;
@@ -539,7 +539,7 @@ void chi_square(const FitParameters& d, const double* values, size_t n, Figures*
         }
         o += count;
         e += total * p;
-        if (e >= LEAST_EXPECTED) {
+        if (e >= kLeastExpected) {
             observed.push_back(o);
             expected.push_back(e);
             o = 0;
@@ -592,7 +592,7 @@ Figures compute_figures(const FitParameters& d, const double* values, size_t n) 
         f.log_likelihood = ll;
         f.aic = 2 * k - 2 * ll;
         f.bic = k * std::log(static_cast<double>(n)) - 2 * ll;
-    } else if (ll == -INF) {
+    } else if (ll == -kInf) {
         f.uncovered = uncovered_values(d, values, n);
     }
     if (is_discrete_type(d.type)) {

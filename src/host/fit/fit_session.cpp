@@ -30,17 +30,17 @@ namespace vfit {
 
 namespace {
 
-constexpr uint8_t KEY_ENTER = 13;
-constexpr uint8_t KEY_ESCAPE = 27;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEscape = 27;
 // The Analyze menu's two scale items, whose marks Manual Scale swaps.
-constexpr int16_t ITEM_AUTO_SCALE = 3;
-constexpr int16_t ITEM_MANUAL_SCALE = 4;
+constexpr int16_t kItemAutoScale = 3;
+constexpr int16_t kItemManualScale = 4;
 // Passes of the Weibull iteration after which the report's user presses
 // Cancel: a b that has not settled by then never will (in the window the
 // user would have pressed it long before).
-constexpr long WEIBULL_PASSES = 1000;
+constexpr long kWeibullPasses = 1000;
 // The Weibull iteration polls for Cancel at every 101st positive value.
-constexpr long WEIBULL_POLL_SPACING = 101;
+constexpr long kWeibullPollSpacing = 101;
 
 // The user at the headless machine: every message box is acknowledged the
 // moment it waits, and a Weibull iteration that does not settle is
@@ -50,12 +50,12 @@ class FitHost final : public machine::Host {
     void input_query() override {
         if (queries_left_ <= 0) return;
         if (--queries_left_ == 0) {
-            machine::console_push_key(KEY_ESCAPE);
+            machine::console_push_key(kKeyEscape);
             cancelled_ = true;
         }
     }
     void idle() override {
-        if (machine::console_buffered() == 0) machine::console_push_key(KEY_ENTER);
+        if (machine::console_buffered() == 0) machine::console_push_key(kKeyEnter);
     }
     void delay_unit() override {}
     uint64_t time_of_day_ms() override { return 36000000; }
@@ -64,8 +64,8 @@ class FitHost final : public machine::Host {
 
     // Watches the input queries of a Weibull fit over `positive` values.
     void watch_weibull(long positive) {
-        const long per_pass = positive / WEIBULL_POLL_SPACING;
-        queries_left_ = WEIBULL_PASSES * (per_pass > 0 ? per_pass : 1);
+        const long per_pass = positive / kWeibullPollSpacing;
+        queries_left_ = kWeibullPasses * (per_pass > 0 ? per_pass : 1);
         cancelled_ = false;
     }
     // True when the watched fit had to be cancelled.
@@ -112,8 +112,8 @@ bool read_standard_input() {
 void set_scale(const FitOptions& options) {
     if (auto_scale == 255) {
         auto_scale = 0;
-        check_item(main_menubar, MENU_ANALYZE, ITEM_AUTO_SCALE);
-        check_item(main_menubar, MENU_ANALYZE, ITEM_MANUAL_SCALE);
+        check_item(main_menubar, MENU_ANALYZE, kItemAutoScale);
+        check_item(main_menubar, MENU_ANALYZE, kItemManualScale);
     }
     set_field_text(scale_min_x, options.scale_min.c_str());
     set_field_text(scale_max_x, options.scale_max.c_str());
@@ -186,7 +186,7 @@ DistReport fit_one(int16_t t, FitHost* host, long positive, const std::vector<do
     }
     if (cancelled) {
         r.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +
-                          std::to_string(WEIBULL_PASSES) + " passes.");
+                          std::to_string(kWeibullPasses) + " passes.");
     }
     return r;
 }
