@@ -31,8 +31,14 @@ int16_t compare_best() {
 }
 
 int16_t compare_report() {
-    window* w =
-        win_open(WS_TEXT, lx(192), ly(104), 0, 0, BOX_FRAME, COMPARE_BACKGROUND, 32, 21, 255);
+    window* w = win_open(window_spec{.style = WS_TEXT,
+                                     .x1 = lx(192),
+                                     .y1 = ly(104),
+                                     .cols = 32,
+                                     .rows = 21,
+                                     .frame = BOX_FRAME,
+                                     .background = COMPARE_BACKGROUND,
+                                     .save_under = 255});
     if (w == nullptr) return 0;
     int16_t best = compare_best();
     eputs_window(w, "Mean Squared Error for Distributions", HEADING_COLOUR, 255);

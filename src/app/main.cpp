@@ -26,33 +26,76 @@
 
 namespace {
 
-// One fixed window of the screen layout; positions are screen pixels.
+// One fixed window of the screen layout.  They are drawn in the screen's
+// ground, so that no frame shows but the graph window's.
 struct fixed_window {
     window** place;
-    uint8_t style;
-    int16_t x1, y1, x2, y2;  // (x2, y2) only for WS_PLAIN
-    int16_t cols, rows;
-    int16_t frame, background;
-    int16_t save_under;
+    window_spec spec;
 };
 
 window* open_fixed(const fixed_window& f) {
-    *f.place = win_open(f.style, lx(f.x1), ly(f.y1), lx(f.x2), ly(f.y2), f.frame, f.background,
-                        f.cols, f.rows, f.save_under);
+    *f.place = win_open(f.spec);
     return *f.place;
 }
 
-const fixed_window INFO = {&info_window,      WS_TEXT,           0, 18, 0, 0, 32, 8,
-                           SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0};
+const fixed_window INFO = {.place = &info_window,
+                           .spec = {.style = WS_TEXT,
+                                    .x1 = lx(0),
+                                    .y1 = ly(18),
+                                    .cols = 32,
+                                    .rows = 8,
+                                    .frame = SCREEN_BACKGROUND,
+                                    .background = SCREEN_BACKGROUND,
+                                    .save_under = 0}};
 // Opened in this order after the information panel.
 const fixed_window PANELS[] = {
-    {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
-    {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
-    {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
-    {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, SCREEN_BACKGROUND, SCREEN_BACKGROUND, 0},
+    {.place = &title_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(282),
+              .y1 = ly(23),
+              .cols = 43,
+              .rows = 2,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &xlabel_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(282),
+              .y1 = ly(326),
+              .cols = 43,
+              .rows = 1,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &ylabel_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(265),
+              .y1 = ly(18),
+              .cols = 1,
+              .rows = 40,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &param_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(0),
+              .y1 = ly(90),
+              .cols = 32,
+              .rows = 20,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
 };
-const fixed_window GRAPH = {&graph_window, WS_PLAIN,          282, 48, 639, 325, 0, 0,
-                            GRAPH_FRAME,   SCREEN_BACKGROUND, 255};
+// The base of the save-under stack.
+const fixed_window GRAPH = {.place = &graph_window,
+                            .spec = {.style = WS_PLAIN,
+                                     .x1 = lx(282),
+                                     .y1 = ly(48),
+                                     .x2 = lx(639),
+                                     .y2 = ly(325),
+                                     .frame = GRAPH_FRAME,
+                                     .background = SCREEN_BACKGROUND,
+                                     .save_under = 255}};
 
 // Set while the main loop waits in get_event, so that a report written when
 // the program is ended from outside (the window closed, a script used up)

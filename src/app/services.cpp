@@ -26,15 +26,30 @@ namespace {
 
 constexpr int ERASE_CELLS = 38;
 
+// The box and its Cancel button both keep what they cover.
+constexpr window_spec WEIB_BOX_WINDOW = {.style = WS_TEXT,
+                                         .x1 = lx(112),
+                                         .y1 = ly(100),
+                                         .cols = 50,
+                                         .rows = 4,
+                                         .frame = BOX_FRAME,
+                                         .background = BOX_BACKGROUND,
+                                         .save_under = 255};
+constexpr window_spec WEIB_BUTTON_WINDOW = {.style = WS_OVAL,
+                                            .x1 = lx(456),
+                                            .y1 = ly(120),
+                                            .cols = 6,
+                                            .rows = 1,
+                                            .frame = BUTTON_FRAME,
+                                            .background = BUTTON_BACKGROUND,
+                                            .save_under = 255};
+
 window* weib_box = nullptr;
 window* weib_button = nullptr;
 
 int16_t weib_open() {
-    weib_box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, BOX_FRAME, BOX_BACKGROUND, 50, 4, 255);
-    if (weib_box != nullptr) {
-        weib_button =
-            win_open(WS_OVAL, lx(456), ly(120), 0, 0, BUTTON_FRAME, BUTTON_BACKGROUND, 6, 1, 255);
-    }
+    weib_box = win_open(WEIB_BOX_WINDOW);
+    if (weib_box != nullptr) weib_button = win_open(WEIB_BUTTON_WINDOW);
     if (weib_box == nullptr || weib_button == nullptr) {
         win_close(&weib_box);
         return 0;

@@ -21,15 +21,31 @@
 
 namespace {
 
-// Fixed geometry (screen pixels of the top-left corner) and colours.
-struct box_layout {
-    int16_t x, y;
-    int16_t cols, rows;
-    int16_t frame, background;
-};
-constexpr box_layout ERROR_BOX = {112, 100, 50, 3, ERROR_BOX_FRAME, ERROR_BOX_BACKGROUND};
-constexpr box_layout STATUS_BOX = {112, 100, 50, 2, BOX_FRAME, BOX_BACKGROUND};
-constexpr box_layout ABOUT_BOX = {184, 100, 34, 11, BOX_FRAME, BOX_BACKGROUND};
+// The three boxes, at fixed screen positions; each keeps what it covers.
+constexpr window_spec ERROR_BOX = {.style = WS_TEXT,
+                                   .x1 = lx(112),
+                                   .y1 = ly(100),
+                                   .cols = 50,
+                                   .rows = 3,
+                                   .frame = ERROR_BOX_FRAME,
+                                   .background = ERROR_BOX_BACKGROUND,
+                                   .save_under = 255};
+constexpr window_spec STATUS_BOX = {.style = WS_TEXT,
+                                    .x1 = lx(112),
+                                    .y1 = ly(100),
+                                    .cols = 50,
+                                    .rows = 2,
+                                    .frame = BOX_FRAME,
+                                    .background = BOX_BACKGROUND,
+                                    .save_under = 255};
+constexpr window_spec ABOUT_BOX = {.style = WS_TEXT,
+                                   .x1 = lx(184),
+                                   .y1 = ly(100),
+                                   .cols = 34,
+                                   .rows = 11,
+                                   .frame = BOX_FRAME,
+                                   .background = BOX_BACKGROUND,
+                                   .save_under = 255};
 
 constexpr int16_t CENTRED = 255;
 
@@ -41,10 +57,6 @@ constexpr const char* CREDITS[4] = {
     "Source: the Veldrix repository",
     "It comes with no warranty.",
 };
-
-window* open_box(const box_layout& b) {
-    return win_open(WS_TEXT, lx(b.x), ly(b.y), 0, 0, b.frame, b.background, b.cols, b.rows, 255);
-}
 
 void put_row(window* w, uint16_t row, const char* text, int16_t colour) {
     win_setcursor(w, 0, row);
@@ -88,12 +100,12 @@ int16_t show_error_box(const char* message) {
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows
     // it needs and the prompt moves down to its last row.
-    box_layout layout = ERROR_BOX;
-    const uint16_t message_rows = text_rows(message, layout.cols);
+    window_spec box = ERROR_BOX;
+    const uint16_t message_rows = text_rows(message, box.cols);
     const uint16_t prompt_row =
-        message_rows < layout.rows - 1 ? static_cast<uint16_t>(layout.rows - 1) : message_rows;
-    layout.rows = static_cast<int16_t>(prompt_row + 1);
-    window* w = open_box(layout);
+        message_rows < box.rows - 1 ? static_cast<uint16_t>(box.rows - 1) : message_rows;
+    box.rows = static_cast<int16_t>(prompt_row + 1);
+    window* w = win_open(box);
     if (w == nullptr) return 0;
     eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
     put_row(w, prompt_row, ack_prompt(), PROMPT_COLOUR);
@@ -103,14 +115,14 @@ int16_t show_error_box(const char* message) {
 }
 
 window* show_status_box(const char* message) {
-    window* w = open_box(STATUS_BOX);
+    window* w = win_open(STATUS_BOX);
     if (w == nullptr) return nullptr;
     eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
     return w;
 }
 
 int16_t about_box() {
-    window* w = open_box(ABOUT_BOX);
+    window* w = win_open(ABOUT_BOX);
     if (w == nullptr) return 0;
     put_row(w, 0, "Veldrix Distribution Fitting Tool", MESSAGE_COLOUR);
     std::snprintf(msgbuf, MSGBUF_SIZE, "Version 0.0 ");

@@ -100,8 +100,17 @@ void unlink_saved(window* w) {
 
 }  // namespace
 
-window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t frame,
-                 int16_t background, int16_t cols, int16_t rows, int16_t save_under) {
+window* win_open(const window_spec& spec) {
+    const uint8_t style = spec.style;
+    const int16_t x1 = spec.x1;
+    const int16_t y1 = spec.y1;
+    int16_t x2 = spec.x2;
+    int16_t y2 = spec.y2;
+    const int16_t cols = spec.cols;
+    const int16_t rows = spec.rows;
+    const int16_t frame = spec.frame;
+    const int16_t background = spec.background;
+    const int16_t save_under = spec.save_under;
     if (style == WS_PLAIN) {
         if (!(x1 + 2 < x2 && y1 + 2 < y2)) return nullptr;
     } else if (style == WS_TEXT || style == WS_OVAL) {

@@ -56,6 +56,33 @@ constexpr int16_t AREA_Y1 = 100;
 constexpr int16_t AREA_X2 = 456;
 constexpr int16_t AREA_Y2 = 148;
 
+// The progress box: the status window, which keeps what it covers, and in
+// it the bar's window and the Cancel button.
+constexpr window_spec STATUS_WINDOW = {.style = WS_TEXT,
+                                       .x1 = lx(AREA_X1),
+                                       .y1 = ly(AREA_Y1),
+                                       .cols = 33,
+                                       .rows = 5,
+                                       .frame = BOX_FRAME,
+                                       .background = BOX_BACKGROUND,
+                                       .save_under = 255};
+constexpr window_spec BAR_WINDOW = {.style = WS_PLAIN,
+                                    .x1 = lx(192),
+                                    .y1 = ly(116),
+                                    .x2 = lx(384),
+                                    .y2 = ly(144),
+                                    .frame = PROGRESS_FRAME,
+                                    .background = PROGRESS_BACKGROUND,
+                                    .save_under = 0};
+constexpr window_spec BUTTON_WINDOW = {.style = WS_OVAL,
+                                       .x1 = lx(392),
+                                       .y1 = ly(122),
+                                       .cols = 6,
+                                       .rows = 1,
+                                       .frame = BUTTON_FRAME,
+                                       .background = BUTTON_BACKGROUND,
+                                       .save_under = 0};
+
 constexpr const char* STATUS_LINE = "Print Status       Completed   0%";
 constexpr uint16_t FIGURE_COL = 29;
 constexpr int FIGURE_CELLS = 3;
@@ -324,14 +351,9 @@ int16_t print_screen() {
         return report_no_memory();
     }
 
-    window* status =
-        win_open(WS_TEXT, lx(AREA_X1), ly(AREA_Y1), 0, 0, BOX_FRAME, BOX_BACKGROUND, 33, 5, 255);
-    window* bar = status == nullptr ? nullptr
-                                    : win_open(WS_PLAIN, lx(192), ly(116), lx(384), ly(144),
-                                               PROGRESS_FRAME, PROGRESS_BACKGROUND, 0, 0, 0);
-    window* button = bar == nullptr ? nullptr
-                                    : win_open(WS_OVAL, lx(392), ly(122), 0, 0, BUTTON_FRAME,
-                                               BUTTON_BACKGROUND, 6, 1, 0);
+    window* status = win_open(STATUS_WINDOW);
+    window* bar = status == nullptr ? nullptr : win_open(BAR_WINDOW);
+    window* button = bar == nullptr ? nullptr : win_open(BUTTON_WINDOW);
     if (button == nullptr) {
         // The windows already open go again, the status window last, which
         // puts back the screen beneath the box.

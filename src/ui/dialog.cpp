@@ -557,16 +557,28 @@ dialog* do_dialog(int16_t id) {
         return nullptr;
     }
 
-    window* w = win_open(WS_TEXT, d->origin[0], d->origin[1], 0, 0, DIALOG_FRAME, DIALOG_BACKGROUND,
-                         d->cols, d->rows, 255);
+    window* w = win_open(window_spec{.style = WS_TEXT,
+                                     .x1 = d->origin[0],
+                                     .y1 = d->origin[1],
+                                     .cols = d->cols,
+                                     .rows = d->rows,
+                                     .frame = DIALOG_FRAME,
+                                     .background = DIALOG_BACKGROUND,
+                                     .save_under = 255});
     if (w == nullptr) return nullptr;
     for (dialog_line* line = d->lines; line != nullptr; line = line->next) {
         win_setcursor(w, static_cast<uint16_t>(line->col), static_cast<uint16_t>(line->row));
         eputs_window(w, line->text, DIALOG_TEXT_COLOUR, 0);
     }
     for (dialog_field* f = d->fields; f != nullptr; f = f->next) {
-        f->window = win_open(WS_TEXT, f->origin[0], f->origin[1], 0, 0, FIELD_FRAME,
-                             FIELD_BACKGROUND, f->width, 1, 0);
+        f->window = win_open(window_spec{.style = WS_TEXT,
+                                         .x1 = f->origin[0],
+                                         .y1 = f->origin[1],
+                                         .cols = f->width,
+                                         .rows = 1,
+                                         .frame = FIELD_FRAME,
+                                         .background = FIELD_BACKGROUND,
+                                         .save_under = 0});
         if (f->window == nullptr) {
             // The editor needs every field; without one the dialog cannot
             // run, and what was opened is taken away again.
