@@ -14,6 +14,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -29,13 +30,11 @@
 
 namespace {
 
-constexpr int16_t kDlgRange = 4;
-constexpr int16_t kDlgMedian = 5;
-constexpr int16_t kDlgPoints = 6;
-constexpr int16_t kCustomBins = 4;
-constexpr int16_t kTickColour = 15;
-constexpr int16_t kScaleColour = 3;
-constexpr int16_t kXScale = 1;
+constexpr int16_t DLG_RANGE = 4;
+constexpr int16_t DLG_MEDIAN = 5;
+constexpr int16_t DLG_POINTS = 6;
+constexpr int16_t CUSTOM_BINS = 4;
+constexpr int16_t X_SCALE = 1;
 
 // A short vertical tick rising from the bottom edge of the graph over 3 % of
 // its world height: the mark of an accepted estimate.
@@ -43,7 +42,7 @@ void mark_estimate(double value) {
     window* g = graph_window;
     if (g == nullptr) return;
     const double height = g->wy_max - g->wy_min;
-    win_line(g, value, g->wy_min, value, g->wy_min + 0.03 * height, kTickColour);
+    win_line(g, value, g->wy_min, value, g->wy_min + 0.03 * height, MARK_COLOUR);
 }
 
 // ---- room for the estimates ----------------------------------------------------
@@ -53,7 +52,7 @@ void mark_estimate(double value) {
 // at least two doubles from both ends of its half of the range, and the
 // median, to leave room for such a point on each side, four doubles from
 // both ends of the range.  Closer estimates would have every draw dropped.
-constexpr int kPointRoom = 2;
+constexpr int POINT_ROOM = 2;
 
 // The double `steps` doubles above x (below for a negative count).
 double doubles_from(double x, int steps) {
@@ -95,24 +94,24 @@ int16_t typeable_in(double a, double b, size_t chars, int* digits, double* value
 bool point_fits(double lo, double hi, size_t chars) {
     int digits = 0;
     double v = 0.0;
-    return typeable_in(doubles_from(lo, kPointRoom), doubles_from(hi, -kPointRoom), chars, &digits,
+    return typeable_in(doubles_from(lo, POINT_ROOM), doubles_from(hi, -POINT_ROOM), chars, &digits,
                        &v) != 0;
 }
 
 bool lower_point_fits(const estimates* e, double median) {
-    return point_fits(e->min, median, field_chars(kDlgPoints, 0));
+    return point_fits(e->min, median, field_chars(DLG_POINTS, 0));
 }
 
 bool upper_point_fits(const estimates* e, double median) {
-    return point_fits(median, e->max, field_chars(kDlgPoints, 1));
+    return point_fits(median, e->max, field_chars(DLG_POINTS, 1));
 }
 
 // Whether the median dialog can be answered at all: some median that can
 // be typed into its field leaves room for both indicator points.
 bool median_fits(const estimates* e) {
-    const double a = doubles_from(e->min, 2 * kPointRoom);
-    const double b = doubles_from(e->max, -2 * kPointRoom);
-    const size_t chars = field_chars(kDlgMedian, 0);
+    const double a = doubles_from(e->min, 2 * POINT_ROOM);
+    const double b = doubles_from(e->max, -2 * POINT_ROOM);
+    const size_t chars = field_chars(DLG_MEDIAN, 0);
     int digits = 0;
     double v = 0.0;
     while (typeable_in(a, b, chars, &digits, &v) != 0) {
@@ -139,7 +138,7 @@ number_text exact(double v) {
 // without the user ever seeing a question, so the command gives up instead.
 int16_t ask_range(estimates* e) {
     for (;;) {
-        if (do_dialog(kDlgRange) == nullptr) return 0;
+        if (do_dialog(DLG_RANGE) == nullptr) return 0;
         e->min = text_to_double(range_min_text);
         e->max = text_to_double(range_max_text);
         if (e->min < e->max) return 255;
@@ -149,7 +148,7 @@ int16_t ask_range(estimates* e) {
 
 int16_t ask_median(estimates* e) {
     for (;;) {
-        if (do_dialog(kDlgMedian) == nullptr) return 0;
+        if (do_dialog(DLG_MEDIAN) == nullptr) return 0;
         e->median = text_to_double(median_text);
         if (!(e->min < e->median && e->median < e->max)) {
             error_boxf("Median = %g must be within interval [%g, %g]", e->median, e->min, e->max);
@@ -168,9 +167,9 @@ int16_t ask_median(estimates* e) {
 // after the message naming the end it stands too close to.
 int16_t check_point_room(double point, double lo, double hi) {
     double end = 0.0;
-    if (!(doubles_from(lo, kPointRoom) <= point)) {
+    if (!(doubles_from(lo, POINT_ROOM) <= point)) {
         end = lo;
-    } else if (!(point <= doubles_from(hi, -kPointRoom))) {
+    } else if (!(point <= doubles_from(hi, -POINT_ROOM))) {
         end = hi;
     } else {
         return 255;
@@ -182,7 +181,7 @@ int16_t check_point_room(double point, double lo, double hi) {
 
 int16_t ask_points(estimates* e) {
     for (;;) {
-        if (do_dialog(kDlgPoints) == nullptr) return 0;
+        if (do_dialog(DLG_POINTS) == nullptr) return 0;
         e->lower = text_to_double(lower_point_text);
         e->upper = text_to_double(upper_point_text);
         const bool lower_ok = e->min < e->lower && e->lower < e->median;
@@ -224,7 +223,7 @@ int16_t make_custom() {
     for (;;) {
         if (ask_range(&e) == 0) return 0;
         if (scale_for_range(&e) == 0) return 0;
-        win_dscales(graph_window, kScaleColour, kXScale);
+        win_dscales(graph_window, SCALE_COLOUR, X_SCALE);
         mark_estimate(e.min);
         mark_estimate(e.max);
         if (median_fits(&e)) break;
@@ -232,7 +231,7 @@ int16_t make_custom() {
         // change, and its marks go with it.
         error_boxf("Range [%s, %s] is too narrow for the median and the indicator points.",
                    exact(e.min).text, exact(e.max).text);
-        win_clear(graph_window, 0);
+        win_clear(graph_window, SCREEN_BACKGROUND);
     }
 
     if (ask_median(&e) == 0) return 0;
@@ -271,7 +270,7 @@ int16_t make_custom() {
     set_field_text(current_file, "");
     win_close(&status);
 
-    std::snprintf(msgbuf, MSGBUF_SIZE, "%d", kCustomBins);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "%d", CUSTOM_BINS);
     set_field_text(bins_text, msgbuf);
     const int32_t shortages = memory_shortages();
     const int16_t plotted = replot_data(PLOT_CONTINUOUS);
@@ -290,8 +289,8 @@ int16_t make_custom() {
 }  // namespace
 
 int16_t estimate_custom() {
-    win_clear(param_window, 0);
-    win_clear(graph_window, 0);
+    win_clear(param_window, SCREEN_BACKGROUND);
+    win_clear(graph_window, SCREEN_BACKGROUND);
     info_field(INFO_FILE_ROW, "");
     info_field(INFO_FIT_ROW, "");
     // Every fit made so far belongs to data that are about to go, and the

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "fitting/fit_steps.h"
@@ -13,22 +14,22 @@
 #include "gfx/window.h"
 #include "stats/estimate.h"
 
-namespace {
-
-constexpr int16_t BEST_COLOUR = 15;
-constexpr int16_t OTHER_COLOUR = 7;
-
-}  // namespace
-
 int16_t compare_best() {
     return compare_choice(&fit_table);
 }
 
 int16_t compare_report() {
-    window* w = win_open(WS_TEXT, lx(192), ly(104), 0, 0, 15, 9, 32, 21, 255);
+    window* w = win_open(window_spec{.style = WS_TEXT,
+                                     .x1 = lx(192),
+                                     .y1 = ly(104),
+                                     .cols = 32,
+                                     .rows = 21,
+                                     .frame = BOX_FRAME,
+                                     .background = COMPARE_BACKGROUND,
+                                     .save_under = 255});
     if (w == nullptr) return 0;
     int16_t best = compare_best();
-    eputs_window(w, "Mean Squared Error for Distributions", 14, 255);
+    eputs_window(w, "Mean Squared Error for Distributions", HEADING_COLOUR, 255);
     win_setcursor(w, 0, 3);
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         double m = fit_table.mse[t];
@@ -37,7 +38,7 @@ int16_t compare_report() {
         } else {
             snprintf(msgbuf, MSGBUF_SIZE, "%-20s%-g", dist_names[t - 1], m);
         }
-        eputs_window(w, msgbuf, t == best ? BEST_COLOUR : OTHER_COLOUR, 0);
+        eputs_window(w, msgbuf, t == best ? BEST_FIT_COLOUR : OTHER_FIT_COLOUR, 0);
     }
     ack_wait(w);
     win_close(&w);

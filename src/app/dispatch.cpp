@@ -11,6 +11,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
@@ -59,20 +60,20 @@ void toggle_scale_marks() {
 }
 
 // The texts of the Manual Scale dialog, which a scale command sets.
-char* const kScaleTexts[] = {scale_min_x, scale_max_x, scale_min_y, scale_max_y, bins_text};
-constexpr int kScaleTextCount = sizeof kScaleTexts / sizeof kScaleTexts[0];
+char* const SCALE_TEXTS[] = {scale_min_x, scale_max_x, scale_min_y, scale_max_y, bins_text};
+constexpr int SCALE_TEXT_COUNT = sizeof SCALE_TEXTS / sizeof SCALE_TEXTS[0];
 
 // The scale a scale command changes, kept to put back when the plot finds
 // no memory: the command then ends with the scale it found.
 struct kept_scale {
     int16_t auto_scale;
-    char texts[kScaleTextCount][FIELD_TEXT_SIZE];
+    char texts[SCALE_TEXT_COUNT][FIELD_TEXT_SIZE];
 };
 
 void keep_scale(kept_scale* kept) {
     kept->auto_scale = auto_scale;
-    for (int i = 0; i < kScaleTextCount; ++i) {
-        std::memcpy(kept->texts[i], kScaleTexts[i], FIELD_TEXT_SIZE);
+    for (int i = 0; i < SCALE_TEXT_COUNT; ++i) {
+        std::memcpy(kept->texts[i], SCALE_TEXTS[i], FIELD_TEXT_SIZE);
     }
 }
 
@@ -81,8 +82,8 @@ void put_back_scale(const kept_scale* kept) {
         auto_scale = kept->auto_scale;
         toggle_scale_marks();
     }
-    for (int i = 0; i < kScaleTextCount; ++i) {
-        std::memcpy(kScaleTexts[i], kept->texts[i], FIELD_TEXT_SIZE);
+    for (int i = 0; i < SCALE_TEXT_COUNT; ++i) {
+        std::memcpy(SCALE_TEXTS[i], kept->texts[i], FIELD_TEXT_SIZE);
     }
 }
 
@@ -215,8 +216,8 @@ void load_named_file() {
     // next plot.  One that could not be read changed nothing, and the
     // Current File line names the data that are still loaded.
     if (read_data_file() != 0) {
-        win_clear(param_window, 0);
-        win_clear(graph_window, 0);
+        win_clear(param_window, SCREEN_BACKGROUND);
+        win_clear(graph_window, SCREEN_BACKGROUND);
     }
     info_field(INFO_FILE_ROW, current_file);
 }

@@ -7,6 +7,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -20,12 +21,9 @@
 
 namespace {
 
-constexpr int16_t CURVE_COLOUR = 2;
-constexpr int16_t PANEL_COLOUR = 15;
-
 void panel_line(uint16_t row) {
     win_setcursor(param_window, 0, row);
-    eputs_window(param_window, msgbuf, PANEL_COLOUR, 0);
+    eputs_window(param_window, msgbuf, PANEL_TEXT_COLOUR, 0);
 }
 
 // One "letter = value" line of the panel.
@@ -46,7 +44,7 @@ void panel_wide_value(uint16_t row, const char* name, double value, double log_v
 }  // namespace
 
 void forget_fit_results() {
-    if (param_window != nullptr) win_clear(param_window, 0);
+    if (param_window != nullptr) win_clear(param_window, SCREEN_BACKGROUND);
     if (info_window != nullptr) info_field(INFO_FIT_ROW, "");
 }
 
@@ -55,7 +53,7 @@ namespace {
 // fit_distribution's steps, for a type in range.
 int16_t fit_steps(int16_t t) {
     info_field(INFO_FIT_ROW, dist_names[t - 1]);
-    win_clear(param_window, 0);
+    win_clear(param_window, SCREEN_BACKGROUND);
 
     const int16_t estimated = fit_estimate(t, freq_dist, &fit_table);
     show_fit_marks();

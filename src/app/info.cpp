@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/state.h"
 #include "gfx/text.h"
 #include "gfx/window.h"
@@ -25,9 +26,9 @@ void info_field(uint16_t row, const char* text) {
     char cells[ERASED_CELLS + 1];
     std::memcpy(cells, blank_cells, ERASED_CELLS);
     cells[ERASED_CELLS] = '\0';
-    put_text(info_window, INFO_FIELD_COL, row, cells, 0);
+    put_text(info_window, INFO_FIELD_COL, row, cells, SCREEN_BACKGROUND);
     const size_t length = std::strlen(text);
     const char* shown = length > VISIBLE_CELLS ? text + (length - VISIBLE_CELLS) : text;
-    put_text(info_window, INFO_FIELD_COL, row, shown, 15);
+    put_text(info_window, INFO_FIELD_COL, row, shown, PANEL_TEXT_COLOUR);
     if (row == INFO_FILE_ROW) machine::document_name(text);
 }

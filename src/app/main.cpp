@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
@@ -25,31 +26,76 @@
 
 namespace {
 
-// One fixed window of the screen layout; positions are screen pixels.
+// One fixed window of the screen layout.  They are drawn in the screen's
+// ground, so that no frame shows but the graph window's.
 struct fixed_window {
     window** place;
-    uint8_t style;
-    int16_t x1, y1, x2, y2;  // (x2, y2) only for WS_PLAIN
-    int16_t cols, rows;
-    int16_t frame, background;
-    int16_t save_under;
+    window_spec spec;
 };
 
 window* open_fixed(const fixed_window& f) {
-    *f.place = win_open(f.style, lx(f.x1), ly(f.y1), lx(f.x2), ly(f.y2), f.frame, f.background,
-                        f.cols, f.rows, f.save_under);
+    *f.place = win_open(f.spec);
     return *f.place;
 }
 
-const fixed_window kInfo = {&info_window, WS_TEXT, 0, 18, 0, 0, 32, 8, 0, 0, 0};
+const fixed_window INFO = {.place = &info_window,
+                           .spec = {.style = WS_TEXT,
+                                    .x1 = lx(0),
+                                    .y1 = ly(18),
+                                    .cols = 32,
+                                    .rows = 8,
+                                    .frame = SCREEN_BACKGROUND,
+                                    .background = SCREEN_BACKGROUND,
+                                    .save_under = 0}};
 // Opened in this order after the information panel.
-const fixed_window kPanels[] = {
-    {&title_window, WS_TEXT, 282, 23, 0, 0, 43, 2, 0, 0, 0},
-    {&xlabel_window, WS_TEXT, 282, 326, 0, 0, 43, 1, 0, 0, 0},
-    {&ylabel_window, WS_TEXT, 265, 18, 0, 0, 1, 40, 0, 0, 0},
-    {&param_window, WS_TEXT, 0, 90, 0, 0, 32, 20, 0, 0, 0},
+const fixed_window PANELS[] = {
+    {.place = &title_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(282),
+              .y1 = ly(23),
+              .cols = 43,
+              .rows = 2,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &xlabel_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(282),
+              .y1 = ly(326),
+              .cols = 43,
+              .rows = 1,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &ylabel_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(265),
+              .y1 = ly(18),
+              .cols = 1,
+              .rows = 40,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
+    {.place = &param_window,
+     .spec = {.style = WS_TEXT,
+              .x1 = lx(0),
+              .y1 = ly(90),
+              .cols = 32,
+              .rows = 20,
+              .frame = SCREEN_BACKGROUND,
+              .background = SCREEN_BACKGROUND,
+              .save_under = 0}},
 };
-const fixed_window kGraph = {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4, 0, 255};
+// The base of the save-under stack.
+const fixed_window GRAPH = {.place = &graph_window,
+                            .spec = {.style = WS_PLAIN,
+                                     .x1 = lx(282),
+                                     .y1 = ly(48),
+                                     .x2 = lx(639),
+                                     .y2 = ly(325),
+                                     .frame = GRAPH_FRAME,
+                                     .background = SCREEN_BACKGROUND,
+                                     .save_under = 255}};
 
 // Set while the main loop waits in get_event, so that a report written when
 // the program is ended from outside (the window closed, a script used up)
@@ -58,12 +104,12 @@ int16_t in_main_loop_wait = 0;
 
 // The set of dialogs is built whole or not at all: a dialog that found no
 // memory is left out of it, and its command could never ask its question.
-constexpr int16_t kDialogCount = 8;
+constexpr int16_t DIALOG_COUNT = 8;
 
 bool all_dialogs(const dialog* list) {
     int16_t count = 0;
     for (const dialog* d = list; d != nullptr; d = d->next) ++count;
-    return count == kDialogCount;
+    return count == DIALOG_COUNT;
 }
 
 }  // namespace
@@ -81,18 +127,18 @@ int16_t start_screen(const char* name) {
         set_field_text(current_file, file_name);
     }
 
-    if (open_fixed(kInfo) == nullptr) memory_exhausted();
-    eputs_window(info_window, "Please wait...", 11, 255);
-    for (const fixed_window& f : kPanels) {
+    if (open_fixed(INFO) == nullptr) memory_exhausted();
+    eputs_window(info_window, "Please wait...", INFO_LABEL_COLOUR, 255);
+    for (const fixed_window& f : PANELS) {
         if (open_fixed(f) == nullptr) memory_exhausted();
     }
-    win_clear(info_window, 0);
-    if (open_fixed(kGraph) == nullptr) memory_exhausted();
+    win_clear(info_window, SCREEN_BACKGROUND);
+    if (open_fixed(GRAPH) == nullptr) memory_exhausted();
 
-    put_text(info_window, 0, 1, "Current File:", 11);
+    put_text(info_window, 0, 1, "Current File:", INFO_LABEL_COLOUR);
     info_field(INFO_FILE_ROW, file_name);
-    put_text(info_window, 0, 3, "Current Fit:", 11);
-    put_text(info_window, 0, 7, "PARAMETERS:", 14);
+    put_text(info_window, 0, 3, "Current Fit:", INFO_LABEL_COLOUR);
+    put_text(info_window, 0, 7, "PARAMETERS:", HEADING_COLOUR);
 
     if (draw_menubar(main_menubar) == 0) return 0;
     mouse_show();

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -31,11 +32,6 @@
 
 namespace {
 
-constexpr int16_t AXES_COLOUR = 6;
-constexpr int16_t SCALE_COLOUR = 3;
-constexpr int16_t BAR_COLOUR = 8;
-constexpr int16_t WHITE = 15;
-constexpr int16_t TITLE_COLOUR = 14;
 constexpr int16_t CENTRE = 255;
 
 // The rows of the parameter panel that carry the sample figures.
@@ -69,7 +65,7 @@ void draw_mean_label(const window* w, double mean) {
     int16_t py = 0;
     if (x_label_point(w, mean, 4, &px, &py) == 0) return;
     std::snprintf(msgbuf, MSGBUF_SIZE, "%s", "mean");
-    eputs_screen(msgbuf, px, py, 80, WHITE, 0);
+    eputs_screen(msgbuf, px, py, 80, MARK_COLOUR, 0);
 }
 
 // plot_data's steps; *no_memory when the histogram could not be built for
@@ -102,25 +98,25 @@ int16_t plot_steps(int16_t mode, bool* no_memory) {
 
     for (const freq_bin* bin = fd->bins; bin != nullptr; bin = bin->next) {
         if (bin->count > 0) {
-            win_rect(w, bin->lo, bin->count, bin->lo + fd->bin_width, 0.0, BAR_COLOUR, 0);
-            win_point(w, bin->x, bin->count, WHITE);
+            win_rect(w, bin->lo, bin->count, bin->lo + fd->bin_width, 0.0, HISTOGRAM_BAR_COLOUR, 0);
+            win_point(w, bin->x, bin->count, MARK_COLOUR);
         }
     }
 
     if (w->x_per_px == 0 || w->y_per_px == 0) return 0;
 
     const double wy = w->wy_max - w->wy_min;
-    win_line(w, fd->mean, w->wy_min, fd->mean, w->wy_min + 0.03 * wy, WHITE);
+    win_line(w, fd->mean, w->wy_min, fd->mean, w->wy_min + 0.03 * wy, MARK_COLOUR);
     draw_mean_label(w, fd->mean);
 
     win_setcursor(param_window, 0, MEAN_ROW);
     std::snprintf(msgbuf, MSGBUF_SIZE, "mean = %-g", fd->mean);
-    eputs_window(param_window, msgbuf, WHITE, 0);
+    eputs_window(param_window, msgbuf, PANEL_TEXT_COLOUR, 0);
     win_setcursor(param_window, 0, VARIANCE_ROW);
     char figure[40];
     format_g_wide(figure, sizeof figure, fd->variance, fd->log_variance);
     std::snprintf(msgbuf, MSGBUF_SIZE, "variance = %s", figure);
-    eputs_window(param_window, msgbuf, WHITE, 0);
+    eputs_window(param_window, msgbuf, PANEL_TEXT_COLOUR, 0);
     return 255;
 }
 
@@ -133,7 +129,7 @@ int16_t plot_kept(int16_t mode, bool clear_first) {
         no_memory_box(PLOT_WHAT);
         return 0;
     }
-    if (clear_first) win_clear(graph_window, 0);
+    if (clear_first) win_clear(graph_window, SCREEN_BACKGROUND);
     bool no_memory = false;
     const int16_t plotted = plot_steps(mode, &no_memory);
     if (!no_memory) {
@@ -204,18 +200,18 @@ int16_t win_func(window* w, int16_t type, fit_table_rec* table, int16_t colour) 
 }
 
 int16_t plot_titles() {
-    win_clear(title_window, 0);
+    win_clear(title_window, SCREEN_BACKGROUND);
     win_setcursor(title_window, 0, 0);
     eputs_window(title_window, graph_title, TITLE_COLOUR, CENTRE);
     eputs_window(title_window, graph_subtitle, TITLE_COLOUR, CENTRE);
 
-    win_clear(xlabel_window, 0);
+    win_clear(xlabel_window, SCREEN_BACKGROUND);
     win_setcursor(xlabel_window, 0, 0);
     eputs_window(xlabel_window, x_label, TITLE_COLOUR, CENTRE);
 
     // The y label stands vertically, one character a row, centred in the
     // window's 40 rows; what would fall below the last row is not shown.
-    win_clear(ylabel_window, 0);
+    win_clear(ylabel_window, SCREEN_BACKGROUND);
     const size_t n = std::strlen(y_label);
     const uint16_t first = n > YLABEL_ROWS ? 0 : static_cast<uint16_t>((YLABEL_ROWS - n) / 2);
     for (size_t i = 0; i < n && first + i < YLABEL_ROWS; ++i) {

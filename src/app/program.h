@@ -54,9 +54,9 @@ constexpr uint16_t INFO_FILE_ROW = 1;
 constexpr uint16_t INFO_FIT_ROW = 3;
 // Writes text in a text window from the cell at (col, row), in a colour.
 void put_text(window* w, uint16_t col, uint16_t row, const char* text, int16_t colour);
-// Erases a field (the first 20 cells of blank_cells in colour 0) and writes
-// as much of the text as the field shows, in colour 15: a longer text shows
-// its end.
+// Erases a field (the first 20 cells of blank_cells in the screen's ground)
+// and writes as much of the text as the field shows, in the panel's text
+// colour: a longer text shows its end.
 void info_field(uint16_t row, const char* text);
 // Takes the results of the fits off the screen: clears the results panel
 // and the Current Fit field (when the screen is laid out).

@@ -7,6 +7,7 @@
 
 #include "app/plot.h"
 #include "app/program.h"
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -23,36 +24,52 @@ namespace {
 
 // ---- the Weibull progress box --------------------------------------------------
 
-constexpr int kEraseCells = 38;
+constexpr int ERASE_CELLS = 38;
+
+// The box and its Cancel button both keep what they cover.
+constexpr window_spec WEIB_BOX_WINDOW = {.style = WS_TEXT,
+                                         .x1 = lx(112),
+                                         .y1 = ly(100),
+                                         .cols = 50,
+                                         .rows = 4,
+                                         .frame = BOX_FRAME,
+                                         .background = BOX_BACKGROUND,
+                                         .save_under = 255};
+constexpr window_spec WEIB_BUTTON_WINDOW = {.style = WS_OVAL,
+                                            .x1 = lx(456),
+                                            .y1 = ly(120),
+                                            .cols = 6,
+                                            .rows = 1,
+                                            .frame = BUTTON_FRAME,
+                                            .background = BUTTON_BACKGROUND,
+                                            .save_under = 255};
 
 window* weib_box = nullptr;
 window* weib_button = nullptr;
 
 int16_t weib_open() {
-    weib_box = win_open(WS_TEXT, lx(112), ly(100), 0, 0, 15, 1, 50, 4, 255);
-    if (weib_box != nullptr) {
-        weib_button = win_open(WS_OVAL, lx(456), ly(120), 0, 0, 15, 4, 6, 1, 255);
-    }
+    weib_box = win_open(WEIB_BOX_WINDOW);
+    if (weib_box != nullptr) weib_button = win_open(WEIB_BUTTON_WINDOW);
     if (weib_box == nullptr || weib_button == nullptr) {
         win_close(&weib_box);
         return 0;
     }
     std::snprintf(msgbuf, MSGBUF_SIZE, "Parameters of the %s distribution are being calculated.",
                   dist_names[DT_WEIBULL - 1]);
-    eputs_window(weib_box, msgbuf, 14, 255);
-    eputs_window(weib_button, "Cancel", 14, 0);
+    eputs_window(weib_box, msgbuf, MESSAGE_COLOUR, 255);
+    eputs_window(weib_button, "Cancel", BUTTON_TEXT_COLOUR, 0);
     return 255;
 }
 
 void weib_show(double b) {
-    char erase[kEraseCells + 1];
-    std::memcpy(erase, blank_cells, kEraseCells);
-    erase[kEraseCells] = '\0';
+    char erase[ERASE_CELLS + 1];
+    std::memcpy(erase, blank_cells, ERASE_CELLS);
+    erase[ERASE_CELLS] = '\0';
     win_setcursor(weib_box, 4, 3);
-    eputs_window(weib_box, erase, 1, 0);
+    eputs_window(weib_box, erase, BOX_BACKGROUND, 0);
     win_setcursor(weib_box, 0, 3);
     std::snprintf(msgbuf, MSGBUF_SIZE, "b = %-g", b);
-    eputs_window(weib_box, msgbuf, 15, 0);
+    eputs_window(weib_box, msgbuf, BOX_FIGURE_COLOUR, 0);
 }
 
 // One look at Escape and at the Cancel button.  A cancel flashes the button
@@ -87,7 +104,7 @@ void fits_forgotten() {
 // ---- the message box ---------------------------------------------------------
 
 // The beginning of every message that says memory ran out.
-constexpr char kNoMemory[] = "Not enough memory";
+constexpr char NO_MEMORY[] = "Not enough memory";
 
 int32_t messages = 0;
 int32_t shortages = 0;
@@ -95,12 +112,12 @@ int32_t shortages = 0;
 // The message box as the lower floors call it, counted for the commands.
 int16_t counted_error_box(const char* message) {
     ++messages;
-    if (std::strncmp(message, kNoMemory, sizeof kNoMemory - 1) == 0) ++shortages;
+    if (std::strncmp(message, NO_MEMORY, sizeof NO_MEMORY - 1) == 0) ++shortages;
     return show_error_box(message);
 }
 
-const box_services kBoxes = {counted_error_box, show_status_box, win_close};
-const weib_watch kWeibullBox = {weib_open, weib_show, weib_go_on, weib_close};
+const box_services BOXES = {counted_error_box, show_status_box, win_close};
+const weib_watch WEIBULL_BOX = {weib_open, weib_show, weib_go_on, weib_close};
 
 }  // namespace
 
@@ -118,7 +135,7 @@ void reset_message_counts() {
 }
 
 void install_program_services() {
-    install_box_services(&kBoxes);
-    install_weib_watch(&kWeibullBox);
+    install_box_services(&BOXES);
+    install_weib_watch(&WEIBULL_BOX);
     install_fits_forgotten(fits_forgotten);
 }

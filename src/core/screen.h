@@ -20,9 +20,9 @@ constexpr int16_t ORIGIN_Y = 174;
 
 // Screen pixel to logical coordinates, so callers can write window
 // positions as the screen positions they are.
-inline int16_t lx(int16_t screen_x) {
+constexpr int16_t lx(int16_t screen_x) {
     return static_cast<int16_t>(screen_x - ORIGIN_X);
 }
-inline int16_t ly(int16_t screen_y) {
+constexpr int16_t ly(int16_t screen_y) {
     return static_cast<int16_t>(screen_y - ORIGIN_Y);
 }

@@ -38,8 +38,9 @@ extern window* xlabel_window;
 extern window* ylabel_window;
 extern window* save_stack;
 extern uint16_t delay_count;
-// 80 copies of code 0x80, the solid block, and a terminator.  Written in
-// colour 0 it erases a field; a field of n cells is erased by its first n.
+// 80 copies of code 0x80, the solid block, and a terminator.  Written in a
+// window's background it erases a field; a field of n cells is erased by its
+// first n.
 extern const char blank_cells[81];
 
 // ---- input -------------------------------------------------------------------

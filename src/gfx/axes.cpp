@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/state.h"
 #include "gfx/text.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-// Labels are always cyan, whatever colour the ticks are drawn in.
-constexpr int16_t LABEL_COLOUR = 3;
 constexpr int16_t LABEL_WIDTH = 80;
 // The least blank, in pixels, between the cells of two x labels.
 constexpr int32_t LABEL_GAP = 4;
@@ -63,7 +62,7 @@ bool y_label_point(const window* w, double v, int32_t n, double wx, int16_t* px,
 }
 
 void draw_label(int16_t px, int16_t py) {
-    eputs_screen(msgbuf, px, py, LABEL_WIDTH, LABEL_COLOUR, 0);
+    eputs_screen(msgbuf, px, py, LABEL_WIDTH, SCALE_LABEL_COLOUR, 0);
 }
 
 // The significant digits of a scale's labels: the six of "%g", or as many

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/state.h"
 #include "gfx/pointer.h"
@@ -20,37 +21,46 @@
 
 namespace {
 
-// Fixed geometry (screen pixels of the top-left corner) and colours.
-struct box_layout {
-    int16_t x, y;
-    int16_t cols, rows;
-    int16_t frame, background;
-};
-constexpr box_layout kErrorBox = {112, 100, 50, 3, 1, 4};
-constexpr box_layout kStatusBox = {112, 100, 50, 2, 15, 1};
-constexpr box_layout kAboutBox = {184, 100, 34, 11, 15, 1};
+// The three boxes, at fixed screen positions; each keeps what it covers.
+constexpr window_spec ERROR_BOX = {.style = WS_TEXT,
+                                   .x1 = lx(112),
+                                   .y1 = ly(100),
+                                   .cols = 50,
+                                   .rows = 3,
+                                   .frame = ERROR_BOX_FRAME,
+                                   .background = ERROR_BOX_BACKGROUND,
+                                   .save_under = 255};
+constexpr window_spec STATUS_BOX = {.style = WS_TEXT,
+                                    .x1 = lx(112),
+                                    .y1 = ly(100),
+                                    .cols = 50,
+                                    .rows = 2,
+                                    .frame = BOX_FRAME,
+                                    .background = BOX_BACKGROUND,
+                                    .save_under = 255};
+constexpr window_spec ABOUT_BOX = {.style = WS_TEXT,
+                                   .x1 = lx(184),
+                                   .y1 = ly(100),
+                                   .cols = 34,
+                                   .rows = 11,
+                                   .frame = BOX_FRAME,
+                                   .background = BOX_BACKGROUND,
+                                   .save_under = 255};
 
-constexpr int16_t kMessageColour = 14;
-constexpr int16_t kPromptColour = 15;
-constexpr int16_t kCreditColour = 12;
-constexpr int16_t kCentred = 255;
+constexpr int16_t CENTRED = 255;
 
 // The About box credits the project itself.
-constexpr const char* kAuthor = "the Veldrix project";
-constexpr const char* kCredits[4] = {
+constexpr const char* AUTHOR = "the Veldrix project";
+constexpr const char* CREDITS[4] = {
     "Veldrix is free software:",
     "share it and change it freely.",
     "Source: the Veldrix repository",
     "It comes with no warranty.",
 };
 
-window* open_box(const box_layout& b) {
-    return win_open(WS_TEXT, lx(b.x), ly(b.y), 0, 0, b.frame, b.background, b.cols, b.rows, 255);
-}
-
 void put_row(window* w, uint16_t row, const char* text, int16_t colour) {
     win_setcursor(w, 0, row);
-    eputs_window(w, text, colour, kCentred);
+    eputs_window(w, text, colour, CENTRED);
 }
 
 const char* ack_prompt() {
@@ -90,38 +100,38 @@ int16_t show_error_box(const char* message) {
     // longer one (a file name of 80 characters in it, say) would run into
     // the prompt and leave neither readable, so the box grows by the rows
     // it needs and the prompt moves down to its last row.
-    box_layout layout = kErrorBox;
-    const uint16_t message_rows = text_rows(message, layout.cols);
+    window_spec box = ERROR_BOX;
+    const uint16_t message_rows = text_rows(message, box.cols);
     const uint16_t prompt_row =
-        message_rows < layout.rows - 1 ? static_cast<uint16_t>(layout.rows - 1) : message_rows;
-    layout.rows = static_cast<int16_t>(prompt_row + 1);
-    window* w = open_box(layout);
+        message_rows < box.rows - 1 ? static_cast<uint16_t>(box.rows - 1) : message_rows;
+    box.rows = static_cast<int16_t>(prompt_row + 1);
+    window* w = win_open(box);
     if (w == nullptr) return 0;
-    eputs_window(w, message, kMessageColour, kCentred);
-    put_row(w, prompt_row, ack_prompt(), kPromptColour);
+    eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
+    put_row(w, prompt_row, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);
     return 255;
 }
 
 window* show_status_box(const char* message) {
-    window* w = open_box(kStatusBox);
+    window* w = win_open(STATUS_BOX);
     if (w == nullptr) return nullptr;
-    eputs_window(w, message, kMessageColour, kCentred);
+    eputs_window(w, message, MESSAGE_COLOUR, CENTRED);
     return w;
 }
 
 int16_t about_box() {
-    window* w = open_box(kAboutBox);
+    window* w = win_open(ABOUT_BOX);
     if (w == nullptr) return 0;
-    put_row(w, 0, "Veldrix Distribution Fitting Tool", kMessageColour);
+    put_row(w, 0, "Veldrix Distribution Fitting Tool", MESSAGE_COLOUR);
     std::snprintf(msgbuf, MSGBUF_SIZE, "Version 0.0 ");
-    put_row(w, 1, msgbuf, kMessageColour);
-    std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", kAuthor);
-    put_row(w, 4, msgbuf, kCreditColour);
+    put_row(w, 1, msgbuf, MESSAGE_COLOUR);
+    std::snprintf(msgbuf, MSGBUF_SIZE, "Written by %s", AUTHOR);
+    put_row(w, 4, msgbuf, CREDIT_COLOUR);
     for (uint16_t i = 0; i < 4; ++i)
-        put_row(w, static_cast<uint16_t>(5 + i), kCredits[i], kCreditColour);
-    put_row(w, 10, ack_prompt(), kPromptColour);
+        put_row(w, static_cast<uint16_t>(5 + i), CREDITS[i], CREDIT_COLOUR);
+    put_row(w, 10, ack_prompt(), PROMPT_COLOUR);
     ack_wait(w);
     win_close(&w);
     return 255;
@@ -131,12 +141,12 @@ int16_t flash_button(window* button) {
     if (button == nullptr || button->style != WS_OVAL) return 255;
     mouse_hide();
     machine::set_solid_fill();
-    machine::set_colour(15);
+    machine::set_colour(BUTTON_FLASH_COLOUR);
     const int16_t cx =
         static_cast<int16_t>(button->left + std::abs(button->right - button->left) / 2);
     const int16_t cy =
         static_cast<int16_t>(button->top + std::abs(button->bottom - button->top) / 2);
-    machine::flood_fill(cx, cy, 15);
+    machine::flood_fill(cx, cy, BUTTON_FLASH_COLOUR);
     delay_units(6);
     mouse_show();
     return 255;

@@ -13,6 +13,7 @@
 
 #include "gfx/text.h"
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "gfx/pointer.h"
 #include "gfx/window.h"
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kLineFeed = 10;
-constexpr int kMaxScreenWidth = 80;
+constexpr uint8_t BELL = 7;
+constexpr uint8_t LINE_FEED = 10;
+constexpr int MAX_SCREEN_WIDTH = 80;
 
 // The write function last loaded by ega_setwrite.  The glyph writer needs the
 // logical functions AND and OR for itself and puts this one back afterwards,
@@ -139,9 +140,9 @@ int16_t eputs_window(window* w, const char* text, int16_t colour, int16_t centre
         for (int i = 0; i < pad; ++i) put(' ', y, colour);
         for (int i = 0; i < line.length; ++i) {
             uint8_t code = static_cast<uint8_t>(line.start[i]);
-            if (code == kBell) {
+            if (code == BELL) {
                 bell();
-            } else if (code == kLineFeed) {
+            } else if (code == LINE_FEED) {
                 w->cur_col = 0;
                 ++w->cur_row;
                 y = row_y();
@@ -166,7 +167,7 @@ uint16_t text_rows(const char* text, int16_t columns) {
     while (next_line(text, &p, limit, &line)) {
         if (rows < UINT16_MAX) ++rows;
         for (int i = 0; i < line.length; ++i) {
-            if (line.start[i] == kLineFeed && rows < UINT16_MAX) ++rows;
+            if (line.start[i] == LINE_FEED && rows < UINT16_MAX) ++rows;
         }
     }
     return rows == 0 ? 1 : rows;
@@ -191,7 +192,7 @@ int16_t eputs_screen(const char* text, int16_t x, int16_t y, int16_t width, int1
     if (text == nullptr) text = "";
     // The line length limit is one more than the width; a width outside 0 to
     // 80 would leave no room to break lines or would pass the screen.
-    int w = width < 0 ? 0 : (width > kMaxScreenWidth ? kMaxScreenWidth : width);
+    int w = width < 0 ? 0 : (width > MAX_SCREEN_WIDTH ? MAX_SCREEN_WIDTH : width);
     const int limit = w + 1;
 
     mouse_hide();
@@ -213,9 +214,9 @@ int16_t eputs_screen(const char* text, int16_t x, int16_t y, int16_t width, int1
         for (int i = 0; i < pad; ++i) put(' ');
         for (int i = 0; i < line.length; ++i) {
             uint8_t code = static_cast<uint8_t>(line.start[i]);
-            if (code == kBell) {
+            if (code == BELL) {
                 bell();
-            } else if (code == kLineFeed) {
+            } else if (code == LINE_FEED) {
                 gx = x;
                 gy += 8;
             } else {
@@ -306,7 +307,7 @@ int16_t win_editcursor(window* w) {
     // One row below the cursor cell's glyph, one pixel longer than the cell.
     const int x = w->left + ORIGIN_X + 8 * w->cur_col;
     const int y = w->top + ORIGIN_Y + 8 * w->cur_row + 13;
-    ega_setwrite(15, machine::kFuncXor);
+    ega_setwrite(FIELD_CURSOR_COLOUR, machine::kFuncXor);
     if (x + 12 <= INT16_MAX && y <= INT16_MAX) {
         ega_xorspan(static_cast<int16_t>(x + 4), static_cast<int16_t>(x + 12),
                     static_cast<int16_t>(y));

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "core/colours.h"
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kMaxCols = 79;
-constexpr int kMaxRows = 42;
+constexpr int MAX_COLS = 79;
+constexpr int MAX_ROWS = 42;
 
 bool fits_i16(int v) {
     return v >= INT16_MIN && v <= INT16_MAX;
@@ -99,14 +100,23 @@ void unlink_saved(window* w) {
 
 }  // namespace
 
-window* win_open(uint8_t style, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t frame,
-                 int16_t background, int16_t cols, int16_t rows, int16_t save_under) {
+window* win_open(const window_spec& spec) {
+    const uint8_t style = spec.style;
+    const int16_t x1 = spec.x1;
+    const int16_t y1 = spec.y1;
+    int16_t x2 = spec.x2;
+    int16_t y2 = spec.y2;
+    const int16_t cols = spec.cols;
+    const int16_t rows = spec.rows;
+    const int16_t frame = spec.frame;
+    const int16_t background = spec.background;
+    const int16_t save_under = spec.save_under;
     if (style == WS_PLAIN) {
         if (!(x1 + 2 < x2 && y1 + 2 < y2)) return nullptr;
     } else if (style == WS_TEXT || style == WS_OVAL) {
         uint16_t ucols = static_cast<uint16_t>(cols);
         uint16_t urows = static_cast<uint16_t>(rows);
-        if (ucols < 1 || ucols > kMaxCols || urows < 1 || urows > kMaxRows) return nullptr;
+        if (ucols < 1 || ucols > MAX_COLS || urows < 1 || urows > MAX_ROWS) return nullptr;
         int right = x1 + 8 * cols + 8;
         int bottom = y1 + 8 * rows + 8;
         // A corner beyond the coordinate range cannot be drawn or saved.
@@ -207,7 +217,7 @@ int16_t win_close(window** place) {
             // Nothing lies saved beneath the base: its area goes blank.
             machine::set_solid_fill();
             machine::set_solid_line();
-            machine::set_colour(0);
+            machine::set_colour(SCREEN_BACKGROUND);
             int16_t done = machine::rectangle(
                 machine::Shape::Filled, static_cast<int16_t>(w->left - 1),
                 static_cast<int16_t>(w->top - 1), static_cast<int16_t>(w->right + 1),
@@ -264,7 +274,7 @@ int16_t screen_pixel(int16_t col, int16_t row) {
 }
 
 int16_t pixel_is_ink(int16_t colour) {
-    return (colour != 0 && colour != 12) ? 1 : 0;
+    return (colour != BLACK && colour != LIGHT_RED) ? 1 : 0;
 }
 
 int16_t no_window(const char* name) {

@@ -15,8 +15,8 @@ namespace machine {
 
 namespace {
 
-constexpr unsigned MOST_WORKERS = 256;
-constexpr unsigned MOST_DEFAULT = 64;
+constexpr unsigned kMostWorkers = 256;
+constexpr unsigned kMostDefault = 64;
 
 // The number set by cpu_set_workers; 0 for the default.
 std::atomic<unsigned> chosen_workers{0};
@@ -163,10 +163,10 @@ unsigned cpu_workers_for(const char* setting) {
     if (setting != nullptr && *setting >= '1' && *setting <= '9') {
         char* end = nullptr;
         const unsigned long asked = std::strtoul(setting, &end, 10);
-        if (*end == '\0' && asked <= MOST_WORKERS) return static_cast<unsigned>(asked);
+        if (*end == '\0' && asked <= kMostWorkers) return static_cast<unsigned>(asked);
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1u : std::min(cores, MOST_DEFAULT);
+    return cores == 0 ? 1u : std::min(cores, kMostDefault);
 }
 
 unsigned cpu_workers() {
@@ -175,7 +175,7 @@ unsigned cpu_workers() {
 }
 
 void cpu_set_workers(unsigned n) {
-    chosen_workers.store(std::min(n, MOST_WORKERS));
+    chosen_workers.store(std::min(n, kMostWorkers));
 }
 
 unsigned cpu_started_workers() {

@@ -43,10 +43,10 @@ uintptr_t disguised(void* block) {
 
 void mem_expect_dense(void* block, size_t bytes) {
     // Only the large pages that lie wholly inside the block are asked for.
-    constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
     const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t from = (start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-    const uintptr_t to = (start + bytes) & ~(LARGE_PAGE - 1);
+    const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t to = (start + bytes) & ~(kLargePage - 1);
 #ifdef MADV_HUGEPAGE
     if (block != nullptr && to > from) {
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);

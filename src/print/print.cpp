@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/numconv.h"
 #include "core/report.h"
@@ -38,35 +39,58 @@
 
 namespace {
 
-constexpr int16_t kLaserJet = 1;
-constexpr int16_t kEpson = 2;
-constexpr uint8_t kFormFeed = 12;
+constexpr int16_t LASERJET = 1;
+constexpr int16_t EPSON = 2;
+constexpr uint8_t FORM_FEED = 12;
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 350;
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 350;
 // A LaserJet raster row holds one screen column: 350 dots in 44 bytes, the
 // last byte padded with two blank dots.
-constexpr int kRowBytes = 44;
-constexpr int kBandWidth = 8;
+constexpr int ROW_BYTES = 44;
+constexpr int BAND_WIDTH = 8;
 
 // The saved area is exactly the status window of the progress box.
-constexpr int16_t kAreaX1 = 184;
-constexpr int16_t kAreaY1 = 100;
-constexpr int16_t kAreaX2 = 456;
-constexpr int16_t kAreaY2 = 148;
+constexpr int16_t AREA_X1 = 184;
+constexpr int16_t AREA_Y1 = 100;
+constexpr int16_t AREA_X2 = 456;
+constexpr int16_t AREA_Y2 = 148;
 
-constexpr const char* kStatusLine = "Print Status       Completed   0%";
-constexpr uint16_t kFigureCol = 29;
-constexpr int kFigureCells = 3;
-constexpr int16_t kStatusColour = 14;
-constexpr int16_t kFigureEraseColour = 1;
-constexpr int16_t kBarColour = 15;
-constexpr int16_t kScaleColour = 3;
+// The progress box: the status window, which keeps what it covers, and in
+// it the bar's window and the Cancel button.
+constexpr window_spec STATUS_WINDOW = {.style = WS_TEXT,
+                                       .x1 = lx(AREA_X1),
+                                       .y1 = ly(AREA_Y1),
+                                       .cols = 33,
+                                       .rows = 5,
+                                       .frame = BOX_FRAME,
+                                       .background = BOX_BACKGROUND,
+                                       .save_under = 255};
+constexpr window_spec BAR_WINDOW = {.style = WS_PLAIN,
+                                    .x1 = lx(192),
+                                    .y1 = ly(116),
+                                    .x2 = lx(384),
+                                    .y2 = ly(144),
+                                    .frame = PROGRESS_FRAME,
+                                    .background = PROGRESS_BACKGROUND,
+                                    .save_under = 0};
+constexpr window_spec BUTTON_WINDOW = {.style = WS_OVAL,
+                                       .x1 = lx(392),
+                                       .y1 = ly(122),
+                                       .cols = 6,
+                                       .rows = 1,
+                                       .frame = BUTTON_FRAME,
+                                       .background = BUTTON_BACKGROUND,
+                                       .save_under = 0};
+
+constexpr const char* STATUS_LINE = "Print Status       Completed   0%";
+constexpr uint16_t FIGURE_COL = 29;
+constexpr int FIGURE_CELLS = 3;
 
 // The LaserJet page set-up, each command sent as one text: reset, landscape,
 // a top margin of one line, 75 dots per inch, the cursor at 688 and 1200
 // decipoints, raster graphics from there.
-constexpr const char* kLaserJetInit[] = {
+constexpr const char* LASERJET_INIT[] = {
     "\033E",        // reset (octal, so that the E is not read as a hex digit)
     "\x1b&l1O",     // landscape
     "\x1b&l1E",     // top margin of one line
@@ -75,13 +99,13 @@ constexpr const char* kLaserJetInit[] = {
     "\x1b&a1200V",  // vertical cursor position
     "\x1b*r1A",     // start raster graphics at the cursor
 };
-constexpr const char kLaserJetRow[] = "\x1b*b44W";
-constexpr const char kLaserJetEnd[] = "\x1b*rB";
-constexpr const char kLaserJetReset[] = "\033E";
+constexpr const char LASERJET_ROW[] = "\x1b*b44W";
+constexpr const char LASERJET_END[] = "\x1b*rB";
+constexpr const char LASERJET_RESET[] = "\033E";
 // Line spacing of 24/216 inch: eight dots of the 1/72-inch pin pitch.
-constexpr uint8_t kEpsonInit[] = {0x1b, '3', 24};
+constexpr uint8_t EPSON_INIT[] = {0x1b, '3', 24};
 // Single-density bit image of 94 + 256 x 1 = 350 columns.
-constexpr uint8_t kEpsonBand[] = {0x1b, 'K', 94, 1};
+constexpr uint8_t EPSON_BAND[] = {0x1b, 'K', 94, 1};
 
 // What both dumps share: the windows of the progress box, the saved area
 // (screen pixels) and the bar's last position.
@@ -178,19 +202,19 @@ bool flush_stream() {
 // The figure is rewritten only when its rounded value changes; the bar
 // grows after every unit.
 void show_progress(dump_state* d, int n) {
-    const double p = n * 100.0 / kScreenWidth;
+    const double p = n * 100.0 / SCREEN_WIDTH;
     int16_t figure = 0;
     int16_t shown = 0;
     if (round_i16(p, &figure) != 0 && round_i16(d->previous, &shown) != 0 && figure != shown) {
-        char cells[kFigureCells + 1];
-        std::snprintf(cells, sizeof cells, "%.*s", kFigureCells, blank_cells);
-        win_setcursor(d->status, kFigureCol, 0);
-        eputs_window(d->status, cells, kFigureEraseColour, 0);
+        char cells[FIGURE_CELLS + 1];
+        std::snprintf(cells, sizeof cells, "%.*s", FIGURE_CELLS, blank_cells);
+        win_setcursor(d->status, FIGURE_COL, 0);
+        eputs_window(d->status, cells, BOX_BACKGROUND, 0);
         std::snprintf(msgbuf, MSGBUF_SIZE, "%3d", figure);
-        win_setcursor(d->status, kFigureCol, 0);
-        eputs_window(d->status, msgbuf, kStatusColour, 0);
+        win_setcursor(d->status, FIGURE_COL, 0);
+        eputs_window(d->status, msgbuf, MESSAGE_COLOUR, 0);
     }
-    win_rect(d->bar, d->previous, 1.7, p, 2.5, kBarColour, 1);
+    win_rect(d->bar, d->previous, 1.7, p, 2.5, PROGRESS_BAR_COLOUR, 1);
     d->previous = p;
 }
 
@@ -206,8 +230,8 @@ int16_t lookup_printer() {
     for (char* c = name; *c != '\0'; ++c) {
         if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     }
-    if (std::strcmp(name, "hplasjet") == 0) return kLaserJet;
-    if (std::strcmp(name, "epson") == 0) return kEpson;
+    if (std::strcmp(name, "hplasjet") == 0) return LASERJET;
+    if (std::strcmp(name, "epson") == 0) return EPSON;
     error_boxf("Printer type %s is not supported.", printer_text);
     return 0;
 }
@@ -217,7 +241,7 @@ int16_t prinit() {
         error_boxf("Printer type %s is not supported.", printer_text);
         return 0;
     }
-    if (printer_type != kLaserJet && printer_type != kEpson) {
+    if (printer_type != LASERJET && printer_type != EPSON) {
         error_boxf("bad printer type = %d in %s.", printer_type, "prinit()");
         return 0;
     }
@@ -227,33 +251,33 @@ int16_t prinit() {
         report_printer_failure("open");
         return 0;
     }
-    if (printer_type == kLaserJet) {
-        for (const char* command : kLaserJetInit) {
+    if (printer_type == LASERJET) {
+        for (const char* command : LASERJET_INIT) {
             if (!send(command, std::strlen(command))) return 0;
         }
         return 255;
     }
-    return send(kEpsonInit, sizeof kEpsonInit) ? 255 : 0;
+    return send(EPSON_INIT, sizeof EPSON_INIT) ? 255 : 0;
 }
 
 int16_t end_laserjet() {
-    if (!send(kLaserJetEnd, sizeof kLaserJetEnd - 1)) return 0;
-    if (!send(kLaserJetReset, sizeof kLaserJetReset - 1)) return 0;
+    if (!send(LASERJET_END, sizeof LASERJET_END - 1)) return 0;
+    if (!send(LASERJET_RESET, sizeof LASERJET_RESET - 1)) return 0;
     return flush_stream() ? 255 : 0;
 }
 
 int16_t print_laserjet(window* status, window* button, window* bar, int16_t x1, int16_t y1,
                        int16_t x2, int16_t y2, uint8_t* image) {
     dump_state d = start_dump(status, button, bar, x1, y1, x2, y2, image);
-    constexpr size_t kHeader = sizeof kLaserJetRow - 1;
-    uint8_t unit[kHeader + kRowBytes];
-    std::memcpy(unit, kLaserJetRow, kHeader);
+    constexpr size_t HEADER = sizeof LASERJET_ROW - 1;
+    uint8_t unit[HEADER + ROW_BYTES];
+    std::memcpy(unit, LASERJET_ROW, HEADER);
     int rows_sent = 0;
-    for (int x = kScreenWidth - 1; x >= 0; --x) {
+    for (int x = SCREEN_WIDTH - 1; x >= 0; --x) {
         bool cancelled = escape_pressed();
-        uint8_t* row = unit + kHeader;
+        uint8_t* row = unit + HEADER;
         uint8_t byte = 0;
-        for (int y = 0; y < kScreenHeight && !cancelled; ++y) {
+        for (int y = 0; y < SCREEN_HEIGHT && !cancelled; ++y) {
             if (cancel_clicked(&d)) {
                 cancelled = true;
                 break;
@@ -271,7 +295,7 @@ int16_t print_laserjet(window* status, window* button, window* bar, int16_t x1, 
         }
         // The last byte holds only the rows 344 to 349; moved to its top
         // bits, bit 7 of byte k is always the row 8k.
-        row[kRowBytes - 1] = static_cast<uint8_t>(byte << 2);
+        row[ROW_BYTES - 1] = static_cast<uint8_t>(byte << 2);
         if (!send(unit, sizeof unit)) return 0;
         ++rows_sent;
         show_progress(&d, rows_sent);
@@ -282,19 +306,19 @@ int16_t print_laserjet(window* status, window* button, window* bar, int16_t x1, 
 int16_t print_epson(window* status, window* button, window* bar, int16_t x1, int16_t y1, int16_t x2,
                     int16_t y2, uint8_t* image) {
     dump_state d = start_dump(status, button, bar, x1, y1, x2, y2, image);
-    constexpr size_t kHeader = sizeof kEpsonBand;
-    uint8_t columns[kScreenHeight];
-    uint8_t unit[kHeader + kScreenHeight + 2];
-    std::memcpy(unit, kEpsonBand, kHeader);
-    for (int b = 0; b < kScreenWidth; b += kBandWidth) {
+    constexpr size_t HEADER = sizeof EPSON_BAND;
+    uint8_t columns[SCREEN_HEIGHT];
+    uint8_t unit[HEADER + SCREEN_HEIGHT + 2];
+    std::memcpy(unit, EPSON_BAND, HEADER);
+    for (int b = 0; b < SCREEN_WIDTH; b += BAND_WIDTH) {
         bool cancelled = escape_pressed();
-        for (int y = 0; y < kScreenHeight && !cancelled; ++y) {
+        for (int y = 0; y < SCREEN_HEIGHT && !cancelled; ++y) {
             if (cancel_clicked(&d)) {
                 cancelled = true;
                 break;
             }
             uint8_t byte = 0;
-            for (int x = b; x < b + kBandWidth; ++x) {
+            for (int x = b; x < b + BAND_WIDTH; ++x) {
                 byte = shift_in(byte,
                                 source_pixel(&d, static_cast<int16_t>(x), static_cast<int16_t>(y)));
             }
@@ -302,17 +326,17 @@ int16_t print_epson(window* status, window* button, window* bar, int16_t x1, int
         }
         if (cancelled) {
             flash_button(button);
-            if (!send(&kFormFeed, 1)) return 0;
+            if (!send(&FORM_FEED, 1)) return 0;
             return flush_stream() ? 255 : 0;
         }
         // The bottom screen row prints first, at the left of the pass.
-        for (int i = 0; i < kScreenHeight; ++i) unit[kHeader + i] = columns[kScreenHeight - 1 - i];
-        unit[kHeader + kScreenHeight] = 10;
-        unit[kHeader + kScreenHeight + 1] = 13;
+        for (int i = 0; i < SCREEN_HEIGHT; ++i) unit[HEADER + i] = columns[SCREEN_HEIGHT - 1 - i];
+        unit[HEADER + SCREEN_HEIGHT] = 10;
+        unit[HEADER + SCREEN_HEIGHT + 1] = 13;
         if (!send(unit, sizeof unit)) return 0;
-        show_progress(&d, b + kBandWidth);
+        show_progress(&d, b + BAND_WIDTH);
     }
-    if (!send(&kFormFeed, 1)) return 0;
+    if (!send(&FORM_FEED, 1)) return 0;
     return flush_stream() ? 255 : 0;
 }
 
@@ -321,18 +345,15 @@ int16_t print_screen() {
 
     uint8_t* image = nullptr;
     int32_t size = 0;
-    if (save_area(lx(kAreaX1), ly(kAreaY1), lx(kAreaX2), ly(kAreaY2), &image, &size) == 0) {
+    if (save_area(lx(AREA_X1), ly(AREA_Y1), lx(AREA_X2), ly(AREA_Y2), &image, &size) == 0) {
         // Without the copy the box would print over the picture beneath it;
         // the print does not start.
         return report_no_memory();
     }
 
-    window* status = win_open(WS_TEXT, lx(kAreaX1), ly(kAreaY1), 0, 0, 15, 1, 33, 5, 255);
-    window* bar = status == nullptr
-                      ? nullptr
-                      : win_open(WS_PLAIN, lx(192), ly(116), lx(384), ly(144), 15, 0, 0, 0, 0);
-    window* button =
-        bar == nullptr ? nullptr : win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
+    window* status = win_open(STATUS_WINDOW);
+    window* bar = status == nullptr ? nullptr : win_open(BAR_WINDOW);
+    window* button = bar == nullptr ? nullptr : win_open(BUTTON_WINDOW);
     if (button == nullptr) {
         // The windows already open go again, the status window last, which
         // puts back the screen beneath the box.
@@ -342,10 +363,10 @@ int16_t print_screen() {
         return report_no_memory();
     }
 
-    eputs_window(status, kStatusLine, kStatusColour, 0);
-    eputs_window(button, "Cancel", kStatusColour, 0);
+    eputs_window(status, STATUS_LINE, MESSAGE_COLOUR, 0);
+    eputs_window(button, "Cancel", BUTTON_TEXT_COLOUR, 0);
     scale_grafwin(bar, 0.0, 0.0, 100.0, 3.0);
-    win_dscales(bar, kScaleColour, 1);
+    win_dscales(bar, SCALE_COLOUR, 1);
 
     mouse_args.func = 4;
     mouse_args.buttons = 0;
@@ -354,10 +375,10 @@ int16_t print_screen() {
     mouse_call();
 
     int16_t done = 0;
-    if (printer_type == kLaserJet) {
-        done = print_laserjet(status, button, bar, kAreaX1, kAreaY1, kAreaX2, kAreaY2, image);
+    if (printer_type == LASERJET) {
+        done = print_laserjet(status, button, bar, AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, image);
     } else {
-        done = print_epson(status, button, bar, kAreaX1, kAreaY1, kAreaX2, kAreaY2, image);
+        done = print_epson(status, button, bar, AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, image);
     }
 
     free_area(&image, size);

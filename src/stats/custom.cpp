@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr int kDrawsPerInterval = 250;
-constexpr int kIntervals = 4;
+constexpr int DRAWS_PER_INTERVAL = 250;
+constexpr int INTERVALS = 4;
 
 }  // namespace
 
 void generate_points(const estimates* e) {
-    const double ends[kIntervals + 1] = {e->min, e->lower, e->median, e->upper, e->max};
+    const double ends[INTERVALS + 1] = {e->min, e->lower, e->median, e->upper, e->max};
     custom_count = 0;
-    for (int i = 0; i < kIntervals; ++i) {
+    for (int i = 0; i < INTERVALS; ++i) {
         const double lo = ends[i];
         const double hi = ends[i + 1];
-        for (int d = 0; d < kDrawsPerInterval; ++d) {
+        for (int d = 0; d < DRAWS_PER_INTERVAL; ++d) {
             const double r = rand_draw();
             const double x = r / 32767.0 * (hi - lo) + lo;
             if (lo < x && x < hi) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -27,13 +28,13 @@ namespace {
 
 // ---- templates ----------------------------------------------------------------
 
-constexpr const char* kEndDialog = "_ENDDIALOG";
+constexpr const char* END_DIALOG = "_ENDDIALOG";
 
 // For each dialog in id order: the title line, the prompt lines, the marker.
-constexpr const char* kDialogTexts[] = {
+constexpr const char* DIALOG_TEXTS[] = {
     // 0: File > File Name...
     "Enter input file name",
-    kEndDialog,
+    END_DIALOG,
     // 1: Analyze > Manual Scale...
     "Scale Data Window",
     "Minimum X:",
@@ -41,40 +42,40 @@ constexpr const char* kDialogTexts[] = {
     "Minimum Y:",
     "Maximum Y:",
     "Number of Bins:",
-    kEndDialog,
+    END_DIALOG,
     // 2: Display > Titles...
     "Graph Labels",
     "Graph Title:",
     "Graph Subtitle:",
     "X-Axis Label:",
     "Y-Axis Label:",
-    kEndDialog,
+    END_DIALOG,
     // 3: Utilities > Printer type...
     "Enter Printer Type",
-    kEndDialog,
+    END_DIALOG,
     // 4 to 6: Build > Estimate...
     "Enter the range of the points",
     "Minimum:",
     "Maximum:",
-    kEndDialog,
+    END_DIALOG,
     "Enter the median:",
-    kEndDialog,
+    END_DIALOG,
     "Enter the point which divides the range between the minimum and the",
     "median into two ranges of equal probability:",
     "Enter the point which divides the range between the median and the",
     "maximum into two ranges of equal probability:",
-    kEndDialog,
+    END_DIALOG,
     // 7: Analyze > Constants...
     "User Adjustable Constants",
     "Random number seed (custom):",
     "Initial b-value (weibull):",
     "Successive error limit (weibull):",
-    kEndDialog,
+    END_DIALOG,
 };
 
 // clang-format off
 // (column, row) of each text above, markers left out.
-constexpr int16_t kLinePositions[] = {
+constexpr int16_t LINE_POSITIONS[] = {
     0, 0,                                  // 0
     7, 0,  0, 2,  0, 4,  0, 6,  0, 8,  0, 12,  // 1
     30, 0,  0, 2,  0, 4,  0, 6,  0, 8,     // 2
@@ -85,50 +86,50 @@ constexpr int16_t kLinePositions[] = {
     9, 0,  0, 2,  0, 4,  0, 6,             // 7
 };
 
-constexpr int16_t kEndFields = -2;
+constexpr int16_t END_FIELDS = -2;
 // For each dialog: (number, x, y, width) per field, x and y in screen
 // pixels, then the end mark.
-constexpr int16_t kDialogFields[] = {
+constexpr int16_t DIALOG_FIELDS[] = {
     // 0
     0, 239, 120, 19,
-    kEndFields,
+    END_FIELDS,
     // 1
     0, 287, 116, 19,
     1, 287, 132, 19,
     2, 287, 148, 19,
     3, 287, 164, 19,
     4, 327, 196, 14,
-    kEndFields,
+    END_FIELDS,
     // 2
     0, 206, 116, 44,
     1, 206, 132, 44,
     2, 206, 148, 44,
     3, 206, 164, 41,
-    kEndFields,
+    END_FIELDS,
     // 3
     0, 251, 120, 16,
-    kEndFields,
+    END_FIELDS,
     // 4
     0, 68, 34, 21,
     1, 68, 50, 21,
-    kEndFields,
+    END_FIELDS,
     // 5
     0, 140, 22, 12,
-    kEndFields,
+    END_FIELDS,
     // 6
     0, 356, 34, 22,
     1, 364, 74, 21,
-    kEndFields,
+    END_FIELDS,
     // 7
     0, 368, 116, 16,
     1, 368, 132, 16,
     2, 408, 148, 11,
-    kEndFields,
+    END_FIELDS,
 };
 
-constexpr int16_t kEndHeaders = -1;
+constexpr int16_t END_HEADERS = -1;
 // For each dialog: x, y (screen pixels), columns, rows; then the end mark.
-constexpr int16_t kDialogHeaders[] = {
+constexpr int16_t DIALOG_HEADERS[] = {
     231, 100, 21, 4,   // 0
     195, 100, 31, 14,  // 1
     78, 100, 61, 10,   // 2
@@ -137,7 +138,7 @@ constexpr int16_t kDialogHeaders[] = {
     0, 18, 30, 2,      // 5
     0, 18, 67, 9,      // 6
     140, 100, 45, 8,   // 7
-    kEndHeaders,
+    END_HEADERS,
 };
 // clang-format on
 
@@ -146,8 +147,8 @@ constexpr int16_t kDialogHeaders[] = {
 constexpr int count_fields() {
     int groups = 0;
     int in_group = 0;
-    for (int16_t v : kDialogFields) {
-        if (v == kEndFields && in_group == 0) continue;
+    for (int16_t v : DIALOG_FIELDS) {
+        if (v == END_FIELDS && in_group == 0) continue;
         ++in_group;
         if (in_group == 4) {
             ++groups;
@@ -161,25 +162,17 @@ static_assert(count_fields() == NUM_FIELD_TEXTS, "one dialog field per field tex
 // One (column, row) pair for every text that is not a marker.
 constexpr bool positions_match() {
     size_t lines = 0;
-    for (const char* t : kDialogTexts) {
-        if (std::string_view(t) != kEndDialog) ++lines;
+    for (const char* t : DIALOG_TEXTS) {
+        if (std::string_view(t) != END_DIALOG) ++lines;
     }
-    return lines * 2 == sizeof(kLinePositions) / sizeof(kLinePositions[0]);
+    return lines * 2 == sizeof(LINE_POSITIONS) / sizeof(LINE_POSITIONS[0]);
 }
 static_assert(positions_match(), "one line position per dialog text");
 
-constexpr size_t kNumTexts = sizeof(kDialogTexts) / sizeof(kDialogTexts[0]);
-constexpr size_t kNumFieldValues = sizeof(kDialogFields) / sizeof(kDialogFields[0]);
-constexpr size_t kNumHeaderValues = sizeof(kDialogHeaders) / sizeof(kDialogHeaders[0]);
-constexpr size_t kNumPositionValues = sizeof(kLinePositions) / sizeof(kLinePositions[0]);
-
-// Colours of the dialog window, its lines, the fields and their texts.
-constexpr int16_t kDialogFrame = 13;
-constexpr int16_t kDialogBackground = 8;
-constexpr int16_t kLineColour = 14;
-constexpr int16_t kFieldFrame = 7;
-constexpr int16_t kFieldBackground = 0;
-constexpr int16_t kFieldTextColour = 15;
+constexpr size_t NUM_TEXTS = sizeof(DIALOG_TEXTS) / sizeof(DIALOG_TEXTS[0]);
+constexpr size_t NUM_FIELD_VALUES = sizeof(DIALOG_FIELDS) / sizeof(DIALOG_FIELDS[0]);
+constexpr size_t NUM_HEADER_VALUES = sizeof(DIALOG_HEADERS) / sizeof(DIALOG_HEADERS[0]);
+constexpr size_t NUM_POSITION_VALUES = sizeof(LINE_POSITIONS) / sizeof(LINE_POSITIONS[0]);
 
 // ---- building -------------------------------------------------------------------
 
@@ -203,14 +196,14 @@ void release_dialog(dialog* d) {
 // marker.  False when a record could not be obtained.
 bool build_lines(dialog* d, size_t* text, size_t* pos) {
     dialog_line* last = nullptr;
-    while (*text < kNumTexts && std::strcmp(kDialogTexts[*text], kEndDialog) != 0) {
+    while (*text < NUM_TEXTS && std::strcmp(DIALOG_TEXTS[*text], END_DIALOG) != 0) {
         auto* line = static_cast<dialog_line*>(sys_alloc(sizeof(dialog_line)));
         if (line == nullptr) return false;
         *line = dialog_line{};
-        line->text = kDialogTexts[*text];
-        if (*pos + 1 < kNumPositionValues) {
-            line->col = kLinePositions[*pos];
-            line->row = kLinePositions[*pos + 1];
+        line->text = DIALOG_TEXTS[*text];
+        if (*pos + 1 < NUM_POSITION_VALUES) {
+            line->col = LINE_POSITIONS[*pos];
+            line->row = LINE_POSITIONS[*pos + 1];
         }
         *pos += 2;
         line->next = nullptr;
@@ -240,15 +233,15 @@ size_t field_limit(const char* buffer, int16_t width) {
 // when a record could not be obtained.
 bool build_fields(dialog* d, size_t* value, int* buffer) {
     dialog_field* last = nullptr;
-    while (*value + 3 < kNumFieldValues && kDialogFields[*value] != kEndFields) {
+    while (*value + 3 < NUM_FIELD_VALUES && DIALOG_FIELDS[*value] != END_FIELDS) {
         if (*buffer >= NUM_FIELD_TEXTS) return false;
         auto* field = static_cast<dialog_field*>(sys_alloc(sizeof(dialog_field)));
         if (field == nullptr) return false;
         *field = dialog_field{};
-        field->number = kDialogFields[*value];
-        field->origin[0] = lx(kDialogFields[*value + 1]);
-        field->origin[1] = ly(kDialogFields[*value + 2]);
-        field->width = kDialogFields[*value + 3];
+        field->number = DIALOG_FIELDS[*value];
+        field->origin[0] = lx(DIALOG_FIELDS[*value + 1]);
+        field->origin[1] = ly(DIALOG_FIELDS[*value + 2]);
+        field->width = DIALOG_FIELDS[*value + 3];
         field->buffer = field_text[*buffer];
         field->limit = field_limit(field->buffer, field->width);
         field->window = nullptr;
@@ -270,18 +263,18 @@ bool build_fields(dialog* d, size_t* value, int* buffer) {
 
 // Editor codes of the keys; the printable characters and the control keys
 // keep their own values.
-constexpr int kCodeUp = 1;
-constexpr int kCodeDown = 2;
-constexpr int kCodeLeft = 3;
-constexpr int kCodeRight = 4;
-constexpr int kCodeDelete = 7;
-constexpr int kCodeBackspace = KEY_BACKSPACE;
-constexpr int kCodeEnter = KEY_ENTER;
-constexpr int kCodeEscape = KEY_ESCAPE;
-constexpr int kCodeNone = -1;     // no key waiting: the blink
-constexpr int kCodeIgnored = -2;  // an extended key the editor does not know
+constexpr int CODE_UP = 1;
+constexpr int CODE_DOWN = 2;
+constexpr int CODE_LEFT = 3;
+constexpr int CODE_RIGHT = 4;
+constexpr int CODE_DELETE = 7;
+constexpr int CODE_BACKSPACE = KEY_BACKSPACE;
+constexpr int CODE_ENTER = KEY_ENTER;
+constexpr int CODE_ESCAPE = KEY_ESCAPE;
+constexpr int CODE_NONE = -1;     // no key waiting: the blink
+constexpr int CODE_IGNORED = -2;  // an extended key the editor does not know
 
-constexpr int kBlinkUnits = 12;
+constexpr int BLINK_UNITS = 12;
 
 struct editor {
     dialog_field* first;
@@ -307,24 +300,24 @@ int read_code() {
     if (k != KEY_EXTENDED) return k;
     switch (machine::console_read_key()) {
         case SCAN_UP:
-            return kCodeUp;
+            return CODE_UP;
         case SCAN_DOWN:
-            return kCodeDown;
+            return CODE_DOWN;
         case SCAN_LEFT:
-            return kCodeLeft;
+            return CODE_LEFT;
         case SCAN_RIGHT:
-            return kCodeRight;
+            return CODE_RIGHT;
         case SCAN_DEL:
-            return kCodeDelete;
+            return CODE_DELETE;
         default:
-            return kCodeIgnored;
+            return CODE_IGNORED;
     }
 }
 
 // Waits up to the blink's number of delay units, ending early for a key or
 // for the end of the dialog.
 void blink_wait(editor& ed) {
-    for (int unit = 0; unit < kBlinkUnits; ++unit) {
+    for (int unit = 0; unit < BLINK_UNITS; ++unit) {
         poll_end(ed);
         if (ed.ended || machine::console_key_waiting()) return;
         delay_unit();
@@ -346,11 +339,11 @@ uint16_t cursor_col(window* w) {
 }
 
 // Field windows are at most a screen row wide.
-constexpr size_t kMaxFieldCells = 80;
+constexpr size_t MAX_FIELD_CELLS = 80;
 
 size_t field_cells(const dialog_field* f) {
     const size_t w = f->width > 0 ? static_cast<size_t>(f->width) : 0;
-    return w < kMaxFieldCells ? w : kMaxFieldCells;
+    return w < MAX_FIELD_CELLS ? w : MAX_FIELD_CELLS;
 }
 
 // Erases the field's cells from column col to its last one and writes the
@@ -364,11 +357,11 @@ void redraw_from(dialog_field* f, size_t col) {
     uint16_t row = 0;
     win_getcursor(w, &cur_col, &row);
     const size_t room = cells - col;
-    char shown[kMaxFieldCells + 1];
+    char shown[MAX_FIELD_CELLS + 1];
     std::memcpy(shown, blank_cells, room);
     shown[room] = '\0';
     win_setcursor(w, static_cast<uint16_t>(col), 0);
-    eputs_window(w, shown, kFieldBackground, 0);
+    eputs_window(w, shown, FIELD_BACKGROUND, 0);
     const size_t len = std::strlen(f->buffer);
     const size_t from = f->shown_from + col;
     if (from < len) {
@@ -376,7 +369,7 @@ void redraw_from(dialog_field* f, size_t col) {
         std::memcpy(shown, f->buffer + from, n);
         shown[n] = '\0';
         win_setcursor(w, static_cast<uint16_t>(col), 0);
-        eputs_window(w, shown, kFieldTextColour, 0);
+        eputs_window(w, shown, FIELD_TEXT_COLOUR, 0);
     }
     win_setcursor(w, cur_col, row);
 }
@@ -430,39 +423,39 @@ void act(editor& ed, int code) {
     const size_t len = std::strlen(f->buffer);
     const size_t pos = f->shown_from + cursor_col(f->window);
     switch (code) {
-        case kCodeUp: {
+        case CODE_UP: {
             dialog_field* before = previous_field(ed);
             if (before != nullptr) ed.current = before;
             break;
         }
-        case kCodeDown:
+        case CODE_DOWN:
             if (f->next != nullptr) ed.current = f->next;
             break;
-        case kCodeEnter:
+        case CODE_ENTER:
             ed.current = f->next != nullptr ? f->next : ed.first;
             break;
-        case kCodeLeft:
+        case CODE_LEFT:
             if (pos == 0) {
                 bell();
             } else {
                 move_cursor(f, pos - 1);
             }
             break;
-        case kCodeRight:
+        case CODE_RIGHT:
             if (pos >= len) {
                 bell();
             } else {
                 move_cursor(f, pos + 1);
             }
             break;
-        case kCodeDelete:
+        case CODE_DELETE:
             if (pos >= len) {
                 bell();
             } else {
                 remove_at(f, pos);
             }
             break;
-        case kCodeBackspace:
+        case CODE_BACKSPACE:
             if (pos == 0) {
                 bell();
             } else {
@@ -470,7 +463,7 @@ void act(editor& ed, int code) {
                 remove_at(f, pos - 1);
             }
             break;
-        case kCodeEscape:
+        case CODE_ESCAPE:
             ed.ended = true;
             break;
         default:
@@ -503,7 +496,7 @@ dialog* make_dialogs() {
     // The field texts are handed out from the first one on each time the set
     // is built.
     int buffer = 0;
-    while (header + 3 < kNumHeaderValues && kDialogHeaders[header] != kEndHeaders) {
+    while (header + 3 < NUM_HEADER_VALUES && DIALOG_HEADERS[header] != END_HEADERS) {
         auto* d = static_cast<dialog*>(sys_alloc(sizeof(dialog)));
         if (d == nullptr) {
             bell();
@@ -511,10 +504,10 @@ dialog* make_dialogs() {
         }
         *d = dialog{};
         d->id = last == nullptr ? 0 : static_cast<int16_t>(last->id + 1);
-        d->origin[0] = lx(kDialogHeaders[header]);
-        d->origin[1] = ly(kDialogHeaders[header + 1]);
-        d->cols = kDialogHeaders[header + 2];
-        d->rows = kDialogHeaders[header + 3];
+        d->origin[0] = lx(DIALOG_HEADERS[header]);
+        d->origin[1] = ly(DIALOG_HEADERS[header + 1]);
+        d->cols = DIALOG_HEADERS[header + 2];
+        d->rows = DIALOG_HEADERS[header + 3];
         header += 4;
         d->lines = nullptr;
         d->fields = nullptr;
@@ -564,16 +557,28 @@ dialog* do_dialog(int16_t id) {
         return nullptr;
     }
 
-    window* w = win_open(WS_TEXT, d->origin[0], d->origin[1], 0, 0, kDialogFrame, kDialogBackground,
-                         d->cols, d->rows, 255);
+    window* w = win_open(window_spec{.style = WS_TEXT,
+                                     .x1 = d->origin[0],
+                                     .y1 = d->origin[1],
+                                     .cols = d->cols,
+                                     .rows = d->rows,
+                                     .frame = DIALOG_FRAME,
+                                     .background = DIALOG_BACKGROUND,
+                                     .save_under = 255});
     if (w == nullptr) return nullptr;
     for (dialog_line* line = d->lines; line != nullptr; line = line->next) {
         win_setcursor(w, static_cast<uint16_t>(line->col), static_cast<uint16_t>(line->row));
-        eputs_window(w, line->text, kLineColour, 0);
+        eputs_window(w, line->text, DIALOG_TEXT_COLOUR, 0);
     }
     for (dialog_field* f = d->fields; f != nullptr; f = f->next) {
-        f->window = win_open(WS_TEXT, f->origin[0], f->origin[1], 0, 0, kFieldFrame,
-                             kFieldBackground, f->width, 1, 0);
+        f->window = win_open(window_spec{.style = WS_TEXT,
+                                         .x1 = f->origin[0],
+                                         .y1 = f->origin[1],
+                                         .cols = f->width,
+                                         .rows = 1,
+                                         .frame = FIELD_FRAME,
+                                         .background = FIELD_BACKGROUND,
+                                         .save_under = 0});
         if (f->window == nullptr) {
             // The editor needs every field; without one the dialog cannot
             // run, and what was opened is taken away again.
@@ -611,16 +616,16 @@ int16_t dedit(dialog_field* first, window* dialog_window) {
         machine::idle();
         poll_end(ed);
         if (ed.ended) break;
-        const int code = machine::console_key_waiting() ? read_code() : kCodeNone;
-        const bool editing_key = code == kCodeUp || code == kCodeDown || code == kCodeEnter ||
-                                 code == kCodeLeft || code == kCodeRight || code == kCodeDelete ||
-                                 code == kCodeBackspace || code == kCodeEscape;
+        const int code = machine::console_key_waiting() ? read_code() : CODE_NONE;
+        const bool editing_key = code == CODE_UP || code == CODE_DOWN || code == CODE_ENTER ||
+                                 code == CODE_LEFT || code == CODE_RIGHT || code == CODE_DELETE ||
+                                 code == CODE_BACKSPACE || code == CODE_ESCAPE;
         if (!editing_key) {
             // Typing, unknown keys and the blink look at the mouse once more.
             poll_end(ed);
             if (ed.ended) break;
         }
-        if (code == kCodeNone) {
+        if (code == CODE_NONE) {
             blink(ed);
             continue;
         }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/colours.h"
 #include "core/keys.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -25,6 +26,7 @@
 #include "machine/console.h"
 #include "machine/display.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 
 int16_t hl_title = -1;
 int16_t hl_menu = -1;
@@ -34,38 +36,29 @@ menu_item* kb_item = nullptr;
 
 namespace {
 
-// The product name in the top strip, and the colours and size of the bar.
-constexpr const char* kBarName = "VELDRIX";
-constexpr int16_t kBarColumns = 79;
-constexpr int16_t kBarColour = 1;
-constexpr int16_t kNameColour = 12;
-constexpr int16_t kTitleRowColour = 2;
-constexpr int16_t kTitleColour = 14;
-constexpr int16_t kItemColour = 14;
-constexpr int16_t kBoxColour = 2;
+// The product name in the top strip, and the size of the bar.
+constexpr const char* BAR_NAME = "VELDRIX";
+constexpr int16_t BAR_COLUMNS = 79;
 
 // A menu box may not reach past this column of the screen.
-constexpr int32_t kLastColumn = 79;
+constexpr int32_t LAST_COLUMN = 79;
 
 // Pixel rows of the bar: the name strip, the title row, the first item.
-constexpr int16_t kTitleTop = 9;
-constexpr int16_t kTitleBottom = 17;
-constexpr int16_t kBoxTop = 18;
-constexpr int16_t kItemPitch = 9;
+constexpr int16_t TITLE_TOP = 9;
+constexpr int16_t TITLE_BOTTOM = 17;
+constexpr int16_t BOX_TOP = 18;
+constexpr int16_t ITEM_PITCH = 9;
 
-// Exclusive-or with white turns every colour c into 15 - c.
-constexpr int16_t kInvertColour = 15;
-constexpr uint8_t kFuncXor = 0x18;
-constexpr int kBlinkPasses = 8;
-constexpr int kBlinkPause = 6;  // delay units between passes
+constexpr int BLINK_PASSES = 8;
+constexpr int BLINK_PAUSE = 6;  // delay units between passes
 
 // The key that resets the keyboard navigation (the others are scan codes).
-constexpr uint8_t kKeyReset = 255;
+constexpr uint8_t KEY_RESET = 255;
 
 // Titles of the six menus, each followed by its items.
 #define VX_ITEM_TEXT(name, text) text,
 #define VX_MENU_TEXTS(name, upper, title, items) \
-    const char* const k##name##Menu[] = {title, items(VX_ITEM_TEXT)};
+    const char* const upper##_MENU[] = {title, items(VX_ITEM_TEXT)};
 VELDRIX_MENUS(VX_MENU_TEXTS)
 #undef VX_MENU_TEXTS
 #undef VX_ITEM_TEXT
@@ -80,8 +73,8 @@ constexpr menu_template entry(const char* const (&strings)[N]) {
     return {strings, static_cast<int16_t>(N)};
 }
 
-const menu_template kMenuTable[] = {
-#define VX_MENU_ENTRY(name, upper, title, items) entry(k##name##Menu),
+const menu_template MENU_TABLE[] = {
+#define VX_MENU_ENTRY(name, upper, title, items) entry(upper##_MENU),
     VELDRIX_MENUS(VX_MENU_ENTRY)
 #undef VX_MENU_ENTRY
 };
@@ -158,16 +151,16 @@ menubar* make_menubar() {
     hl_item = -1;
     kb_menu = nullptr;
     kb_item = nullptr;
-    menubar* bar = new_menubar(kBarColumns, kTitleRowColour, kTitleColour);
+    menubar* bar = new_menubar(BAR_COLUMNS, MENU_TITLE_ROW_COLOUR, MENU_TITLE_COLOUR);
     if (bar == nullptr) {
         bell();
         return nullptr;
     }
-    bar->name = kBarName;
-    bar->bar_colour = kBarColour;
-    bar->name_colour = kNameColour;
-    for (const menu_template& t : kMenuTable) {
-        if (addmenu(bar, t.strings, t.count, kItemColour, kBoxColour) == -1) {
+    bar->name = BAR_NAME;
+    bar->bar_colour = MENU_BAR_COLOUR;
+    bar->name_colour = MENU_NAME_COLOUR;
+    for (const menu_template& t : MENU_TABLE) {
+        if (addmenu(bar, t.strings, t.count, MENU_ITEM_COLOUR, MENU_BOX_COLOUR) == -1) {
             std::snprintf(msgbuf, MSGBUF_SIZE, "Couldn't addmenu() title = %s", t.strings[0]);
             error_box(msgbuf);
             free_menubar(&bar);
@@ -213,8 +206,8 @@ int16_t addmenu(menubar* bar, const char* const* strings, int16_t count, int16_t
     m->item_colour = item_colour;
     m->box_colour = box_colour;
     m->number = last == nullptr ? 0 : static_cast<int16_t>(last->number + 1);
-    m->title_rect = {to_i16(col * 8 - 4), kTitleTop, to_i16(col * 8 + 8 * title_len + 4),
-                     kTitleBottom};
+    m->title_rect = {to_i16(col * 8 - 4), TITLE_TOP, to_i16(col * 8 + 8 * title_len + 4),
+                     TITLE_BOTTOM};
     m->next = nullptr;
     m->items = nullptr;
     if (last == nullptr) {
@@ -230,7 +223,7 @@ int16_t addmenu(menubar* bar, const char* const* strings, int16_t count, int16_t
         const int32_t len = text_length(strings[i]);
         if (len > width) {
             width = len + 2;
-            if (width + col > kLastColumn) {
+            if (width + col > LAST_COLUMN) {
                 std::snprintf(msgbuf, MSGBUF_SIZE, "Item = %s too big to add to menu %s",
                               strings[i], m->title);
                 error_box(msgbuf);
@@ -251,9 +244,9 @@ int16_t addmenu(menubar* bar, const char* const* strings, int16_t count, int16_t
     if (m->items != nullptr) {
         const int16_t left = m->title_rect.left;
         m->box_top_left[0] = lx(left);
-        m->box_top_left[1] = ly(kBoxTop);
+        m->box_top_left[1] = ly(BOX_TOP);
         m->box_bottom_right[0] = lx(to_i16(left + 8 * width));
-        m->box_bottom_right[1] = ly(to_i16(kBoxTop + kItemPitch * item_count(m)));
+        m->box_bottom_right[1] = ly(to_i16(BOX_TOP + ITEM_PITCH * item_count(m)));
         const int32_t size = machine::image_size(m->box_top_left[0], m->box_top_left[1],
                                                  m->box_bottom_right[0], m->box_bottom_right[1]);
         m->save_size = size > 0 ? static_cast<uint32_t>(size) : 0;
@@ -284,8 +277,8 @@ int16_t additem(menu* m, const char* text) {
     while (last != nullptr && last->next != nullptr) last = last->next;
     it->number = last == nullptr ? 0 : static_cast<int16_t>(last->number + 1);
     const int16_t left = m->title_rect.left;
-    const int16_t top = to_i16(kBoxTop + kItemPitch * it->number);
-    it->rect = {left, top, to_i16(left + 8 * m->width), to_i16(top + kItemPitch)};
+    const int16_t top = to_i16(BOX_TOP + ITEM_PITCH * it->number);
+    it->rect = {left, top, to_i16(left + 8 * m->width), to_i16(top + ITEM_PITCH)};
     it->next = nullptr;
     if (last == nullptr) {
         m->items = it;
@@ -330,8 +323,8 @@ int16_t draw_menubar(menubar* bar) {
     // cell is at screen x = 0 on the top row of cells, row 1.
     eputs_screen(bar->name, lx(0), ly(1 + 3), 80, bar->name_colour, 255);
     machine::set_colour(bar->title_row_colour);
-    if (machine::rectangle(machine::Shape::Filled, lx(0), ly(kTitleTop), lx(639),
-                           ly(kTitleBottom)) == 0) {
+    if (machine::rectangle(machine::Shape::Filled, lx(0), ly(TITLE_TOP), lx(639),
+                           ly(TITLE_BOTTOM)) == 0) {
         mouse_show();
         return 0;
     }
@@ -370,7 +363,7 @@ int16_t open_menu(menubar* bar, int16_t menu_number) {
     for (menu_item* it = m->items; it != nullptr; it = it->next) {
         std::snprintf(msgbuf, MSGBUF_SIZE, "%s%.79s", it->checked == 255 ? "*" : " ",
                       it->text == nullptr ? "" : it->text);
-        const int16_t y = ly(to_i16(kBoxTop + 1 + kItemPitch * it->number + 3));
+        const int16_t y = ly(to_i16(BOX_TOP + 1 + ITEM_PITCH * it->number + 3));
         eputs_screen(msgbuf, x, y, m->width, m->item_colour, 0);
     }
     m->open = 255;
@@ -401,12 +394,12 @@ int16_t invert_menu_entry(menubar* bar, int16_t menu_number, int16_t item_number
         if (it == nullptr) return 0;
         r = it->rect;
     }
-    const int passes = blink != 0 ? kBlinkPasses : 1;
+    const int passes = blink != 0 ? BLINK_PASSES : 1;
     mouse_hide();
-    ega_setwrite(kInvertColour, kFuncXor);
+    ega_setwrite(MENU_INVERT_COLOUR, machine::kFuncXor);
     invert_rect(r);
     for (int pass = 1; pass < passes; ++pass) {
-        delay_units(kBlinkPause);
+        delay_units(BLINK_PAUSE);
         invert_rect(r);
     }
     ega_reset();
@@ -484,7 +477,7 @@ int16_t track_menus(int16_t* menu_number, int16_t* item_number) {
 
 int16_t menu_keys(menubar* bar, uint8_t key) {
     if (bar == nullptr) return 0;
-    if (key == kKeyReset) {
+    if (key == KEY_RESET) {
         reset_keyboard();
         return 255;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "gfx/text.h"
@@ -44,7 +45,14 @@ int with_steps(const std::vector<std::function<void()>>& steps, const std::funct
 void boot_with_graph(bool mouse) {
     vtest::boot("", mouse);
     vtest::init();
-    graph_window = win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
+    graph_window = win_open(window_spec{.style = WS_PLAIN,
+                                        .x1 = lx(282),
+                                        .y1 = ly(48),
+                                        .x2 = lx(639),
+                                        .y2 = ly(325),
+                                        .frame = RED,
+                                        .background = BLACK,
+                                        .save_under = 255});
     ASSERT_NE(graph_window, nullptr);
     machine::set_colour(10);
     machine::move_to(lx(283), ly(49));
@@ -393,10 +401,16 @@ TEST_F(Boxes, TheSixFixedWindowsComeBackExactly) {
         {&graph_window, WS_PLAIN, 282, 48, 639, 325, 0, 0, 4, 255},
     };
     for (const Fixed& f : layout) {
-        *f.place = win_open(f.style, lx(static_cast<int16_t>(f.x1)), ly(static_cast<int16_t>(f.y1)),
-                            lx(static_cast<int16_t>(f.x2)), ly(static_cast<int16_t>(f.y2)),
-                            static_cast<int16_t>(f.frame), 0, static_cast<int16_t>(f.cols),
-                            static_cast<int16_t>(f.rows), f.save_under);
+        *f.place = win_open(window_spec{.style = f.style,
+                                        .x1 = lx(static_cast<int16_t>(f.x1)),
+                                        .y1 = ly(static_cast<int16_t>(f.y1)),
+                                        .x2 = lx(static_cast<int16_t>(f.x2)),
+                                        .y2 = ly(static_cast<int16_t>(f.y2)),
+                                        .cols = static_cast<int16_t>(f.cols),
+                                        .rows = static_cast<int16_t>(f.rows),
+                                        .frame = static_cast<int16_t>(f.frame),
+                                        .background = BLACK,
+                                        .save_under = f.save_under});
         ASSERT_NE(*f.place, nullptr);
         EXPECT_EQ((*f.place)->right, lx(static_cast<int16_t>(f.x2 - (f.style == WS_PLAIN))));
         EXPECT_EQ((*f.place)->bottom, ly(static_cast<int16_t>(f.y2 - (f.style == WS_PLAIN))));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "gfx/window.h"
 #include "machine/machine.h"
@@ -21,9 +22,14 @@
 namespace {
 
 window* open_text(int sx, int sy, int cols, int rows, int frame = 0, int bg = 0) {
-    return win_open(WS_TEXT, lx(static_cast<int16_t>(sx)), ly(static_cast<int16_t>(sy)), 0, 0,
-                    static_cast<int16_t>(frame), static_cast<int16_t>(bg),
-                    static_cast<int16_t>(cols), static_cast<int16_t>(rows), 0);
+    return win_open(window_spec{.style = WS_TEXT,
+                                .x1 = lx(static_cast<int16_t>(sx)),
+                                .y1 = ly(static_cast<int16_t>(sy)),
+                                .cols = static_cast<int16_t>(cols),
+                                .rows = static_cast<int16_t>(rows),
+                                .frame = static_cast<int16_t>(frame),
+                                .background = static_cast<int16_t>(bg),
+                                .save_under = 0});
 }
 
 void fresh_screen(bool mouse = false, const std::string& script = "") {
@@ -203,7 +209,14 @@ TEST_F(EputsWindow, TheCursorAdvancesAcrossCalls) {
 
 TEST_F(EputsWindow, APlainWindowTakesNoText) {
     fresh_screen();
-    window* g = win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
+    window* g = win_open(window_spec{.style = WS_PLAIN,
+                                     .x1 = lx(282),
+                                     .y1 = ly(48),
+                                     .x2 = lx(639),
+                                     .y2 = ly(325),
+                                     .frame = RED,
+                                     .background = BLACK,
+                                     .save_under = 255});
     ASSERT_NE(g, nullptr);
     const auto before = vtest::screen_snapshot();
     EXPECT_EQ(eputs_window(g, "nothing to see", 15, 255), 255);

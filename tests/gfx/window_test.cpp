@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "machine/machine.h"
 #include "support/context.h"
@@ -41,14 +42,25 @@ rect bounding_box(int colour) {
 
 window* open_text(int sx, int sy, int cols, int rows, int frame, int bg, int save_under,
                   uint8_t style = WS_TEXT) {
-    return win_open(style, lx(static_cast<int16_t>(sx)), ly(static_cast<int16_t>(sy)), 0, 0,
-                    static_cast<int16_t>(frame), static_cast<int16_t>(bg),
-                    static_cast<int16_t>(cols), static_cast<int16_t>(rows),
-                    static_cast<int16_t>(save_under));
+    return win_open(window_spec{.style = style,
+                                .x1 = lx(static_cast<int16_t>(sx)),
+                                .y1 = ly(static_cast<int16_t>(sy)),
+                                .cols = static_cast<int16_t>(cols),
+                                .rows = static_cast<int16_t>(rows),
+                                .frame = static_cast<int16_t>(frame),
+                                .background = static_cast<int16_t>(bg),
+                                .save_under = static_cast<int16_t>(save_under)});
 }
 
 window* open_graph() {
-    return win_open(WS_PLAIN, lx(282), ly(48), lx(639), ly(325), 4, 0, 0, 0, 255);
+    return win_open(window_spec{.style = WS_PLAIN,
+                                .x1 = lx(282),
+                                .y1 = ly(48),
+                                .x2 = lx(639),
+                                .y2 = ly(325),
+                                .frame = RED,
+                                .background = BLACK,
+                                .save_under = 255});
 }
 
 class WinOpen : public vtest::Context {};
@@ -84,7 +96,16 @@ TEST_F(WinOpen, SizeLimits) {
         vtest::boot("", false);
         vtest::init();
         const auto before = vtest::screen_snapshot();
-        window* w = win_open(c.style, c.x1, c.y1, c.x2, c.y2, 15, 1, c.cols, c.rows, 0);
+        window* w = win_open(window_spec{.style = c.style,
+                                         .x1 = c.x1,
+                                         .y1 = c.y1,
+                                         .x2 = c.x2,
+                                         .y2 = c.y2,
+                                         .cols = c.cols,
+                                         .rows = c.rows,
+                                         .frame = WHITE,
+                                         .background = BLUE,
+                                         .save_under = 0});
         EXPECT_EQ(w != nullptr, c.opens);
         if (w == nullptr) {
             EXPECT_EQ(alloc_count, 0) << "nothing allocated";

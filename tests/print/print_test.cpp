@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "gfx/boxes.h"
 #include "gfx/window.h"
@@ -509,8 +510,20 @@ class FlashButton : public vtest::Context {};
 
 TEST_F(FlashButton, FillsOnlyAnOvalButton) {
     start();
-    window* oval = win_open(WS_OVAL, lx(392), ly(122), 0, 0, 15, 4, 6, 1, 0);
-    window* text = win_open(WS_TEXT, lx(100), ly(200), 0, 0, 15, 4, 6, 1, 0);
+    window* oval = win_open(window_spec{.style = WS_OVAL,
+                                        .x1 = lx(392),
+                                        .y1 = ly(122),
+                                        .cols = 6,
+                                        .rows = 1,
+                                        .frame = WHITE,
+                                        .background = RED});
+    window* text = win_open(window_spec{.style = WS_TEXT,
+                                        .x1 = lx(100),
+                                        .y1 = ly(200),
+                                        .cols = 6,
+                                        .rows = 1,
+                                        .frame = WHITE,
+                                        .background = RED});
     ASSERT_NE(oval, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(flash_button(nullptr), 255);
