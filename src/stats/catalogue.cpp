@@ -451,13 +451,13 @@ constexpr dist_row ROWS[NUM_DIST_TYPES] = {
     },
 };
 
-// Each row stands at its type's place, and the discrete types are the
-// ones with an upper tail.
+// Each row stands at its type's place.  (That the discrete types are the
+// ones with an upper tail is the catalogue test's: a function's address is
+// no constant in every build.)
 constexpr bool rows_in_order() {
     for (int16_t t = 1; t <= NUM_DIST_TYPES; ++t) {
         const dist_row& row = ROWS[t - 1];
         if (row.type != t || row.name != dist_names[t - 1]) return false;
-        if (row.discrete != (row.upper_tail != nullptr)) return false;
     }
     return true;
 }
