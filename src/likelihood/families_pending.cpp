@@ -1,0 +1,71 @@
+// Placeholders of the families' fits until each is written: not available.
+
+#include "likelihood/families.h"
+
+namespace lik {
+
+namespace {
+MlFit not_yet() {
+    MlFit fit;
+    fit.status = Status::NotAvailable;
+    fit.message = "maximum likelihood is not available for this distribution";
+    return fit;
+}
+}  // namespace
+
+MlFit ml_rectangular(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_triangular(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_normal(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_gamma(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_pareto(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_f(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_beta(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_lognormal(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_exponential(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_double_exponential(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_gumbel(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_chi_square(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_logistic(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_t(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_weibull(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_binomial(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_poisson(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+MlFit ml_geometric(const Sample&, const Fixed&, const dist_params&) {
+    return not_yet();
+}
+
+}  // namespace lik
