@@ -19,4 +19,10 @@ MlFit fit_ml_censored(int16_t, const CensoredSample&, const Fixed&, const dist_p
     return fit;
 }
 
+Errors standard_errors_censored(int16_t, const MlFit&, const CensoredSample&, const Fixed&) {
+    Errors e;
+    e.message = "standard errors are not available";
+    return e;
+}
+
 }  // namespace lik

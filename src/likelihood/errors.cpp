@@ -1,5 +1,6 @@
 // Placeholders until written: nothing available.
 
+#include "likelihood/information.h"
 #include "likelihood/likelihood.h"
 
 namespace lik {
@@ -10,7 +11,8 @@ Errors standard_errors(int16_t, const MlFit&, const Sample&, const Fixed&) {
     return e;
 }
 
-Errors standard_errors_censored(int16_t, const MlFit&, const CensoredSample&, const Fixed&) {
+Errors information_errors(const std::function<double(const dist_params&)>&, const dist_params&,
+                          const std::array<bool, 3>&) {
     Errors e;
     e.message = "standard errors are not available";
     return e;

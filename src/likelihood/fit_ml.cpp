@@ -17,9 +17,9 @@ namespace {
 
 // In Fit-menu order.
 constexpr MlFamily FAMILIES[NUM_DIST_TYPES] = {
-    ml_rectangular, ml_triangular, ml_normal,      ml_gamma,    ml_pareto,
-    ml_f,           ml_beta,       ml_lognormal,   ml_exponential, ml_double_exponential,
-    ml_gumbel,      ml_chi_square, ml_logistic,    ml_t,        ml_weibull,
+    ml_rectangular, ml_triangular, ml_normal,    ml_gamma,       ml_pareto,
+    ml_f,           ml_beta,       ml_lognormal, ml_exponential, ml_double_exponential,
+    ml_gumbel,      ml_chi_square, ml_logistic,  ml_t,           ml_weibull,
     ml_binomial,    ml_poisson,    ml_geometric,
 };
 

@@ -47,10 +47,10 @@ enum class Status {
 
 struct MlFit {
     Status status = Status::Failed;
-    dist_params params{};          // the fitted (and held) values
-    double log_likelihood = 0;     // at params; -infinity when some observation is outside
-    int free_parameters = 0;       // estimated, not held (for AIC and BIC)
-    std::string message;           // why not Done, in the report's words
+    dist_params params{};       // the fitted (and held) values
+    double log_likelihood = 0;  // at params; -infinity when some observation is outside
+    int free_parameters = 0;    // estimated, not held (for AIC and BIC)
+    std::string message;        // why not Done, in the report's words
 };
 
 // The observations as veldrix-fit has them: ascending, finite.
@@ -93,9 +93,9 @@ MlFit fit_ml_censored(int16_t type, const CensoredSample& sample, const Fixed& f
 
 struct Errors {
     bool available = false;
-    std::array<double, 3> se{};                       // of p1, p2, p3; 0 for a held one
+    std::array<double, 3> se{};                          // of p1, p2, p3; 0 for a held one
     std::array<std::array<double, 3>, 3> correlation{};  // of the free parameters
-    std::string message;                              // why not available
+    std::string message;                                 // why not available
 };
 // From the inverse of the observed information (the negative Hessian of the
 // log-likelihood at the maximum) over the free parameters, as R's
@@ -119,8 +119,8 @@ struct Interval {
 };
 struct BootstrapResult {
     int resamples = 0;
-    int failed = 0;                    // resamples whose fit failed (left out)
-    std::array<bool, 3> has{};         // a free parameter of the type
+    int failed = 0;             // resamples whose fit failed (left out)
+    std::array<bool, 3> has{};  // a free parameter of the type
     std::array<Interval, 3> interval{};
 };
 // Refits one resample (ascending) into *out; false when the fit fails.  The
