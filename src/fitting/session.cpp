@@ -165,8 +165,8 @@ DataSummary Session::summary() const {
     return s;
 }
 
-void Session::keep_values() {
-    if (values_kept_) return;
+const std::vector<double>& Session::values() {
+    if (values_kept_) return values_;
     values_.clear();
     values_.reserve(static_cast<size_t>(raw_count(raw_list)));
     positive_ = 0;
@@ -175,13 +175,14 @@ void Session::keep_values() {
         if (node->value > 0) ++positive_;
     }
     values_kept_ = true;
+    return values_;
 }
 
 FitRecord Session::fit(int16_t type) {
     FitRecord r;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr) return r;
-    keep_values();
+    values();
     r.type = type;
     r.name = row->name;
     messages_.clear();

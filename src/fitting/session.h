@@ -108,9 +108,11 @@ class Session {
     // A message of the program, as its message table gives it.
     void note(const char* message);
 
-  private:
-    void keep_values();
+    // The observations of the data in ascending order (a copy of the list,
+    // made once for the data read).
+    const std::vector<double>& values();
 
+  private:
     void (*listener_)(const char*);
     const box_services* boxes_before_;
     const weib_watch* watch_before_;

@@ -1,5 +1,6 @@
 #include "host/fit/fit_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -67,7 +68,122 @@ bool parse_format(const std::string& text, Format* format, std::string* error) {
     return true;
 }
 
+// The type of a distribution name as a list gives it; 0 for none.
+int type_named(const std::string& name) {
+    for (int t = 1; t <= NUM_DIST_TYPES; ++t) {
+        if (name_key(name) == name_key(dist_names[t - 1])) return t;
+    }
+    return 0;
+}
+
+std::string letters_of(int type) {
+    std::string s;
+    for (const dist_parameter& line : dist_row_of(static_cast<int16_t>(type))->parameters) {
+        if (line.letter == nullptr || line.source == SRC_ONE_MINUS_P1) continue;
+        s += (s.empty() ? "" : ", ") + std::string(line.letter);
+    }
+    return s;
+}
+
+// --fix NAME=VALUE or --fix DIST.NAME=VALUE.
+bool parse_fix(const std::string& text, std::vector<FixedParameter>* fixed, std::string* error) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        *error = "--fix takes NAME=VALUE or DISTRIBUTION.NAME=VALUE, not '" + text + "'";
+        return false;
+    }
+    FixedParameter f;
+    std::string name = trim(text.substr(0, equals));
+    const std::string value = trim(text.substr(equals + 1));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        f.type = type_named(name.substr(0, dot));
+        if (f.type == 0) {
+            *error = "--fix " + text + ": unknown distribution '" + name.substr(0, dot) + "'";
+            return false;
+        }
+        name = name.substr(dot + 1);
+    }
+    if (!is_number(value)) {
+        *error = "--fix " + text + ": the value must be a number";
+        return false;
+    }
+    f.letter = name;
+    f.value = std::strtod(value.c_str(), nullptr);
+    fixed->push_back(f);
+    return true;
+}
+
+bool parse_level(const std::string& text, double* level, std::string* error) {
+    if (!is_number(text) || !(std::strtod(text.c_str(), nullptr) > 0) ||
+        !(std::strtod(text.c_str(), nullptr) < 1)) {
+        *error = "--level needs a number between 0 and 1, not '" + text + "'";
+        return false;
+    }
+    *level = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+// The options that go together, once all are read.
+bool check_combinations(FitOptions* o, std::string* error) {
+    if (o->censored) {
+        if (o->method_given && o->method != Method::Mle) {
+            *error = "--censored fits by maximum likelihood only (--method mle)";
+            return false;
+        }
+        o->method = Method::Mle;
+        for (const char* exact_only : {"--discrete", "--bins", "--scale", "--png"}) {
+            const bool given = (std::string(exact_only) == "--discrete" && o->discrete) ||
+                               (std::string(exact_only) == "--bins" && !o->bins.empty()) ||
+                               (std::string(exact_only) == "--scale" && o->has_scale) ||
+                               (std::string(exact_only) == "--png" && !o->png.empty());
+            if (given) {
+                *error = std::string(exact_only) + " needs exact observations, not --censored";
+                return false;
+            }
+        }
+        if (o->bootstrap > 0) {
+            *error = "--bootstrap takes exact observations, not --censored";
+            return false;
+        }
+    }
+    if (!o->fixed.empty() && o->method != Method::Mle) {
+        *error = "--fix needs --method mle (the program's estimators hold no parameter)";
+        return false;
+    }
+    if (o->bootstrap == 0 && (o->level_given || o->bootstrap_type_given)) {
+        *error =
+            std::string(o->level_given ? "--level" : "--bootstrap-type") + " needs --bootstrap N";
+        return false;
+    }
+    for (const FixedParameter& f : o->fixed) {
+        for (int t : o->types) {
+            if (f.type != 0 && f.type != t) continue;
+            if (parameter_index(t, f.letter) < 0) {
+                *error = "--fix " + f.letter + ": " + dist_names[t - 1] + " has no parameter " +
+                         f.letter + " (its parameters: " + letters_of(t) + ")";
+                return false;
+            }
+        }
+        if (f.type != 0 && std::find(o->types.begin(), o->types.end(), f.type) == o->types.end()) {
+            *error = std::string("--fix: ") + dist_names[f.type - 1] + " is not fitted (--dist)";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+int parameter_index(int type, const std::string& letter) {
+    const dist_row* row = dist_row_of(static_cast<int16_t>(type));
+    if (row == nullptr) return -1;
+    for (const dist_parameter& line : row->parameters) {
+        if (line.letter == nullptr || line.letter != letter) continue;
+        if (line.source >= SRC_P1 && line.source <= SRC_P3) return line.source - SRC_P1;
+    }
+    return -1;
+}
 
 bool parse_dist_list(const std::string& list, std::vector<int>* types, std::string* error) {
     std::vector<bool> chosen(NUM_DIST_TYPES + 1, false);
@@ -171,6 +287,40 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                 *error = "--delimiter takes one character, or tab, space, comma or semicolon";
                 ok = false;
             }
+        } else if (name == "--method") {
+            ok = scan.value(&text, error);
+            if (ok && (lower(text) == "moments" || lower(text) == "mle")) {
+                parsed.method = lower(text) == "mle" ? Method::Mle : Method::Moments;
+                parsed.method_given = true;
+            } else if (ok) {
+                *error = "--method takes moments or mle, not '" + text + "'";
+                ok = false;
+            }
+        } else if (name == "--fix") {
+            ok = scan.value(&text, error) && parse_fix(text, &parsed.fixed, error);
+        } else if (name == "--bootstrap") {
+            ok = scan.value(&text, error);
+            if (ok && (!is_whole_number(text) || std::strtol(text.c_str(), nullptr, 10) < 1 ||
+                       std::strtol(text.c_str(), nullptr, 10) > 1000000)) {
+                *error =
+                    "--bootstrap needs a number of resamples from 1 to 1000000, not '" + text + "'";
+                ok = false;
+            }
+            if (ok) parsed.bootstrap = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+        } else if (name == "--level") {
+            ok = scan.value(&text, error) && parse_level(text, &parsed.level, error);
+            parsed.level_given = ok;
+        } else if (name == "--bootstrap-type") {
+            ok = scan.value(&text, error);
+            if (ok && (lower(text) == "nonparametric" || lower(text) == "parametric")) {
+                parsed.parametric = lower(text) == "parametric";
+                parsed.bootstrap_type_given = true;
+            } else if (ok) {
+                *error = "--bootstrap-type takes nonparametric or parametric, not '" + text + "'";
+                ok = false;
+            }
+        } else if (name == "--censored") {
+            ok = scan.flag(&parsed.censored, error);
         } else {
             *error = "unknown option '" + scan.arg() + "'";
         }
@@ -184,6 +334,7 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
         *error = "--delimiter needs --column";
         return false;
     }
+    if (!check_combinations(&parsed, error)) return false;
     *options = std::move(parsed);
     return true;
 }
@@ -203,11 +354,25 @@ std::string fit_help_text() {
            "  --format FORMAT    text (default), csv or json\n"
            "  --png FILE         write the program's screen with the histogram and the\n"
            "                     best fit drawn as a 640 x 350 PNG\n"
-           "  --seed N           the random seed of Analyze > Constants...\n"
+           "  --seed N           the random seed of Analyze > Constants... and of the\n"
+           "                     bootstrap's resamples\n"
            "  --column N|NAME    read one column (numbered from 1, or named in the\n"
            "                     header line) of a CSV or TSV file\n"
            "  --delimiter D      the column separator: one character, or tab, space,\n"
            "                     comma, semicolon (default: found from the first lines)\n"
+           "  --method M         moments (default: the program's estimators, as the\n"
+           "                     panel shows them) or mle (maximum likelihood)\n"
+           "  --fix NAME=VALUE   hold a parameter (its letter in the report) at VALUE\n"
+           "                     in every fitted distribution, or DIST.NAME=VALUE in\n"
+           "                     one; with --method mle; may be repeated\n"
+           "  --bootstrap N      percentile intervals of the parameters from N\n"
+           "                     resamples\n"
+           "  --level L          their level (default 0.95)\n"
+           "  --bootstrap-type T nonparametric (default: resample the data) or\n"
+           "                     parametric (draw from the fitted distribution)\n"
+           "  --censored         FILE holds two columns, the left and right bounds of\n"
+           "                     each observation (empty or NA: open); fits by\n"
+           "                     maximum likelihood\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "\n"

@@ -7,6 +7,15 @@
 namespace vfit {
 
 enum class Format { Text, Csv, Json };
+enum class Method { Moments, Mle };
+
+// A parameter held at a value by --fix: of one distribution (type), or of
+// every fitted one that has it (type 0).
+struct FixedParameter {
+    int type = 0;
+    std::string letter;
+    double value = 0;
+};
 
 struct FitOptions {
     bool help = false;
@@ -21,7 +30,16 @@ struct FitOptions {
     std::string seed;  // empty: the program's default
     std::string column;
     char delimiter = 0;  // 0: found from the first lines
-    std::string file;    // "-" for standard input
+    Method method = Method::Moments;
+    bool method_given = false;
+    std::vector<FixedParameter> fixed;
+    int bootstrap = 0;  // resamples; 0: none
+    double level = 0.95;
+    bool level_given = false;
+    bool parametric = false;
+    bool bootstrap_type_given = false;
+    bool censored = false;  // two columns: left and right bounds
+    std::string file;       // "-" for standard input
 };
 
 // Parses the arguments after the program name ("--opt VALUE" or
@@ -33,6 +51,11 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
 // separated by commas; "all" for every one) as dist_type codes in Fit-menu
 // order; false with a message for a name that is none of them.
 bool parse_dist_list(const std::string& list, std::vector<int>* types, std::string* error);
+
+// The index (0 to 2, for p1 to p3) of a distribution's parameter named by
+// its report letter, or -1 when it has none of that name (or the letter
+// names a value that follows from the others, such as the Binomial's q).
+int parameter_index(int type, const std::string& letter);
 
 std::string fit_help_text();
 std::string fit_version_text();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "app/plot.h"
@@ -11,6 +12,7 @@
 #include "fitting/session.h"
 #include "gfx/window.h"
 #include "host/common/cli.h"
+#include "host/fit/ml_report.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
@@ -137,6 +139,13 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     machine::set_terminate_hook(ended);
     machine::mouse_install(false);
     machine::install_host(&host);
+    report->method = options.method;
+    report->fixed = options.fixed;
+    report->bootstrap = options.bootstrap;
+    report->level = options.level;
+    report->parametric = options.parametric;
+    report->seed = options.seed.empty() ? 0 : std::strtol(options.seed.c_str(), nullptr, 10);
+    if (options.censored) return run_censored(options, hooks, report, error);
     g_forward = hooks.data_message;
     fitting::Session session(forward);
     // The picture is the program's screen: it is laid out first, as the
@@ -189,17 +198,32 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         const auto t = static_cast<int16_t>(options.types[i]);
         tell(hooks, "fitting " + std::string(dist_row_of(t)->name) + " (" + std::to_string(i + 1) +
                         " of " + std::to_string(count) + ")");
-        fits.push_back(session.fit(t));
+        fitting::FitRecord fit = session.fit(t);
         end_if_memory_ran_out(session);
+        if (options.method == Method::Mle) {
+            // Started from the program's estimate, which the fit table
+            // holds now; ranked by the mse of its own parameters.
+            report->fits.push_back(ml_fit_report(t, options, session.values()));
+            session.take_messages();
+            fit.mse = report->fits.back().mse;
+            fit.figures = report->fits.back().figures;
+        } else {
+            report->fits.push_back(report_of(fitting::FitRecord(fit)));
+        }
+        fits.push_back(std::move(fit));
     }
     const fitting::Ranking ranking = fitting::Session::rank(fits);
     const int16_t best = ranking.best >= 0 ? fits[ranking.best].type : 0;
     report->ranking = ranking.order;
     report->compare_best = ranking.compare_best;
     report->best = ranking.best;
-    for (fitting::FitRecord& fit : fits) report->fits.push_back(report_of(std::move(fit)));
     for (size_t place = 0; place < report->ranking.size(); ++place)
         report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
+    if (options.bootstrap > 0) {
+        tell(hooks, "bootstrap: " + std::to_string(options.bootstrap) + " resamples");
+        add_bootstrap(options, session.values(), &session, &report->fits);
+        end_if_memory_ran_out(session);
+    }
 
     if (!options.png.empty()) {
         tell(hooks, "drawing " + options.png);

@@ -4,6 +4,7 @@
 // screen is set up as well and drawn by its own plot and Fit command.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct PanelValue {
     std::string letter;
     double value;
     double log_value;  // its logarithm where the value lies beyond a double; else NaN
+    // Maximum likelihood's figures of the value: held by --fix, its
+    // standard error (NaN: none) and its bootstrap interval (NaN: none).
+    bool held = false;
+    double se = std::nan("");
+    double lower = std::nan(""), upper = std::nan("");
 };
 
 struct DistReport {
@@ -29,10 +35,29 @@ struct DistReport {
     std::vector<std::string> notes;  // what the program said on a fit that went on
     int rank = 0;                    // place in the Compare ranking; 0: not ranked
     fit_figures figures{};
+    // Maximum likelihood: the parameters estimated (not held), why there
+    // are no standard errors (empty when there are), the correlations of
+    // the estimated parameters in the order of `values` (letters in
+    // correlation_letters), and the resamples whose refit failed.
+    int free_parameters = 0;
+    std::string se_message;
+    std::vector<std::string> correlation_letters;
+    std::vector<std::vector<double>> correlation;
+    int bootstrap_failed = 0;
 };
 
 struct Report {
     std::string file;
+    Method method = Method::Moments;
+    std::vector<FixedParameter> fixed;
+    // The bootstrap: resamples (0: none), level, kind, seed.
+    int bootstrap = 0;
+    double level = 0.95;
+    bool parametric = false;
+    long seed = 0;
+    // Censored observations (no histogram then): the counts by kind.
+    bool censored = false;
+    long exact = 0, left_censored = 0, right_censored = 0, interval_censored = 0;
     bool discrete = false;
     int bins = 0;
     long observations = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/numconv.h"
+#include "core/state.h"
 #include "stats/catalogue.h"
 
 namespace vfit {
@@ -77,8 +78,42 @@ std::string parameters_text(const DistReport& d) {
     for (const PanelValue& v : d.values) {
         if (!s.empty()) s += "  ";
         s += v.letter + " = " + parameter_text(v);
+        if (v.held) {
+            s += " (fixed)";
+        } else if (!std::isnan(v.se)) {
+            s += " (" + number_text(v.se) + ")";
+        }
     }
     return s;
+}
+
+bool has_intervals(const DistReport& d) {
+    for (const PanelValue& v : d.values) {
+        if (!std::isnan(v.lower)) return true;
+    }
+    return false;
+}
+
+std::string method_text(const Report& r) {
+    return r.method == Method::Mle ? "maximum likelihood" : "moments (the program's estimators)";
+}
+
+std::string fixed_text(const Report& r) {
+    std::string s;
+    for (const FixedParameter& f : r.fixed) {
+        s += (s.empty() ? "" : ", ") +
+             (f.type != 0 ? std::string(dist_row_of(static_cast<int16_t>(f.type))->name) + "."
+                          : "") +
+             f.letter + " = " + number_text(f.value);
+    }
+    return s;
+}
+
+std::string bootstrap_text(const Report& r) {
+    char level[32];
+    std::snprintf(level, sizeof level, "%g", r.level * 100);
+    return std::to_string(r.bootstrap) + (r.parametric ? " parametric" : " nonparametric") +
+           " resamples, " + level + " % percentile intervals, seed " + std::to_string(r.seed);
 }
 
 std::string pad(const std::string& s, size_t width, bool right) {
@@ -144,9 +179,23 @@ std::string number_text(double v) {
 
 std::string format_text(const Report& r) {
     std::string out = "File: " + r.file + "\n";
-    out += "Observations: " + std::to_string(r.observations) + "   Histogram: " + kind_text(r) +
-           ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
-           "   variance = " + wide_text(r.variance, r.log_variance) + "\n\n";
+    if (r.censored) {
+        out += "Observations: " + std::to_string(r.observations) + " (" + std::to_string(r.exact) +
+               " exact, " + std::to_string(r.right_censored) + " right-censored, " +
+               std::to_string(r.left_censored) + " left-censored, " +
+               std::to_string(r.interval_censored) + " interval-censored)\n";
+    } else {
+        out += "Observations: " + std::to_string(r.observations) + "   Histogram: " + kind_text(r) +
+               ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
+               "   variance = " + wide_text(r.variance, r.log_variance) + "\n";
+    }
+    if (r.method == Method::Mle) {
+        out += "Method: " + method_text(r);
+        if (!r.fixed.empty()) out += "   fixed: " + fixed_text(r);
+        out += "   (standard errors in brackets)\n";
+    }
+    if (r.bootstrap > 0) out += "Bootstrap: " + bootstrap_text(r) + "\n";
+    out += "\n";
 
     const std::vector<std::string> head = {"",    "Rank", "Distribution", "Parameters",
                                            "mag", "mse",  "log-lik",      "AIC",
@@ -162,8 +211,8 @@ std::string format_text(const Report& r) {
                                         d.rank > 0 ? std::to_string(d.rank) : "-", d.name};
         if (d.fitted) {
             row.push_back(parameters_text(d));
-            row.push_back(number_text(d.mag));
-            row.push_back(number_text(d.mse));
+            row.push_back(r.censored || std::isnan(d.mag) ? "-" : number_text(d.mag));
+            row.push_back(r.censored || d.mse == NO_MSE ? "-" : number_text(d.mse));
             row.push_back(f.has_log_likelihood ? number_text(f.log_likelihood) : "-");
             row.push_back(f.has_log_likelihood ? number_text(f.aic) : "-");
             row.push_back(f.has_log_likelihood ? number_text(f.bic) : "-");
@@ -176,6 +225,8 @@ std::string format_text(const Report& r) {
         }
         for (const std::string& n : fit_notes(d, r.observations))
             messages.push_back(d.name + ": " + n);
+        if (d.fitted && !d.se_message.empty() && r.method == Method::Mle)
+            messages.push_back(d.name + ": no standard errors: " + d.se_message);
         rows.push_back(row);
     }
     std::vector<size_t> width(head.size(), 0);
@@ -205,7 +256,42 @@ std::string format_text(const Report& r) {
     out += line(head);
     for (const auto& row : rows) out += line(row);
 
-    out += "\nCompare (smallest mse first):";
+    std::vector<std::string> intervals;
+    std::vector<std::string> correlations;
+    for (const DistReport& d : r.fits) {
+        if (!d.fitted) continue;
+        if (has_intervals(d)) {
+            std::string text = d.name + ":";
+            for (const PanelValue& v : d.values) {
+                if (std::isnan(v.lower)) continue;
+                text += "  " + v.letter + " in [" + number_text(v.lower) + ", " +
+                        number_text(v.upper) + "]";
+            }
+            if (d.bootstrap_failed > 0)
+                text += "  (" + std::to_string(d.bootstrap_failed) + " resamples not fitted)";
+            intervals.push_back(text);
+        }
+        if (d.correlation.size() > 1) {
+            std::string text = d.name + ":";
+            for (size_t i = 0; i < d.correlation.size(); ++i) {
+                for (size_t j = i + 1; j < d.correlation.size(); ++j) {
+                    text += "  " + d.correlation_letters[i] + "~" + d.correlation_letters[j] + " " +
+                            number_text(d.correlation[i][j]);
+                }
+            }
+            correlations.push_back(text);
+        }
+    }
+    if (!intervals.empty()) {
+        out += "\nIntervals (" + bootstrap_text(r) + "):\n";
+        for (const std::string& l : intervals) out += "  " + l + "\n";
+    }
+    if (!correlations.empty()) {
+        out += "\nCorrelations of the estimates:\n";
+        for (const std::string& l : correlations) out += "  " + l + "\n";
+    }
+
+    out += r.censored ? "\nRanking (smallest AIC first):" : "\nCompare (smallest mse first):";
     if (r.ranking.empty()) out += " nothing fitted";
     for (size_t place = 0; place < r.ranking.size(); ++place) {
         out += (place == 0 ? " " : ", ") + r.fits[r.ranking[place]].name;
@@ -227,7 +313,8 @@ std::string format_csv(const Report& r) {
     std::string out =
         "type,name,fitted,rank,best,param1,value1,param2,value2,param3,value3,mag,mse,"
         "log_likelihood,aic,bic,parameters,ks,chi_square,chi_square_df,chi_square_cells,"
-        "message,notes,log_value1,log_value2,log_value3,scale,uncovered\n";
+        "message,notes,log_value1,log_value2,log_value3,scale,uncovered,method,free_parameters,"
+        "held,se1,se2,se3,lower1,upper1,lower2,upper2,lower3,upper3,bootstrap_failed\n";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
         const fit_figures& f = d.figures;
@@ -243,8 +330,8 @@ std::string format_csv(const Report& r) {
                 row.push_back("");
             }
         }
-        row.push_back(d.fitted ? number_text(d.mag) : "");
-        row.push_back(d.fitted ? number_text(d.mse) : "");
+        row.push_back(d.fitted && !std::isnan(d.mag) ? number_text(d.mag) : "");
+        row.push_back(d.fitted && d.mse != NO_MSE ? number_text(d.mse) : "");
         row.push_back(f.has_log_likelihood ? number_text(f.log_likelihood) : "");
         row.push_back(f.has_log_likelihood ? number_text(f.aic) : "");
         row.push_back(f.has_log_likelihood ? number_text(f.bic) : "");
@@ -262,6 +349,23 @@ std::string format_csv(const Report& r) {
         const double scale = weibull_scale(d);
         row.push_back(std::isfinite(scale) ? number_text(scale) : "");
         row.push_back(std::to_string(f.uncovered));
+        row.push_back(r.method == Method::Mle ? "mle" : "moments");
+        row.push_back(d.fitted && r.method == Method::Mle ? std::to_string(d.free_parameters) : "");
+        std::string held;
+        for (const PanelValue& v : d.values) {
+            if (v.held) held += (held.empty() ? "" : " ") + v.letter;
+        }
+        row.push_back(csv_field(held));
+        for (size_t p = 0; p < 3; ++p) {
+            const bool has = p < d.values.size() && !std::isnan(d.values[p].se);
+            row.push_back(has ? number_text(d.values[p].se) : "");
+        }
+        for (size_t p = 0; p < 3; ++p) {
+            const bool has = p < d.values.size() && !std::isnan(d.values[p].lower);
+            row.push_back(has ? number_text(d.values[p].lower) : "");
+            row.push_back(has ? number_text(d.values[p].upper) : "");
+        }
+        row.push_back(r.bootstrap > 0 && d.fitted ? std::to_string(d.bootstrap_failed) : "");
         std::string s;
         for (size_t c = 0; c < row.size(); ++c) s += (c > 0 ? "," : "") + row[c];
         out += s + "\n";
@@ -274,13 +378,43 @@ std::string format_json(const Report& r) {
     out += "  \"program\": \"veldrix-fit\",\n";
     out += "  \"version\": " + json_string(VELDRIX_VERSION) + ",\n";
     out += "  \"file\": " + json_string(r.file) + ",\n";
-    out += "  \"histogram\": {\"kind\": " + json_string(kind_text(r)) +
-           ", \"bins\": " + std::to_string(r.bins) +
-           ", \"observations\": " + std::to_string(r.observations) +
-           ", \"xmin\": " + json_number(r.xmin) + ", \"xmax\": " + json_number(r.xmax) +
-           ", \"mean\": " + json_number(r.mean) + ", \"variance\": " +
-           (beyond_double(r.variance, r.log_variance) ? "null" : json_number(r.variance)) +
-           ", \"log_variance\": " + json_number(r.log_variance) + "},\n";
+    out += "  \"method\": " + json_string(r.method == Method::Mle ? "mle" : "moments") + ",\n";
+    out += "  \"fixed\": [";
+    for (size_t i = 0; i < r.fixed.size(); ++i) {
+        const FixedParameter& f = r.fixed[i];
+        out += (i > 0 ? ", " : "") + std::string("{\"distribution\": ") +
+               (f.type != 0 ? json_string(dist_row_of(static_cast<int16_t>(f.type))->name)
+                            : std::string("null")) +
+               ", \"parameter\": " + json_string(f.letter) +
+               ", \"value\": " + json_number(f.value) + "}";
+    }
+    out += "],\n";
+    if (r.bootstrap > 0) {
+        out += "  \"bootstrap\": {\"resamples\": " + std::to_string(r.bootstrap) +
+               ", \"level\": " + json_number(r.level) +
+               ", \"type\": " + json_string(r.parametric ? "parametric" : "nonparametric") +
+               ", \"seed\": " + std::to_string(r.seed) + "},\n";
+    } else {
+        out += "  \"bootstrap\": null,\n";
+    }
+    if (r.censored) {
+        out += "  \"censoring\": {\"observations\": " + std::to_string(r.observations) +
+               ", \"exact\": " + std::to_string(r.exact) +
+               ", \"right\": " + std::to_string(r.right_censored) +
+               ", \"left\": " + std::to_string(r.left_censored) +
+               ", \"interval\": " + std::to_string(r.interval_censored) + "},\n";
+        out += "  \"histogram\": null,\n";
+    } else {
+        out += "  \"censoring\": null,\n";
+    }
+    if (!r.censored)
+        out += "  \"histogram\": {\"kind\": " + json_string(kind_text(r)) +
+               ", \"bins\": " + std::to_string(r.bins) +
+               ", \"observations\": " + std::to_string(r.observations) +
+               ", \"xmin\": " + json_number(r.xmin) + ", \"xmax\": " + json_number(r.xmax) +
+               ", \"mean\": " + json_number(r.mean) + ", \"variance\": " +
+               (beyond_double(r.variance, r.log_variance) ? "null" : json_number(r.variance)) +
+               ", \"log_variance\": " + json_number(r.log_variance) + "},\n";
     out += "  \"fits\": [";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
@@ -305,7 +439,7 @@ std::string format_json(const Report& r) {
         const double scale = weibull_scale(d);
         if (d.type == DT_WEIBULL) out += ", \"scale\": " + json_number(scale);
         out += ", \"mag\": " + json_optional(d.fitted, d.mag);
-        out += ", \"mse\": " + json_optional(d.fitted, d.mse);
+        out += ", \"mse\": " + json_optional(d.fitted && d.mse != NO_MSE, d.mse);
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
         out += ", \"message\": " + (d.fitted ? std::string("null") : json_string(d.message));
         out += ", \"notes\": [";
@@ -324,9 +458,58 @@ std::string format_json(const Report& r) {
         out += ", \"chi_square_cells\": " +
                (f.has_chi_square ? std::to_string(f.chi_square_cells) : std::string("null"));
         out += ", \"uncovered_observations\": " + std::to_string(f.uncovered);
+        const bool ml = r.method == Method::Mle && d.fitted;
+        out += ", \"free_parameters\": " +
+               (ml ? std::to_string(d.free_parameters) : std::string("null"));
+        out += ", \"held\": [";
+        bool first_held = true;
+        for (const PanelValue& v : d.values) {
+            if (!v.held) continue;
+            out += (first_held ? "" : ", ") + json_string(v.letter);
+            first_held = false;
+        }
+        out += "]";
+        if (ml && d.se_message.empty()) {
+            out += ", \"standard_errors\": {";
+            bool first_se = true;
+            for (const PanelValue& v : d.values) {
+                if (std::isnan(v.se)) continue;
+                out += (first_se ? "" : ", ") + json_string(v.letter) + ": " + json_number(v.se);
+                first_se = false;
+            }
+            out += "}, \"correlation\": {\"parameters\": [";
+            for (size_t k = 0; k < d.correlation_letters.size(); ++k)
+                out += (k > 0 ? ", " : "") + json_string(d.correlation_letters[k]);
+            out += "], \"matrix\": [";
+            for (size_t k = 0; k < d.correlation.size(); ++k) {
+                out += (k > 0 ? ", [" : "[");
+                for (size_t j = 0; j < d.correlation[k].size(); ++j)
+                    out += (j > 0 ? ", " : "") + json_number(d.correlation[k][j]);
+                out += "]";
+            }
+            out += "]}, \"standard_errors_message\": null";
+        } else {
+            out += ", \"standard_errors\": null, \"correlation\": null";
+            out += ", \"standard_errors_message\": " +
+                   (ml ? json_string(d.se_message) : std::string("null"));
+        }
+        if (r.bootstrap > 0 && d.fitted) {
+            out += ", \"intervals\": {";
+            bool first_interval = true;
+            for (const PanelValue& v : d.values) {
+                if (std::isnan(v.lower)) continue;
+                out += (first_interval ? "" : ", ") + json_string(v.letter) + ": [" +
+                       json_number(v.lower) + ", " + json_number(v.upper) + "]";
+                first_interval = false;
+            }
+            out += "}, \"bootstrap_failed\": " + std::to_string(d.bootstrap_failed);
+        } else {
+            out += ", \"intervals\": null, \"bootstrap_failed\": null";
+        }
         out += "}";
     }
     out += r.fits.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"ranking_by\": " + json_string(r.censored ? "aic" : "mse") + ",\n";
     out += "  \"ranking\": [";
     for (size_t place = 0; place < r.ranking.size(); ++place)
         out += (place > 0 ? ", " : "") + json_string(r.fits[r.ranking[place]].name);

@@ -1,0 +1,320 @@
+#include "host/fit/ml_report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "core/state.h"
+#include "data/freq.h"
+#include "likelihood/censored_input.h"
+#include "likelihood/likelihood.h"
+#include "stats/catalogue.h"
+#include "stats/figures.h"
+#include "stats/fitstat.h"
+
+namespace vfit {
+
+namespace {
+
+lik::Fixed fixed_of(const HeldParameters& held) {
+    lik::Fixed f;
+    for (int i = 0; i < 3; ++i) {
+        f.held[i] = held.held[i];
+        f.value[i] = held.value[i];
+    }
+    return f;
+}
+
+// The report's lines of a type's parameters, as the panel writes them,
+// from a table that holds them (and the magnitude).
+void panel_values(int16_t type, const fit_table_rec& table, DistReport* r) {
+    panel_item lines[MAX_PANEL_LINES];
+    uint16_t mse_row = 0;
+    const int16_t count = fit_panel(type, &table, lines, &mse_row);
+    r->values.clear();
+    for (int16_t i = 0; i + 1 < count; ++i)
+        r->values.push_back({lines[i].letter, lines[i].value, lines[i].log_value});
+    r->mag = count > 0 ? lines[count - 1].value : std::nan("");
+}
+
+// The source (p1..p3 index, or -1 for q = 1 - p) of each value of a row.
+std::vector<int> value_sources(int16_t type) {
+    std::vector<int> sources;
+    for (const dist_parameter& line : dist_row_of(type)->parameters) {
+        if (line.letter == nullptr) continue;
+        sources.push_back(line.source == SRC_ONE_MINUS_P1 ? -1 : line.source - SRC_P1);
+    }
+    return sources;
+}
+
+// AIC and BIC with the parameters the fit estimated.
+void count_estimated(int free, size_t n, fit_figures* f) {
+    f->parameters = static_cast<int16_t>(free);
+    if (!f->has_log_likelihood) return;
+    f->aic = 2.0 * free - 2.0 * f->log_likelihood;
+    f->bic = free * std::log(static_cast<double>(n)) - 2.0 * f->log_likelihood;
+}
+
+void add_errors(int16_t type, const lik::Errors& e, const HeldParameters& held, DistReport* r) {
+    const std::vector<int> sources = value_sources(type);
+    for (size_t i = 0; i < r->values.size() && i < sources.size(); ++i) {
+        const int s = sources[i] < 0 ? 0 : sources[i];
+        r->values[i].held = held.held[s];
+        if (e.available && !held.held[s]) r->values[i].se = e.se[static_cast<size_t>(s)];
+    }
+    if (!e.available) {
+        r->se_message = e.message;
+        return;
+    }
+    std::vector<int> free;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] >= 0 && !held.held[sources[i]]) free.push_back(static_cast<int>(i));
+    }
+    for (int i : free) r->correlation_letters.push_back(r->values[static_cast<size_t>(i)].letter);
+    for (int i : free) {
+        std::vector<double> row;
+        for (int j : free) {
+            row.push_back(e.correlation[static_cast<size_t>(sources[static_cast<size_t>(i)])]
+                                       [static_cast<size_t>(sources[static_cast<size_t>(j)])]);
+        }
+        r->correlation.push_back(row);
+    }
+}
+
+DistReport not_fitted(int16_t type, const std::string& message) {
+    DistReport r;
+    r.type = type;
+    r.name = dist_row_of(type)->name;
+    r.fitted = false;
+    r.message = message;
+    clear_figures(type, &r.figures);
+    return r;
+}
+
+}  // namespace
+
+HeldParameters held_for(int type, const FitOptions& options) {
+    HeldParameters held;
+    for (const FixedParameter& f : options.fixed) {
+        if (f.type != 0 && f.type != type) continue;
+        const int i = parameter_index(type, f.letter);
+        if (i < 0) continue;
+        held.held[i] = true;
+        held.value[i] = f.value;
+    }
+    return held;
+}
+
+DistReport ml_fit_report(int16_t type, const FitOptions& options,
+                         const std::vector<double>& values) {
+    const HeldParameters held = held_for(type, options);
+    const lik::Sample sample{values.data(), values.size()};
+    const dist_params start = dist_params_of(type, &fit_table);
+    const lik::MlFit ml = lik::fit_ml(type, sample, fixed_of(held), start);
+    if (ml.status != lik::Status::Done) return not_fitted(type, ml.message);
+
+    DistReport r;
+    r.type = type;
+    r.name = dist_row_of(type)->name;
+    r.fitted = true;
+    r.free_parameters = ml.free_parameters;
+    fit_table_rec table = {};
+    table.p1[type] = ml.params.p1;
+    table.p2[type] = ml.params.p2;
+    table.p3[type] = ml.params.p3;
+    // The magnitude and the mse against the histogram, as the program takes
+    // them for its own fits (their messages, such as a magnitude that has no
+    // denominator, leave them out).
+    double mag = std::nan("");
+    if (freq_dist != nullptr && magcalc(freq_dist->bins, type, &table, &mag) != 0) {
+        table.mag[type] = mag;
+        r.mse = mse(freq_dist->bins, type, &table);
+    } else {
+        table.mag[type] = std::nan("");
+        r.mse = NO_MSE;
+    }
+    panel_values(type, table, &r);
+    compute_figures(type, &ml.params, values.data(), values.size(), &r.figures);
+    count_estimated(ml.free_parameters, values.size(), &r.figures);
+    add_errors(type, lik::standard_errors(type, ml, sample, fixed_of(held)), held, &r);
+    return r;
+}
+
+void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
+                   fitting::Session* session, std::vector<DistReport>* fits) {
+    if (options.bootstrap <= 0) return;
+    lik::BootstrapOptions b;
+    b.resamples = options.bootstrap;
+    b.level = options.level;
+    b.parametric = options.parametric;
+    b.seed = options.seed.empty() ? 0 : static_cast<uint64_t>(std::strtoll(options.seed.c_str(),
+                                                                           nullptr, 10));
+    const lik::Sample sample{values.data(), values.size()};
+    bool data_replaced = false;
+    for (DistReport& r : *fits) {
+        if (!r.fitted) continue;
+        const auto type = static_cast<int16_t>(r.type);
+        const HeldParameters held = held_for(type, options);
+        const lik::Fixed fixed = fixed_of(held);
+        // The fitted parameters, back from the report's lines.
+        dist_params fitted{};
+        const std::vector<int> sources = value_sources(type);
+        for (size_t i = 0; i < sources.size() && i < r.values.size(); ++i) {
+            if (sources[i] == 0) fitted.p1 = r.values[i].value;
+            if (sources[i] == 1) fitted.p2 = r.values[i].value;
+            if (sources[i] == 2) fitted.p3 = r.values[i].value;
+        }
+        if (type == DT_WEIBULL) fitted.p3 = std::pow(fitted.p1, -1.0 / fitted.p2);
+        lik::Refit refit;
+        bool parallel = false;
+        if (options.method == Method::Mle) {
+            refit = [type, fixed, fitted](const lik::Sample& s, dist_params* out) {
+                const lik::MlFit f = lik::fit_ml(type, s, fixed, fitted);
+                if (f.status != lik::Status::Done) return false;
+                *out = f.params;
+                return true;
+            };
+            parallel = true;
+        } else {
+            data_replaced = true;
+            refit = [type, session, &options](const lik::Sample& s, dist_params* out) {
+                if (!session->take_values(s.values, s.n) ||
+                    !session->plot(options.discrete, options.bins)) {
+                    session->take_messages();
+                    return false;
+                }
+                const fitting::FitRecord f = session->fit(type);
+                session->take_messages();
+                if (!f.fitted) return false;
+                *out = dist_params_of(type, &fit_table);
+                return true;
+            };
+        }
+        const lik::BootstrapResult result =
+            lik::bootstrap(type, sample, fitted, fixed, b, refit, parallel);
+        r.bootstrap_failed = result.failed;
+        for (size_t i = 0; i < sources.size() && i < r.values.size(); ++i) {
+            const int s = sources[i] < 0 ? 0 : sources[i];
+            if (!result.has[static_cast<size_t>(s)]) continue;
+            const lik::Interval& in = result.interval[static_cast<size_t>(s)];
+            if (sources[i] < 0) {
+                r.values[i].lower = 1.0 - in.upper;
+                r.values[i].upper = 1.0 - in.lower;
+            } else {
+                r.values[i].lower = in.lower;
+                r.values[i].upper = in.upper;
+            }
+        }
+    }
+    if (data_replaced) {
+        session->take_values(values.data(), values.size());
+        session->plot(options.discrete, options.bins);
+        session->take_messages();
+    }
+}
+
+namespace {
+
+bool read_text(const std::string& file, std::string* text, std::string* error) {
+    if (file == "-") {
+        text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            *error = "error reading the standard input";
+            return false;
+        }
+        return true;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        *error = "cannot open " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        *error = "error reading " + file;
+        return false;
+    }
+    return true;
+}
+
+// A start for a censored fit: the program's own estimate is not there
+// (it needs exact data), so the search starts where it finds best.
+dist_params no_start() {
+    const double nan = std::nan("");
+    return {nan, nan, nan};
+}
+
+}  // namespace
+
+int run_censored(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                 std::string* error) {
+    report->file = options.file == "-" ? "(standard input)" : options.file;
+    report->method = Method::Mle;
+    report->fixed = options.fixed;
+    report->censored = true;
+    std::string text;
+    if (!read_text(options.file, &text, error)) return 1;
+    lik::CensoredSample sample;
+    if (!lik::parse_censored(text, &sample, error)) return 1;
+    report->observations = static_cast<long>(sample.data.size());
+    report->exact = static_cast<long>(sample.exact);
+    report->left_censored = static_cast<long>(sample.left);
+    report->right_censored = static_cast<long>(sample.right);
+    report->interval_censored = static_cast<long>(sample.interval);
+    const size_t count = options.types.size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto type = static_cast<int16_t>(options.types[i]);
+        if (hooks.progress != nullptr) {
+            hooks.progress("fitting " + std::string(dist_row_of(type)->name) + " (" +
+                           std::to_string(i + 1) + " of " + std::to_string(count) + ")");
+        }
+        if (!lik::censoring_supported(type)) {
+            report->fits.push_back(not_fitted(type, "censored data are not fitted by this distribution"));
+            continue;
+        }
+        const HeldParameters held = held_for(type, options);
+        const lik::MlFit ml = lik::fit_ml_censored(type, sample, fixed_of(held), no_start());
+        if (ml.status != lik::Status::Done) {
+            report->fits.push_back(not_fitted(type, ml.message));
+            continue;
+        }
+        DistReport r;
+        r.type = type;
+        r.name = dist_row_of(type)->name;
+        r.fitted = true;
+        r.free_parameters = ml.free_parameters;
+        fit_table_rec table = {};
+        table.p1[type] = ml.params.p1;
+        table.p2[type] = ml.params.p2;
+        table.p3[type] = ml.params.p3;
+        table.mag[type] = std::nan("");
+        panel_values(type, table, &r);
+        clear_figures(type, &r.figures);
+        r.figures.has_log_likelihood = std::isfinite(ml.log_likelihood);
+        r.figures.log_likelihood = ml.log_likelihood;
+        count_estimated(ml.free_parameters, sample.data.size(), &r.figures);
+        add_errors(type, lik::standard_errors_censored(type, ml, sample, fixed_of(held)), held,
+                   &r);
+        report->fits.push_back(r);
+    }
+    // Ranked by AIC: there is no histogram for an mse.
+    for (size_t i = 0; i < report->fits.size(); ++i) {
+        if (report->fits[i].fitted && report->fits[i].figures.has_log_likelihood)
+            report->ranking.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(report->ranking.begin(), report->ranking.end(), [&](int a, int b) {
+        return report->fits[a].figures.aic < report->fits[b].figures.aic;
+    });
+    for (size_t place = 0; place < report->ranking.size(); ++place)
+        report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
+    report->best = report->ranking.empty() ? -1 : report->ranking.front();
+    return report->best >= 0 ? 0 : 1;
+}
+
+}  // namespace vfit
