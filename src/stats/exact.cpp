@@ -20,6 +20,16 @@
 
 namespace {
 
+// e·ln(x) of a density's power x^e, which is 1 wherever e is 0: also at
+// x = 0, where the product would be 0·(-infinity).
+double power_log(double e, double x) {
+    return e == 0 ? 0.0 : e * std::log(x);
+}
+// e·ln(1 + y), likewise 0 for e = 0 at y = -1.
+double power_log1p(double e, double y) {
+    return e == 0 ? 0.0 : e * std::log1p(y);
+}
+
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double PI = 3.141592653589793;
 constexpr double LN_SQRT_2PI = 0.91893853320467274178;
@@ -107,7 +117,7 @@ double normal_log_density(const dist_params* p, double x) {
 
 double gamma_log_density(const dist_params* p, double x) {
     if (x < 0) return -INF;
-    return p->p2 * std::log(p->p1) + (p->p2 - 1) * std::log(x) - p->p1 * x - log_gamma(p->p2);
+    return p->p2 * std::log(p->p1) + power_log(p->p2 - 1, x) - p->p1 * x - log_gamma(p->p2);
 }
 
 double pareto_log_density(const dist_params* p, double x) {
@@ -120,15 +130,15 @@ double f_log_density(const dist_params* p, double x) {
     const double m = p->p1;
     const double n = p->p2;
     return log_gamma((m + n) / 2) - log_gamma(m / 2) - log_gamma(n / 2) + m / 2 * std::log(m / n) +
-           (m / 2 - 1) * std::log(x) - (m + n) / 2 * std::log1p(m * x / n);
+           power_log(m / 2 - 1, x) - (m + n) / 2 * std::log1p(m * x / n);
 }
 
 double beta_log_density(const dist_params* p, double x) {
     const double a = p->p1;
     const double b = p->p2;
     if (x < 0 || x > 1) return -INF;
-    return log_gamma(a + b) - log_gamma(a) - log_gamma(b) + (a - 1) * std::log(x) +
-           (b - 1) * std::log1p(-x);
+    return log_gamma(a + b) - log_gamma(a) - log_gamma(b) + power_log(a - 1, x) +
+           power_log1p(b - 1, -x);
 }
 
 double lognormal_log_density(const dist_params* p, double x) {
@@ -153,7 +163,7 @@ double gumbel_log_density(const dist_params* p, double x) {
 double chi_square_log_density(const dist_params* p, double x) {
     const double k = p->p1;
     if (x < 0) return -INF;
-    return (k / 2 - 1) * std::log(x) - x / 2 - k / 2 * std::log(2.0) - log_gamma(k / 2);
+    return power_log(k / 2 - 1, x) - x / 2 - k / 2 * std::log(2.0) - log_gamma(k / 2);
 }
 
 double logistic_log_density(const dist_params* p, double x) {
@@ -173,9 +183,9 @@ double weibull_log_density(const dist_params* p, double x) {
     if (x < 0) return -INF;
     if (!weibull_rate_in_range(p)) {
         // The rate lies beyond a double; the scale a^(-1/b) does not.
-        return std::log(b) - b * std::log(p->p3) + (b - 1) * std::log(x) - std::pow(x / p->p3, b);
+        return std::log(b) - b * std::log(p->p3) + power_log(b - 1, x) - std::pow(x / p->p3, b);
     }
-    return std::log(a * b) + (b - 1) * std::log(x) - a * std::pow(x, b);
+    return std::log(a * b) + power_log(b - 1, x) - a * std::pow(x, b);
 }
 
 double binomial_log_density(const dist_params* p, double x) {

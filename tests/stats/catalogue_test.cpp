@@ -233,6 +233,14 @@ TEST_F(Catalogue, ExactFunctionsMatchSciPy) {
         double cdf;
     };
     const Case cases[] = {
+        // At 0 (and the Beta's 1) with a power x^0 the density is finite,
+        // not 0·log 0.
+        {DT_GAMMA, 0.55, 1.0, 0.0, 0.0, -0.5978370007556204, 0.0},
+        {DT_CHI_SQUARE, 2.0, 0.0, 0.0, 0.0, -0.6931471805599453, 0.0},
+        {DT_WEIBULL, 0.4, 1.0, 2.5, 0.0, -0.916290731874155, 0.0},
+        {DT_BETA, 1.0, 2.5, 0.0, 0.0, 0.9162907318741551, 0.0},
+        {DT_BETA, 2.5, 1.0, 0.0, 1.0, 0.9162907318741551, 1.0},
+        {DT_F, 2.0, 7.0, 0.0, 0.0, 0.0, 0.0},
         {DT_RECTANGULAR, 2.0, 4.0, 0.0, 2.5, -0.6931471805599453, 0.25},
         {DT_RECTANGULAR, 2.0, 4.0, 0.0, 3.9, -0.6931471805599453, 0.95},
         {DT_TRIANGULAR, 0.0, 4.0, 1.0, 0.5, -1.3862943611198906, 0.0625},
