@@ -532,6 +532,8 @@ def main():
                              "else the largest of --sizes; empty for none)")
     parser.add_argument("--numpy-up-to", type=int, default=7,
                         help="largest size at which NumPy runs in the shape table")
+    parser.add_argument("--ml", action="store_true",
+                        help="only the maximum-likelihood and bootstrap table")
     parser.add_argument("--smoke", action="store_true",
                         help="check on small files that the benchmark runs and agrees with "
                              "the program (no timings)")
@@ -541,6 +543,10 @@ def main():
     # The timed run needs NumPy everywhere; the smoke run above needs none.
     global np
     import numpy as np
+    if args.ml:
+        os.makedirs(args.data, exist_ok=True)
+        ml_table(os.path.abspath(os.path.join(args.build, "veldrix-fit")), args.data)
+        return 0
     exponents = [int(s) for s in args.sizes.split(",")]
     if args.shape_sizes is None:
         shape_sizes = [7, 8] if max(exponents) >= 7 else [max(exponents)]
@@ -614,7 +620,86 @@ def main():
     print_targets(results)
     if shape_sizes:
         shape_table(bench, args.data, shape_sizes, args.numpy_up_to)
+    ml_table(veldrix_fit, args.data)
     return 0
+
+
+# ---- maximum likelihood and the bootstrap --------------------------------------
+
+ML_DISTS = ("normal", "lognormal", "gamma", "weibull", "exponential", "logistic", "gumbel")
+
+
+def r_available():
+    try:
+        return subprocess.run(["Rscript", "-e", "library(fitdistrplus)"], capture_output=True,
+                              timeout=120).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def scipy_ml_seconds(path):
+    """SciPy's ML fits of the same distributions, each as an analyst would call it."""
+    from scipy import stats
+    v = np.loadtxt(path)
+    fits = {"normal": lambda: stats.norm.fit(v),
+            "lognormal": lambda: stats.lognorm.fit(v, floc=0),
+            "gamma": lambda: stats.gamma.fit(v, floc=0),
+            "weibull": lambda: stats.weibull_min.fit(v, floc=0),
+            "exponential": lambda: stats.expon.fit(v, floc=0),
+            "logistic": lambda: stats.logistic.fit(v),
+            "gumbel": lambda: stats.gumbel_r.fit(v)}
+    return {name: timed(fit)[0] for name, fit in fits.items()}
+
+
+def r_ml_seconds(path, niter):
+    """fitdistrplus's fitdist for each distribution, and bootdist of the Gamma."""
+    script = """
+suppressMessages(library(fitdistrplus))
+x <- scan("%s", quiet = TRUE)
+t <- function(f) as.numeric(system.time(f)["elapsed"])
+cat("normal", t(fitdist(x, "norm")), "\\n")
+cat("lognormal", t(fitdist(x, "lnorm")), "\\n")
+cat("gamma", t(fitdist(x, "gamma", lower = c(0, 0))), "\\n")
+cat("weibull", t(fitdist(x, "weibull")), "\\n")
+cat("exponential", t(fitdist(x, "exp")), "\\n")
+cat("logistic", t(fitdist(x, "logis")), "\\n")
+g <- fitdist(x, "gamma", lower = c(0, 0))
+cat("bootstrap", t(bootdist(g, niter = %d)), "\\n")
+""" % (path, niter)
+    out = subprocess.run(["Rscript", "-e", script], capture_output=True, text=True,
+                         check=True).stdout
+    return {line.split()[0]: float(line.split()[1]) for line in out.splitlines() if line.strip()}
+
+
+def ml_table(veldrix_fit, directory, exponent=5, resamples=1000, r_resamples=100):
+    """veldrix-fit --method mle against SciPy's fit and R's fitdist, and the bootstrap."""
+    rng = random.Random(29)
+    n = 10 ** exponent
+    path = os.path.join(directory, "gamma-1e%d.txt" % exponent)
+    write_lines(path, [rng.gammavariate(3.0, 0.5) for _ in range(n)])
+
+    def ours(*args):
+        t0 = time.perf_counter()
+        subprocess.run([veldrix_fit, "--format", "json"] + list(args) + [path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return time.perf_counter() - t0
+
+    print()
+    print("== maximum likelihood on 10^%d Gamma(3, 2) values, seconds ==" % exponent)
+    scipy = scipy_ml_seconds(path)
+    r = r_ml_seconds(path, r_resamples) if r_available() else {}
+    print("%-34s %12s %12s %12s" % ("fit", "veldrix-fit", "SciPy", "R fitdist"))
+    for name in ML_DISTS:
+        mine = ours("--method", "mle", "--dist", name)
+        print("%-34s %12.4f %12.4f %12s" % (name, mine, scipy.get(name, float("nan")),
+                                            "%.4f" % r[name] if name in r else "-"))
+    mine = ours("--method", "mle", "--dist", "gamma", "--bootstrap", str(resamples))
+    print("%-34s %12.4f %12s %12s" % ("Gamma, %d bootstrap resamples" % resamples, mine, "-",
+                                      "%.1f (%d resamples)" % (r["bootstrap"], r_resamples)
+                                      if "bootstrap" in r else "-"))
+    mine = ours("--method", "mle", "--dist", "gamma", "--bootstrap", str(resamples),
+                "--bootstrap-type", "parametric")
+    print("%-34s %12.4f" % ("  parametric", mine))
 
 
 def print_targets(results):
