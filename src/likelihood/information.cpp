@@ -16,10 +16,11 @@
 // look singular, and a pivot that vanishes there means two parameters that
 // the data cannot tell apart.
 
+#include "likelihood/information.h"
+
 #include <cmath>
 #include <cstddef>
 
-#include "likelihood/information.h"
 #include "likelihood/likelihood.h"
 
 namespace lik {
@@ -43,7 +44,7 @@ double component(const dist_params& p, size_t i) {
 }
 
 class Surface {
-public:
+  public:
     Surface(const std::function<double(const dist_params&)>& loglik, const dist_params& at)
         : loglik_(loglik), at_(at), centre_(loglik(at)) {}
 
@@ -69,7 +70,7 @@ public:
                (4 * hi * hj);
     }
 
-private:
+  private:
     const std::function<double(const dist_params&)>& loglik_;
     dist_params at_;
     double centre_;
@@ -141,10 +142,10 @@ Errors information_errors(const std::function<double(const dist_params&)>& logli
             for (size_t b = 0; b <= a && finite; ++b) {
                 const size_t i = index[a];
                 const size_t j = index[b];
-                const double coarse = a == b ? s.second(i, step[a])
-                                             : s.mixed(i, step[a], j, step[b]);
-                const double fine = a == b ? s.second(i, step[a] / 2)
-                                           : s.mixed(i, step[a] / 2, j, step[b] / 2);
+                const double coarse =
+                    a == b ? s.second(i, step[a]) : s.mixed(i, step[a], j, step[b]);
+                const double fine =
+                    a == b ? s.second(i, step[a] / 2) : s.mixed(i, step[a] / 2, j, step[b] / 2);
                 const double h = (4 * fine - coarse) / 3;
                 finite = std::isfinite(h);
                 info[a][b] = info[b][a] = -h;
