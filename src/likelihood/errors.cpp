@@ -11,11 +11,4 @@ Errors standard_errors(int16_t, const MlFit&, const Sample&, const Fixed&) {
     return e;
 }
 
-Errors information_errors(const std::function<double(const dist_params&)>&, const dist_params&,
-                          const std::array<bool, 3>&) {
-    Errors e;
-    e.message = "standard errors are not available";
-    return e;
-}
-
 }  // namespace lik
