@@ -153,8 +153,9 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
     b.resamples = options.bootstrap;
     b.level = options.level;
     b.parametric = options.parametric;
-    b.seed = options.seed.empty() ? 0 : static_cast<uint64_t>(std::strtoll(options.seed.c_str(),
-                                                                           nullptr, 10));
+    b.seed = options.seed.empty()
+                 ? 0
+                 : static_cast<uint64_t>(std::strtoll(options.seed.c_str(), nullptr, 10));
     const lik::Sample sample{values.data(), values.size()};
     bool data_replaced = false;
     for (DistReport& r : *fits) {
@@ -275,7 +276,8 @@ int run_censored(const FitOptions& options, const SessionHooks& hooks, Report* r
                            std::to_string(i + 1) + " of " + std::to_string(count) + ")");
         }
         if (!lik::censoring_supported(type)) {
-            report->fits.push_back(not_fitted(type, "censored data are not fitted by this distribution"));
+            report->fits.push_back(
+                not_fitted(type, "censored data are not fitted by this distribution"));
             continue;
         }
         const HeldParameters held = held_for(type, options);
@@ -299,8 +301,7 @@ int run_censored(const FitOptions& options, const SessionHooks& hooks, Report* r
         r.figures.has_log_likelihood = std::isfinite(ml.log_likelihood);
         r.figures.log_likelihood = ml.log_likelihood;
         count_estimated(ml.free_parameters, sample.data.size(), &r.figures);
-        add_errors(type, lik::standard_errors_censored(type, ml, sample, fixed_of(held)), held,
-                   &r);
+        add_errors(type, lik::standard_errors_censored(type, ml, sample, fixed_of(held)), held, &r);
         report->fits.push_back(r);
     }
     // Ranked by AIC: there is no histogram for an mse.
