@@ -178,7 +178,7 @@ const std::vector<double>& Session::values() {
     return values_;
 }
 
-FitRecord Session::fit(int16_t type) {
+FitRecord Session::fit(int16_t type, bool figures) {
     FitRecord r;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr) return r;
@@ -201,7 +201,11 @@ FitRecord Session::fit(int16_t type) {
         fit_table.mse[type] = mse(freq_dist->bins, type, &fit_table);
         r.mse = fit_table.mse[type];
         const dist_params p = dist_params_of(type, &fit_table);
-        compute_figures(type, &p, values_.data(), values_.size(), &r.figures);
+        if (figures) {
+            compute_figures(type, &p, values_.data(), values_.size(), &r.figures);
+        } else {
+            clear_figures(type, &r.figures);
+        }
     } else {
         if (machine::console_bell_count() != bells) {
             char what[96];

@@ -90,9 +90,10 @@ class Session {
     bool plot(bool discrete, const std::string& bins);
     DataSummary summary() const;
 
-    // A fit of one type with the Fit command's steps, and its figures of
-    // fit on the observations.
-    FitRecord fit(int16_t type);
+    // A fit of one type with the Fit command's steps, and (unless
+    // `figures` is false, as for a bootstrap's resample) its figures of fit
+    // on the observations.
+    FitRecord fit(int16_t type, bool figures = true);
     // The pass budget of the Weibull iteration (WEIBULL_PASSES unless set).
     void set_weibull_passes(long passes) { weibull_passes_ = passes; }
 

@@ -190,7 +190,7 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
                     session->take_messages();
                     return false;
                 }
-                const fitting::FitRecord f = session->fit(type);
+                const fitting::FitRecord f = session->fit(type, false);
                 session->take_messages();
                 if (!f.fitted) return false;
                 *out = dist_params_of(type, &fit_table);
