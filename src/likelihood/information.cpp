@@ -8,8 +8,8 @@
 // (the cubic term is of order 1/sqrt(n) in those units), and Richardson's
 // extrapolation of the steps h and h/2 removes the h^2 term of the
 // differences; rounding costs about eps |loglik| / 0.01 of the curvature.
-// Both together keep the errors within about 1e-8 of the analytic values on
-// the families with closed forms.
+// Both together keep the errors within about 1e-7 of their exact values
+// (the closed forms, and mpmath's at 30 digits) on samples of hundreds.
 //
 // The information is scaled to unit diagonal before its Cholesky
 // factorisation, so that parameters of very different sizes do not make it
