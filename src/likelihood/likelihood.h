@@ -99,9 +99,12 @@ struct Errors {
 };
 // From the inverse of the observed information (the negative Hessian of the
 // log-likelihood at the maximum) over the free parameters, as R's
-// summary(fitdist) gives them.  Not available for a fit whose maximum lies
-// on the edge of its support (Rectangular, Pareto's b, Triangular's ends)
-// or whose information is singular: the message says so.
+// summary(fitdist) gives them.  Not available (message) for a fit whose
+// maximum lies on the edge of its support in every parameter (Rectangular,
+// Triangular) or whose information is singular; available with a NaN
+// error, and the message naming it, for a parameter whose maximum alone is
+// not smooth (the Pareto's b, the Double Exponential's a, the Binomial's
+// whole n), the others then computed with it held.
 Errors standard_errors(int16_t type, const MlFit& fit, const Sample& sample, const Fixed& fixed);
 Errors standard_errors_censored(int16_t type, const MlFit& fit, const CensoredSample& sample,
                                 const Fixed& fixed);

@@ -72,16 +72,19 @@ void add_errors(int16_t type, const lik::Errors& e, const HeldParameters& held, 
         r->se_message = e.message;
         return;
     }
-    std::vector<int> free;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        if (sources[i] >= 0 && !held.held[sources[i]]) free.push_back(static_cast<int>(i));
+    // A parameter whose maximum lies where the likelihood is not smooth (the
+    // Pareto's b at the smallest value, say) has no error; the note says why.
+    if (!e.message.empty()) r->notes.push_back("no standard error of " + e.message);
+    std::vector<size_t> with_error;
+    for (size_t i = 0; i < sources.size() && i < r->values.size(); ++i) {
+        if (sources[i] >= 0 && !std::isnan(r->values[i].se)) with_error.push_back(i);
     }
-    for (int i : free) r->correlation_letters.push_back(r->values[static_cast<size_t>(i)].letter);
-    for (int i : free) {
+    for (size_t i : with_error) r->correlation_letters.push_back(r->values[i].letter);
+    for (size_t i : with_error) {
         std::vector<double> row;
-        for (int j : free) {
-            row.push_back(e.correlation[static_cast<size_t>(sources[static_cast<size_t>(i)])]
-                                       [static_cast<size_t>(sources[static_cast<size_t>(j)])]);
+        for (size_t j : with_error) {
+            row.push_back(
+                e.correlation[static_cast<size_t>(sources[i])][static_cast<size_t>(sources[j])]);
         }
         r->correlation.push_back(row);
     }
