@@ -149,9 +149,12 @@ DistReport ml_fit_report(int16_t type, const FitOptions& options,
     return r;
 }
 
-void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
+void add_bootstrap(const FitOptions& options, const std::vector<double>& data,
                    fitting::Session* session, std::vector<DistReport>* fits) {
     if (options.bootstrap <= 0) return;
+    // The session's refits replace its data (and the copy it hands out) with
+    // each resample: the resamples are drawn from a copy of the data's own.
+    const std::vector<double> values = data;
     lik::BootstrapOptions b;
     b.resamples = options.bootstrap;
     b.level = options.level;
