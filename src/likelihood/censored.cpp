@@ -1,14 +1,8 @@
 // Placeholders until written: nothing available.
 
-#include "likelihood/censored_input.h"
 #include "likelihood/likelihood.h"
 
 namespace lik {
-
-bool parse_censored(const std::string&, CensoredSample*, std::string* error) {
-    *error = "censored data are not available";
-    return false;
-}
 
 bool censoring_supported(int16_t) {
     return false;
