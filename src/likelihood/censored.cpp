@@ -790,6 +790,71 @@ bool with_held(int16_t type, const Fixed& fixed, const dist_row* row, dist_param
     return row->valid(p);
 }
 
+// ---- the Weibull's errors ---------------------------------------------------------
+
+// The errors of the Weibull's rate, shape and scale.  Its rate a = scale^-b
+// moves with b by a factor ln(scale) of its own size, so that a and b are
+// nearly one parameter to the information; the information is taken over
+// the scale and b instead (or over b alone when a is held), and carried to
+// a, b and the scale by their derivatives (the delta method, exact for the
+// observed information at the maximum).
+Errors weibull_errors(const Prepared& prep, const dist_params& at,
+                      const std::array<bool, 3>& free) {
+    const double a = at.p1;
+    const double b = at.p2;
+    const double scale = at.p3;
+    // d(a, b, scale) / d(the two coordinates).
+    double jacobian[3][2];
+    Errors inner;
+    if (free[0]) {
+        // Coordinates (scale, b) in p1 and p2.
+        inner = information_errors(
+            [&](const dist_params& q) {
+                return sum_log(prep, {std::exp(-q.p2 * std::log(q.p1)), q.p2, q.p1});
+            },
+            {scale, b, 0}, {true, free[1], false});
+        jacobian[0][0] = -b * a / scale;
+        jacobian[0][1] = -a * std::log(scale);
+        jacobian[1][0] = 0;
+        jacobian[1][1] = 1;
+        jacobian[2][0] = 1;
+        jacobian[2][1] = 0;
+    } else {
+        // Coordinate b with a held.
+        inner = information_errors(
+            [&](const dist_params& q) {
+                return sum_log(prep, {a, q.p2, std::exp(-std::log(a) / q.p2)});
+            },
+            at, {false, free[1], false});
+        jacobian[0][0] = jacobian[0][1] = 0;
+        jacobian[1][0] = 0;
+        jacobian[1][1] = 1;
+        jacobian[2][0] = 0;
+        jacobian[2][1] = scale * std::log(a) / (b * b);
+    }
+    if (!inner.available) return inner;
+    double cov[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) cov[i][j] = inner.correlation[i][j] * inner.se[i] * inner.se[j];
+    double full[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 2; ++k)
+                for (int l = 0; l < 2; ++l)
+                    full[i][j] += jacobian[i][k] * cov[k][l] * jacobian[j][l];
+    Errors e;
+    e.available = true;
+    const bool has[3] = {free[0], free[1], free[0] || free[1]};
+    for (int i = 0; i < 3; ++i) e.se[i] = has[i] ? std::sqrt(full[i][i]) : 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (!has[i] || !has[j]) continue;
+            e.correlation[i][j] = i == j ? 1.0 : full[i][j] / (e.se[i] * e.se[j]);
+        }
+    }
+    return e;
+}
+
 }  // namespace
 
 MlFit fit_ml_censored(int16_t type, const CensoredSample& sample, const Fixed& fixed,
@@ -937,10 +1002,25 @@ MlFit fit_ml_censored(int16_t type, const CensoredSample& sample, const Fixed& f
     return fit;
 }
 
-Errors standard_errors_censored(int16_t, const MlFit&, const CensoredSample&, const Fixed&) {
+Errors standard_errors_censored(int16_t type, const MlFit& fit, const CensoredSample& sample,
+                                const Fixed& fixed) {
     Errors e;
-    e.message = "standard errors are not available";
-    return e;
+    const dist_row* row = dist_row_of(type);
+    const Family* family = family_of(type);
+    if (row == nullptr || family == nullptr) {
+        e.message = "censored data are not available for this distribution";
+        return e;
+    }
+    if (fit.status != Status::Done) {
+        e.message = "there is no maximum-likelihood fit";
+        return e;
+    }
+    const Prepared prep = prepare(row, family, sample);
+    std::array<bool, 3> free{};
+    for (int i = 0; i < row->parameter_count; ++i) free[i] = !fixed.held[i];
+    if (type == DT_WEIBULL) return weibull_errors(prep, fit.params, free);
+    return information_errors([&](const dist_params& q) { return sum_log(prep, q); }, fit.params,
+                              free);
 }
 
 }  // namespace lik

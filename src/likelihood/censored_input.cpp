@@ -69,9 +69,8 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 }
 
 bool is_open(std::string_view field) {
-    return field.empty() ||
-           (field.size() == 2 && (field[0] == 'N' || field[0] == 'n') &&
-            (field[1] == 'A' || field[1] == 'a'));
+    return field.empty() || (field.size() == 2 && (field[0] == 'N' || field[0] == 'n') &&
+                             (field[1] == 'A' || field[1] == 'a'));
 }
 
 // A finite number in the C locale, the whole field; an optional leading

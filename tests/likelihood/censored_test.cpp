@@ -46,7 +46,10 @@ TEST_F(CensoredInput, ReadsBothBoundsOfEachLine) {
         // A header, commas, empty fields and NA in any case as open ends.
         {"left,right\n1,2\n3,3\n,4\n5,\nNA,6\n7,na\n",
          {{1, 2}, {3, 3}, {-INF, 4}, {5, INF}, {-INF, 6}, {7, INF}},
-         1, 2, 2, 1},
+         1,
+         2,
+         2,
+         1},
         // Tabs: one at either end of a line encloses an open end.
         {"1\t2\n\t4\n5\t\n 6 \t 7 \n", {{1, 2}, {-INF, 4}, {5, INF}, {6, 7}}, 0, 1, 1, 2},
         // Runs of blanks, and the carriage returns of DOS lines.
@@ -59,7 +62,10 @@ TEST_F(CensoredInput, ReadsBothBoundsOfEachLine) {
         // are one bound, the smallest doubles are numbers.
         {"1e-300 2e-300\n-2.5 +3\n.5 5.\n-0 0\n4.9e-324 1E3\n",
          {{1e-300, 2e-300}, {-2.5, 3}, {0.5, 5}, {0, 0}, {4.9e-324, 1000}},
-         1, 0, 0, 4},
+         1,
+         0,
+         0,
+         4},
         // No header: the first line holds numbers.
         {"10,20\n30,30\n", {{10, 20}, {30, 30}}, 1, 0, 0, 1},
     };
@@ -129,6 +135,7 @@ struct TailCase {
 };
 
 TEST_F(CensoredLikelihood, KeepsTheDigitsOfFarTails) {
+    // clang-format off
     const TailCase cases[] = {
         // pnorm(40, lower.tail=FALSE, log.p=TRUE)
         {DT_NORMAL, {0, 1, 0}, 40, INF, -804.6084420137538},
@@ -218,7 +225,7 @@ TEST_F(CensoredLikelihood, KeepsTheDigitsOfFarTails) {
         {DT_WEIBULL, {0.05, 1.8, 5.281951900505004}, 1000, INF, -12559.4321575479},
         // pweibull(lower.tail=FALSE, log.p=TRUE) at both ends
         {DT_WEIBULL, {0.05, 1.8, 5.281951900505004}, 100, 101, -199.08136555617494},
-        // pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE): the rate 32^-300 is below the smallest double
+        // pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE): a rate 32^-300 below doubles
         {DT_WEIBULL, {0, 300, 32}, 33, INF, -10213.826290125497},
         // pweibull(20, 300, 32, log.p=TRUE)
         {DT_WEIBULL, {0, 300, 32}, -INF, 20, -141.00108877372065},
@@ -235,9 +242,10 @@ TEST_F(CensoredLikelihood, KeepsTheDigitsOfFarTails) {
         // plogis(log.p=TRUE) at z = 30: near 1
         {DT_LOGISTIC, {3.9, 1.6, 0}, -INF, 51.9, -9.357622968839737e-14},
     };
+    // clang-format on
     for (const TailCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << dist_names[c.type - 1] << " [" << c.left << ", "
-                                          << c.right << "]");
+        SCOPED_TRACE(::testing::Message()
+                     << dist_names[c.type - 1] << " [" << c.left << ", " << c.right << "]");
         lik::CensoredSample sample;
         sample.data.push_back({c.left, c.right});
         const double got = lik::log_likelihood_censored(c.type, c.p, sample);
@@ -251,7 +259,7 @@ TEST_F(CensoredLikelihood, KeepsTheDigitsOfFarTails) {
     }
 }
 
-// ---- fits ---------------------------------------------------------------------------
+// ---- fits and their errors ------------------------------------------------------------
 
 std::string data_text(const char* name) {
     std::ifstream in(std::string(VELDRIX_SOURCE_DIR) + "/tests/likelihood/data/" + name);
@@ -295,79 +303,213 @@ struct FitCase {
     dist_params r;      // fitdistcens's estimates
     double r_log_likelihood, tight_log_likelihood;
     std::array<double, 3> r_se;      // summary(fitdistcens)
-    std::array<double, 3> tight_se;  // optimHess at the tight maximum
+    std::array<double, 3> tight_se;  // extrapolated differences at the tight maximum
+    // Whether optim's steps behind summary()'s errors are short beside
+    // them (not where they are 1e-3 for a Gamma rate whose error is 4e-4).
+    bool r_se_steps_short;
+    // The correlations of p1 with p2, p1 with p3 and p2 with p3 (the
+    // Weibull's scale), from the same differences.
+    std::array<double, 3> tight_correlation;
 };
 
+// clang-format off
 const FitCase FITS[] = {
-        // fitdistcens(suspensions.tsv, "weibull"): loglik -816.3158681477315; the tight maximum -816.3158656952713
-        {DT_WEIBULL, "suspensions.tsv", "", {1.742323671930025e-06, 1.852807633109823, 1282.8805625588673}, {1.742592945274643e-06, 1.852816671323553, 1282.7287835645225}, -816.3158681477315, -816.3158656952713,
-         {1.8101667090449902e-06, 0.14454419297052842, 68.53443478407456}, {1.8099305572979686e-06, 0.14454981451966692, 68.5586498344934}},
-        // fitdistcens(suspensions.tsv, "weibull", fix.arg = list(shape = 2)): loglik -816.8148505214267; the tight maximum -816.8148500942129
-        {DT_WEIBULL, "suspensions.tsv", "b=2", {6.067420354054661e-07, 2, 1283.801733978426}, {6.067975678041242e-07, 2, 1283.7429876809201}, -816.8148505214267, -816.8148500942129,
-         {6.007748058546283e-08, 0, 63.550060606060605}, {6.007616497752555e-08, 0, 63.55739364372584}},
-        // fitdistcens(suspensions.tsv, "lnorm"): loglik -816.6285662412348; the tight maximum -816.6285625708114
-        {DT_LOGNORMAL, "suspensions.tsv", "", {6.895212326861212, 0.7056734335863112, 0}, {6.895259905817836, 0.7058104135543299, 0}, -816.6285662412348, -816.6285625708114,
-         {0.06320855817208612, 0.05068733777856933, 0}, {0.06319501184902523, 0.050663446584271105, 0}},
-        // fitdistcens(suspensions.tsv, "gamma", start = list(shape = 3, rate = 0.003)): loglik -814.3944414407581; the tight maximum -814.3944367618637
-        {DT_GAMMA, "suspensions.tsv", "", {0.0024167371008530967, 2.7977422995727865, 0}, {0.0024163991844203536, 2.797056005699919, 0}, -814.3944414407581, -814.3944367618637,
-         {0.00016513554576449272, 0.20390719810707827, 0}, {0.00036965115408485775, 0.35802298838242586, 0}},
-        // fitdistcens(suspensions.tsv, "exp"): loglik -839.5553781112945; the tight maximum -839.5553781112815
-        {DT_EXPONENTIAL, "suspensions.tsv", "", {0.0007238436676226645, 0, 0}, {0.0007238440636870496, 0, 0}, -839.5553781112945, -839.5553781112815,
-         {7.167124010246012e-05, 0, 0}, {7.098395599609986e-05, 0, 0}},
-        // fitdistcens(grouped.csv, "norm"): loglik -561.5888094976625; the tight maximum -561.588767237998
-        {DT_NORMAL, "grouped.csv", "", {49.84116182879524, 7.546714650375117, 0}, {49.84455666165564, 7.549271592438969, 0}, -561.5888094976625, -561.588767237998,
-         {0.536148970485187, 0.388664888576799, 0}, {0.5359725641193401, 0.3883394026709953, 0}},
-        // fitdistcens(grouped.csv, "norm", fix.arg = list(sd = 8)): loglik -562.2074944138843; the tight maximum -562.2074944138843
-        {DT_NORMAL, "grouped.csv", "s=8", {49.832922842491904, 8, 0}, {49.832922842491904, 8, 0}, -562.2074944138843, -562.2074944138843,
-         {0.568028950487111, 0, 0}, {0.5680289526320538, 0, 0}},
-        // fitdistcens(grouped.csv, "logis"): loglik -564.2312240919075; the tight maximum -564.2311874572948
-        {DT_LOGISTIC, "grouped.csv", "", {49.83061762758078, 4.390118321065041, 0}, {49.831624974119755, 4.387940767459755, 0}, -564.2312240919075, -564.2311874572948,
-         {0.5449574615884453, 0.26035667278103275, 0}, {0.5451526300638017, 0.26062551833478886, 0}},
-        // fitdistcens(grouped.csv, "gumbel", start = list(a = 45, b = 6)): loglik -572.9470195202398; the tight maximum -572.9470181509206
-        {DT_GUMBEL, "grouped.csv", "", {46.19832338999998, 7.00832566857694, 0}, {46.1974688319294, 7.008272431823102, 0}, -572.9470195202398, -572.9470181509206,
-         {0.5282122556437348, 0.38479764355625923, 0}, {0.5282130907854714, 0.38479506227230437, 0}},
-        // fitdistcens(detection.txt, "lnorm"): loglik -209.53663815430917; the tight maximum -209.53663751177686
-        {DT_LOGNORMAL, "detection.txt", "", {-0.07389170251083654, 1.173512228250177, 0}, {-0.07399623626235555, 1.1735753293749642, 0}, -209.53663815430917, -209.53663751177686,
-         {0.10986876847324602, 0.0878855539151453, 0}, {0.10986095145086326, 0.08787414263415266, 0}},
-        // fitdistcens(detection.txt, "weibull"): loglik -209.65213029667396; the tight maximum -209.65212984172504
-        {DT_WEIBULL, "detection.txt", "", {0.6681074236646185, 0.8663081522007248, 1.592883683412676}, {0.6680417727353255, 0.8663612406732748, 1.5930189243610946}, -209.65213029667396, -209.65212984172504,
-         {0.07471328755995606, 0.06551695837282527, 0.17922071907611684}, {0.07471676897787369, 0.06551443573922974, 0.17921079233583329}},
-        // fitdistcens(detection.txt, "gamma"): loglik -210.15054053837468; the tight maximum -210.15053971404802
-        {DT_GAMMA, "detection.txt", "", {0.46941846367848195, 0.806157123055808, 0}, {0.4694124107597219, 0.8062337691012558, 0}, -210.15054053837468, -210.15053971404802,
-         {0.07705434362537485, 0.10468762789979671, 0}, {0.07705697350329092, 0.10467717599675913, 0}},
-        // fitdistcens(mixed.csv, "gamma"): loglik -340.78458047116385; the tight maximum -340.7845796777468
-        {DT_GAMMA, "mixed.csv", "", {1.7893982331747131, 2.5680469861203203, 0}, {1.789179390043183, 2.567850688074889, 0}, -340.78458047116385, -340.7845796777468,
-         {0.20625954080374567, 0.2662252836908269, 0}, {0.20628529855728672, 0.26624786459607025, 0}},
-        // fitdistcens(mixed.csv, "weibull"): loglik -342.17203392293607; the tight maximum -342.17202755891566
-        {DT_WEIBULL, "mixed.csv", "", {0.44743692493613285, 1.6983544261082277, 1.605650195820598}, {0.44729846720791355, 1.698478176418126, 1.6058873959401603}, -342.17203392293607, -342.17202755891566,
-         {0.041696930410443006, 0.09859738420350098, 0.06711070172741702}, {0.041707033484858574, 0.09859143903183339, 0.06709911847654411}},
-        // fitdistcens(mixed.csv, "lnorm"): loglik -343.00540299064255; the tight maximum -343.0054012058133
-        {DT_LOGNORMAL, "mixed.csv", "", {0.1691275773152793, 0.6652250346185997, 0}, {0.16904449937227478, 0.6652146151669238, 0}, -343.00540299064255, -343.0054012058133,
-         {0.04456841346919974, 0.03696117520337885, 0}, {0.044568945003410985, 0.03696296418084506, 0}},
-        // fitdistcens(mixed.csv, "exp"): loglik -373.7618255219701; the tight maximum -373.7618255155674
-        {DT_EXPONENTIAL, "mixed.csv", "", {0.6573861400245157, 0, 0}, {0.6573912126872303, 0, 0}, -373.7618255219701, -373.7618255155674,
-         {0.04482502308867228, 0, 0}, {0.04482477120756559, 0, 0}},
-        // fitdistcens(mixed.csv, "chisq", start = list(df = 2)): loglik -381.17257264613; the tight maximum -381.1725726461291
-        {DT_CHI_SQUARE, "mixed.csv", "", {1.9892605114118125, 0, 0}, {1.9892606484702535, 0, 0}, -381.17257264613, -381.1725726461291,
-         {0.10341053267425879, 0, 0}, {0.1034105448157784, 0, 0}},
-        // fitdistcens(proportions.csv, "beta"): loglik -231.6699769451238; the tight maximum -231.66997577879195
-        {DT_BETA, "proportions.csv", "", {1.8155400196393074, 4.601968996273105, 0}, {1.815540613938203, 4.601510980648126, 0}, -231.6699769451238, -231.66997577879195,
-         {0.20485855193402705, 0.554151506992338, 0}, {0.2048583501604725, 0.5542097442208792, 0}},
-        // fitdistcens(ratios.csv, "f", start = list(df1 = 4, df2 = 8)): loglik -199.567592390634; the tight maximum -199.5675921650432
-        {DT_F, "ratios.csv", "", {5.869937488054655, 7.953712109066118, 0}, {5.869098608195783, 7.954410045593981, 0}, -199.567592390634, -199.5675921650432,
-         {1.2620550765583185, 2.02900419841839, 0}, {1.2623888232910097, 2.02867896638877, 0}},
-        // fitdistcens(scores.csv, "t", start = list(df = 3)): loglik -262.59433314431215; the tight maximum -262.5943331443028
-        {DT_T, "scores.csv", "", {5.719381660902487, 0, 0}, {5.719391464197265, 0, 0}, -262.59433314431215, -262.5943331443028,
-         {2.2834173993669844, 0, 0}, {2.283407148935483, 0, 0}},
-        // fitdistcens(scores.csv, "logis"): loglik -262.53858593820377; the tight maximum -262.5385853889114
-        {DT_LOGISTIC, "scores.csv", "", {-0.07721377272128808, 0.6628815814463896, 0}, {-0.07726321807272135, 0.6628334712570373, 0}, -262.53858593820377, -262.5385853889114,
-         {0.09300502536132835, 0.05226622763496759, 0}, {0.09301038162440826, 0.05227455488277028, 0}},
+    // fitdistcens(suspensions.tsv, "weibull"):
+    // loglik -816.3158681477315, the tight maximum -816.3158656952713
+    {DT_WEIBULL, "suspensions.tsv", "",
+     {1.742323671930025e-06, 1.852807633109823, 1282.8805625588673},
+     {1.742592945274643e-06, 1.852816671323553, 1282.7287835645225},
+     -816.3158681477315, -816.3158656952713,
+     {1.8101667090449902e-06, 0.14454419297052842, 68.53443478407456},
+     {1.8099302160744042e-06, 0.1445498140459516, 68.55834107811866},
+     true, {-0.9954470420905169, -0.09078758528575982, -0.004548381478616232}},
+    // fitdistcens(suspensions.tsv, "weibull", fix.arg = list(shape = 2)):
+    // loglik -816.8148505214267, the tight maximum -816.8148500942129
+    {DT_WEIBULL, "suspensions.tsv", "b=2",
+     {6.067420354054661e-07, 2, 1283.801733978426},
+     {6.067975678041242e-07, 2, 1283.7429876809201},
+     -816.8148505214267, -816.8148500942129,
+     {6.007748058546283e-08, 0, 63.550060606060605},
+     {6.007641348291853e-08, 0, 63.557656549240704},
+     true, {0, -1, 0}},
+    // fitdistcens(suspensions.tsv, "lnorm"):
+    // loglik -816.6285662412348, the tight maximum -816.6285625708114
+    {DT_LOGNORMAL, "suspensions.tsv", "",
+     {6.895212326861212, 0.7056734335863112, 0},
+     {6.895259905817836, 0.7058104135543299, 0},
+     -816.6285662412348, -816.6285625708114,
+     {0.06320855817208612, 0.05068733777856933, 0},
+     {0.06319501187989944, 0.05066344995266917, 0},
+     true, {0.21262496465090264, 0, 0}},
+    // fitdistcens(suspensions.tsv, "gamma", start = list(shape = 3, rate = 0.003)):
+    // loglik -814.3944414407581, the tight maximum -814.3944367618637
+    {DT_GAMMA, "suspensions.tsv", "",
+     {0.0024167371008530967, 2.7977422995727865, 0},
+     {0.0024163991844203536, 2.797056005699919, 0},
+     -814.3944414407581, -814.3944367618637,
+     {0.00016513554576449272, 0.20390719810707827, 0},
+     {0.00037131897082469715, 0.35935089952536114, 0},
+     false, {0.9315076426208648, 0, 0}},
+    // fitdistcens(suspensions.tsv, "exp"):
+    // loglik -839.5553781112945, the tight maximum -839.5553781112815
+    {DT_EXPONENTIAL, "suspensions.tsv", "",
+     {0.0007238436676226645, 0, 0},
+     {0.0007238440636870496, 0, 0},
+     -839.5553781112945, -839.5553781112815,
+     {7.167124010246012e-05, 0, 0},
+     {7.167120294678678e-05, 0, 0},
+     true, {0, 0, 0}},
+    // fitdistcens(grouped.csv, "norm"):
+    // loglik -561.5888094976625, the tight maximum -561.588767237998
+    {DT_NORMAL, "grouped.csv", "",
+     {49.84116182879524, 7.546714650375117, 0},
+     {49.84455666165564, 7.549271592438969, 0},
+     -561.5888094976625, -561.588767237998,
+     {0.536148970485187, 0.388664888576799, 0},
+     {0.535972563666087, 0.3883393999321265, 0},
+     true, {-0.012978337581231871, 0, 0}},
+    // fitdistcens(grouped.csv, "norm", fix.arg = list(sd = 8)):
+    // loglik -562.2074944138843, the tight maximum -562.2074944138843
+    {DT_NORMAL, "grouped.csv", "s=8",
+     {49.832922842491904, 8, 0},
+     {49.832922842491904, 8, 0},
+     -562.2074944138843, -562.2074944138843,
+     {0.568028950487111, 0, 0},
+     {0.5680289504516454, 0, 0},
+     true, {0, 0, 0}},
+    // fitdistcens(grouped.csv, "logis"):
+    // loglik -564.2312240919075, the tight maximum -564.2311874572948
+    {DT_LOGISTIC, "grouped.csv", "",
+     {49.83061762758078, 4.390118321065041, 0},
+     {49.831624974119755, 4.387940767459755, 0},
+     -564.2312240919075, -564.2311874572948,
+     {0.5449574615884453, 0.26035667278103275, 0},
+     {0.5451526213687845, 0.26062551799644845, 0},
+     true, {-6.68661357606697e-05, 0, 0}},
+    // fitdistcens(grouped.csv, "gumbel", start = list(a = 45, b = 6)):
+    // loglik -572.9470195202398, the tight maximum -572.9470181509206
+    {DT_GUMBEL, "grouped.csv", "",
+     {46.19832338999998, 7.00832566857694, 0},
+     {46.1974688319294, 7.008272431823102, 0},
+     -572.9470195202398, -572.9470181509206,
+     {0.5282122556437348, 0.38479764355625923, 0},
+     {0.5282131083962172, 0.3847950819852186, 0},
+     true, {0.2915601715983864, 0, 0}},
+    // fitdistcens(detection.txt, "lnorm"):
+    // loglik -209.53663815430917, the tight maximum -209.53663751177686
+    {DT_LOGNORMAL, "detection.txt", "",
+     {-0.07389170251083654, 1.173512228250177, 0},
+     {-0.07399623626235555, 1.1735753293749642, 0},
+     -209.53663815430917, -209.53663751177686,
+     {0.10986876847324602, 0.0878855539151453, 0},
+     {0.1098609464679331, 0.08787414493809138, 0},
+     true, {-0.11097366457775491, 0, 0}},
+    // fitdistcens(detection.txt, "weibull"):
+    // loglik -209.65213029667396, the tight maximum -209.65212984172504
+    {DT_WEIBULL, "detection.txt", "",
+     {0.6681074236646185, 0.8663081522007248, 1.592883683412676},
+     {0.6680417727353255, 0.8663612406732748, 1.5930189243610946},
+     -209.65213029667396, -209.65212984172504,
+     {0.07471328755995606, 0.06551695837282527, 0.17922071907611684},
+     {0.07471676975933189, 0.06551443591954587, 0.17921079484492763},
+     true, {-0.5771729377516346, -0.9667970424627893, 0.3493250643019685}},
+    // fitdistcens(detection.txt, "gamma"):
+    // loglik -210.15054053837468, the tight maximum -210.15053971404802
+    {DT_GAMMA, "detection.txt", "",
+     {0.46941846367848195, 0.806157123055808, 0},
+     {0.4694124107597219, 0.8062337691012558, 0},
+     -210.15054053837468, -210.15053971404802,
+     {0.07705434362537485, 0.10468762789979671, 0},
+     {0.07705697871548589, 0.10467718088963054, 0},
+     true, {0.785005777588194, 0, 0}},
+    // fitdistcens(mixed.csv, "gamma"):
+    // loglik -340.78458047116385, the tight maximum -340.7845796777468
+    {DT_GAMMA, "mixed.csv", "",
+     {1.7893982331747131, 2.5680469861203203, 0},
+     {1.789179390043183, 2.567850688074889, 0},
+     -340.78458047116385, -340.7845796777468,
+     {0.20625954080374567, 0.2662252836908269, 0},
+     {0.20628530986507795, 0.26624787773728864, 0},
+     true, {0.9300822113610145, 0, 0}},
+    // fitdistcens(mixed.csv, "weibull"):
+    // loglik -342.17203392293607, the tight maximum -342.17202755891566
+    {DT_WEIBULL, "mixed.csv", "",
+     {0.44743692493613285, 1.6983544261082277, 1.605650195820598},
+     {0.44729846720791355, 1.698478176418126, 1.6058873959401603},
+     -342.17203392293607, -342.17202755891566,
+     {0.041696930410443006, 0.09859738420350098, 0.06711070172741702},
+     {0.04170703396915837, 0.09859143944453488, 0.06709912012704371},
+     true, {-0.66997134127664, -0.8726538220948183, 0.22211629563902147}},
+    // fitdistcens(mixed.csv, "lnorm"):
+    // loglik -343.00540299064255, the tight maximum -343.0054012058133
+    {DT_LOGNORMAL, "mixed.csv", "",
+     {0.1691275773152793, 0.6652250346185997, 0},
+     {0.16904449937227478, 0.6652146151669238, 0},
+     -343.00540299064255, -343.0054012058133,
+     {0.04456841346919974, 0.03696117520337885, 0},
+     {0.04456894514630986, 0.03696296684231419, 0},
+     true, {-0.013944023370000131, 0, 0}},
+    // fitdistcens(mixed.csv, "exp"):
+    // loglik -373.7618255219701, the tight maximum -373.7618255155674
+    {DT_EXPONENTIAL, "mixed.csv", "",
+     {0.6573861400245157, 0, 0},
+     {0.6573912126872303, 0, 0},
+     -373.7618255219701, -373.7618255155674,
+     {0.04482502308867228, 0, 0},
+     {0.04482477205498938, 0, 0},
+     true, {0, 0, 0}},
+    // fitdistcens(mixed.csv, "chisq", start = list(df = 2)):
+    // loglik -381.17257264613, the tight maximum -381.1725726461291
+    {DT_CHI_SQUARE, "mixed.csv", "",
+     {1.9892605114118125, 0, 0},
+     {1.9892606484702535, 0, 0},
+     -381.17257264613, -381.1725726461291,
+     {0.10341053267425879, 0, 0},
+     {0.10341054471417825, 0, 0},
+     true, {0, 0, 0}},
+    // fitdistcens(proportions.csv, "beta"):
+    // loglik -231.6699769451238, the tight maximum -231.66997577879195
+    {DT_BETA, "proportions.csv", "",
+     {1.8155400196393074, 4.601968996273105, 0},
+     {1.815540613938203, 4.601510980648126, 0},
+     -231.6699769451238, -231.66997577879195,
+     {0.20485855193402705, 0.554151506992338, 0},
+     {0.2048583504365675, 0.554209736333939, 0},
+     true, {0.8399184979017666, 0, 0}},
+    // fitdistcens(ratios.csv, "f", start = list(df1 = 4, df2 = 8)):
+    // loglik -199.567592390634, the tight maximum -199.5675921650432
+    {DT_F, "ratios.csv", "",
+     {5.869937488054655, 7.953712109066118, 0},
+     {5.869098608195783, 7.954410045593981, 0},
+     -199.567592390634, -199.5675921650432,
+     {1.2620550765583185, 2.02900419841839, 0},
+     {1.2623890240615592, 2.028678789309326, 0},
+     true, {-0.3818408299982244, 0, 0}},
+    // fitdistcens(scores.csv, "t", start = list(df = 3)):
+    // loglik -262.59433314431215, the tight maximum -262.5943331443028
+    {DT_T, "scores.csv", "",
+     {5.719381660902487, 0, 0},
+     {5.719391464197265, 0, 0},
+     -262.59433314431215, -262.5943331443028,
+     {2.2834173993669844, 0, 0},
+     {2.2834088056188353, 0, 0},
+     true, {0, 0, 0}},
+    // fitdistcens(scores.csv, "logis"):
+    // loglik -262.53858593820377, the tight maximum -262.5385853889114
+    {DT_LOGISTIC, "scores.csv", "",
+     {-0.07721377272128808, 0.6628815814463896, 0},
+     {-0.07726321807272135, 0.6628334712570373, 0},
+     -262.53858593820377, -262.5385853889114,
+     {0.09300502536132835, 0.05226622763496759, 0},
+     {0.09301040167237141, 0.05227455746611183, 0},
+     true, {0.03306901896410837, 0, 0}},
 };
+// clang-format on
 
-TEST_F(CensoredLikelihood, FitsAsHighAsFitdistcens) {
+TEST_F(CensoredLikelihood, FitsAsHighAsFitdistcensWithItsErrors) {
     for (const FitCase& c : FITS) {
-        SCOPED_TRACE(::testing::Message() << dist_names[c.type - 1] << " on " << c.file << " "
-                                          << c.held);
+        SCOPED_TRACE(::testing::Message()
+                     << dist_names[c.type - 1] << " on " << c.file << " " << c.held);
         const lik::CensoredSample sample = data_set(c.file);
         const lik::Fixed fixed = held_of(c.type, c.held);
         // No start: the fit makes its own.
@@ -390,6 +532,19 @@ TEST_F(CensoredLikelihood, FitsAsHighAsFitdistcens) {
                 EXPECT_EQ(got, fixed.value[i]);
             }
         }
+        const lik::Errors e = lik::standard_errors_censored(c.type, fit, sample, fixed);
+        ASSERT_TRUE(e.available) << e.message;
+        for (int i = 0; i < 3; ++i) {
+            // R's differences keep about 1e-7 of the errors; optim's
+            // Hessian about 1e-3 on the steps it takes.
+            EXPECT_NEAR(e.se[i], c.tight_se[i], 1e-5 * c.tight_se[i]) << i;
+            if (c.r_se_steps_short) {
+                EXPECT_NEAR(e.se[i], c.r_se[i], 2e-3 * c.r_se[i]) << i;
+            }
+        }
+        EXPECT_NEAR(e.correlation[0][1], c.tight_correlation[0], 1e-5);
+        EXPECT_NEAR(e.correlation[0][2], c.tight_correlation[1], 1e-5);
+        EXPECT_NEAR(e.correlation[1][2], c.tight_correlation[2], 1e-5);
     }
 }
 
@@ -440,15 +595,20 @@ TEST_F(CensoredLikelihood, SaysWhenThereIsNoMaximum) {
         {DT_GAMMA, {{1, 3}, {2, 4}, {2.5, 5}}, lik::Status::NoMaximum, "no maximum"},
         {DT_WEIBULL, {{1, 3}, {2, 4}, {2.5, 5}}, lik::Status::NoMaximum, "no maximum"},
         // Observations where no distribution of the type has probability.
-        {DT_GAMMA, {{1, 1}, {-1, -1}, {2, INF}}, lik::Status::NoMaximum,
+        {DT_GAMMA,
+         {{1, 1}, {-1, -1}, {2, INF}},
+         lik::Status::NoMaximum,
          "every Gamma distribution gives probability 0 to an observation below 0"},
-        {DT_LOGNORMAL, {{1, 1}, {2, 2}, {-INF, 0}}, lik::Status::NoMaximum,
+        {DT_LOGNORMAL,
+         {{1, 1}, {2, 2}, {-INF, 0}},
+         lik::Status::NoMaximum,
          "every Lognormal distribution gives probability 0 to an observation at or below 0"},
-        {DT_BETA, {{0.2, 0.2}, {0.5, 0.5}, {1, 2}}, lik::Status::NoMaximum,
+        {DT_BETA,
+         {{0.2, 0.2}, {0.5, 0.5}, {1, 2}},
+         lik::Status::NoMaximum,
          "every Beta distribution gives probability 0 to an observation outside 0 to 1"},
         // An exact 0 where a shape below 1 gives the density a pole.
-        {DT_GAMMA, {{0, 0}, {1, 1}, {2, 2}, {3, INF}}, lik::Status::NoMaximum,
-         "r goes to 0"},
+        {DT_GAMMA, {{0, 0}, {1, 1}, {2, 2}, {3, INF}}, lik::Status::NoMaximum, "r goes to 0"},
         {DT_WEIBULL, {{0, 0}, {1, 1}, {2, 2}}, lik::Status::NoMaximum, "b goes to 0"},
         // Data closer to the normal than any t.
         {DT_T, normal_quantiles(200), lik::Status::NoMaximum, "k grows without bound"},

@@ -85,7 +85,7 @@ b <- 1.8; a <- 0.05; s <- a^(-1/b)
 row("DT_WEIBULL", a, b, s, -Inf, 1e-100, pweibull(1e-100, b, s, log.p=TRUE), "pweibull(1e-100, 1.8, 0.05^(-1/1.8), log.p=TRUE)")
 row("DT_WEIBULL", a, b, s, 1e3, Inf, pweibull(1e3, b, s, lower.tail=FALSE, log.p=TRUE), "pweibull(1e3, lower.tail=FALSE, log.p=TRUE)")
 row("DT_WEIBULL", a, b, s, 100, 101, lint(pweibull(100, b, s, log.p=TRUE), pweibull(101, b, s, log.p=TRUE), pweibull(100, b, s, lower.tail=FALSE, log.p=TRUE), pweibull(101, b, s, lower.tail=FALSE, log.p=TRUE)), "pweibull(lower.tail=FALSE, log.p=TRUE) at both ends")
-row("DT_WEIBULL", 0, 300, 32, 33, Inf, pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE), "pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE): the rate 32^-300 is below the smallest double")
+row("DT_WEIBULL", 0, 300, 32, 33, Inf, pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE), "pweibull(33, 300, 32, lower.tail=FALSE, log.p=TRUE): a rate 32^-300 below doubles")
 row("DT_WEIBULL", 0, 300, 32, -Inf, 20, pweibull(20, 300, 32, log.p=TRUE), "pweibull(20, 300, 32, log.p=TRUE)")
 gz <- function(a, b, x) (x - a) / b
 x <- 3 + 2.2 * 100; z <- gz(3, 2.2, x); row("DT_GUMBEL", 3, 2.2, 0, x, Inf, -z + log1p(-exp(-z) / 2), "closed form: log(1 - exp(-exp(-z))) = -z + log(1 - exp(-z)/2 + ...) at z = 100")
@@ -204,24 +204,42 @@ loglik <- function(cd, distr, par) {
   s + sum(log(pr - pl))
 }
 
-# The catalogue's p1, p2, p3 (and their errors) from R's parameters.
+# The catalogue's p1, p2, p3, their errors and correlations (p1 with p2, p1
+# with p3, p2 with p3) from R's parameters `est` (all of them, held ones
+# too) and the covariance `vc` of the free ones, through the derivatives of
+# the catalogue's parameters by R's.
 catalogue <- function(distr, est, vc) {
-  se <- sqrt(diag(vc))
-  switch(distr,
+  names_r <- names(est)
+  J <- matrix(0, 3, length(names_r), dimnames = list(NULL, names_r))
+  p <- switch(distr,
     weibull = {
       b <- est[["shape"]]; s <- est[["scale"]]; a <- s^-b
-      J <- c(-a * log(s), -b * a / s)  # d a / d (shape, scale)
-      seA <- if (length(se) == 2) sqrt(drop(t(J) %*% vc[c("shape", "scale"), c("shape", "scale")] %*% J))
-             else if ("shape" %in% names(se)) abs(J[1]) * se[["shape"]] else abs(J[2]) * se[["scale"]]
-      list(p = c(a, b, s), se = c(seA, if ("shape" %in% names(se)) se[["shape"]] else 0,
-                                  if ("scale" %in% names(se)) se[["scale"]] else 0))
+      J[1, "shape"] <- -a * log(s); J[1, "scale"] <- -b * a / s
+      J[2, "shape"] <- 1; J[3, "scale"] <- 1
+      c(a, b, s)
     },
-    gamma = list(p = c(est[["rate"]], est[["shape"]], 0), se = c(se[["rate"]], se[["shape"]], 0)),
-    {
-      p <- c(unname(est), 0, 0)[1:3]
-      e <- c(unname(se), 0, 0)[1:3]
-      list(p = p, se = e)
-    })
+    gamma = { J[1, "rate"] <- 1; J[2, "shape"] <- 1; c(est[["rate"]], est[["shape"]], 0) },
+    { for (i in seq_along(names_r)) J[i, i] <- 1; c(unname(est), 0, 0)[1:3] })
+  free <- colnames(vc)
+  C <- J[, free, drop = FALSE] %*% vc[free, free, drop = FALSE] %*% t(J[, free, drop = FALSE])
+  se <- sqrt(pmax(diag(C), 0))
+  corr <- function(i, j) if (se[i] > 0 && se[j] > 0) C[i, j] / (se[i] * se[j]) else 0
+  list(p = p, se = se, corr = c(corr(1, 2), corr(1, 3), corr(2, 3)))
+}
+
+# The Hessian of fn at p by central differences on steps h = 1e-3 |p|,
+# Richardson-extrapolated from h and h/2.
+hessian <- function(fn, p) {
+  k <- length(p)
+  h <- 1e-3 * pmax(abs(p), 1e-3 * max(abs(p)))
+  second <- function(i, j, h) {
+    e <- function(m, s) { v <- rep(0, k); v[m] <- s; v }
+    (fn(p + e(i, h[i]) + e(j, h[j])) - fn(p + e(i, h[i]) - e(j, h[j])) -
+     fn(p - e(i, h[i]) + e(j, h[j])) + fn(p - e(i, h[i]) - e(j, h[j]))) / (4 * h[i] * h[j])
+  }
+  H <- matrix(0, k, k)
+  for (i in 1:k) for (j in 1:k) H[i, j] <- (4 * second(i, j, h / 2) - second(i, j, h)) / 3
+  H
 }
 
 codes <- c(norm = "DT_NORMAL", gamma = "DT_GAMMA", f = "DT_F", beta = "DT_BETA", lnorm = "DT_LOGNORMAL",
@@ -272,22 +290,27 @@ fit_row <- function(name, sep, distr, start = NULL, fix = NULL, held = "", heade
     all[nm]
   }
   vc <- f$vcov
-  # The errors again at the tight maximum, from optimHess with steps of
-  # 1e-4 of each parameter (optim's Hessian steps by 1e-3 whatever the
-  # parameter's size, which is most of a rate of 0.002).
-  h <- optimHess(tp, free_ll, control = list(parscale = pmax(abs(tp), 1e-3), ndeps = rep(1e-4, length(tp))))
-  vt <- solve(h)
+  # The errors again at the tight maximum, from central differences on
+  # steps of 1e-3 of each parameter, extrapolated from h and h/2 (optim's
+  # Hessian steps by 1e-3 whatever the parameter's size, which is most of a
+  # rate of 0.002).
+  vt <- solve(hessian(free_ll, tp))
   dimnames(vt) <- list(names(est), names(est))
   cat_r <- catalogue(distr, order_full(est), vc)
   cat_t <- catalogue(distr, order_full(tp), vt)
-  cat(sprintf("        // fitdistcens(%s, \"%s\"%s%s): loglik %s; the tight maximum %s\n",
+  # summary()'s errors hold where optim's steps (ndeps, 1e-3 unless given)
+  # are short beside them.
+  ndeps <- if (is.null(list(...)$control$ndeps)) 1e-3 else list(...)$control$ndeps
+  steps_short <- all(ndeps < 0.1 * f$sd)
+  vec <- function(v) paste0("{", paste(sapply(v, num), collapse = ", "), "}")
+  cat(sprintf("    // fitdistcens(%s, \"%s\"%s%s):\n    // loglik %s, the tight maximum %s\n",
               name, distr, if (is.null(start)) "" else paste0(", start = ", deparse(start)),
               if (is.null(fix)) "" else paste0(", fix.arg = ", deparse(fix)),
               num(f$loglik), num(-tight$objective)))
-  cat(sprintf("        {%s, \"%s\", \"%s\", {%s}, {%s}, %s, %s,\n         {%s}, {%s}},\n", codes[[distr]], name, held,
-              paste(sapply(cat_t$p, num), collapse = ", "), paste(sapply(cat_r$p, num), collapse = ", "),
-              num(f$loglik), num(-tight$objective), paste(sapply(cat_r$se, num), collapse = ", "),
-              paste(sapply(cat_t$se, num), collapse = ", ")))
+  cat(sprintf("    {%s, \"%s\", \"%s\",\n     %s,\n     %s,\n     %s, %s,\n     %s,\n     %s,\n     %s, %s},\n",
+              codes[[distr]], name, held, vec(cat_t$p), vec(cat_r$p), num(f$loglik),
+              num(-tight$objective), vec(cat_r$se), vec(cat_t$se),
+              if (steps_short) "true" else "false", vec(cat_t$corr)))
 }
 
 cat("    // ---- fits\n")
