@@ -524,8 +524,8 @@ namespace {
 // The free parameters of a search and the point its coordinates start
 // from: held values stay as given, the others come from the coordinates.
 struct Search {
-    const Prepared* prep;
-    dist_params origin;
+    const Prepared* prep = nullptr;
+    dist_params origin{};
     std::array<int, 3> index{};  // the parameter of each coordinate
     int dims = 0;
     std::array<double, 3> lower{}, upper{};  // the coordinates' bounds
@@ -694,7 +694,9 @@ Curvature curvature(Search& s, const Point& theta, double centre) {
 std::string letter_of(const dist_row* row, int i) {
     for (const dist_parameter& line : row->parameters)
         if (line.letter != nullptr && line.source == i + 1) return line.letter;
-    return "p" + std::to_string(i + 1);
+    std::string name = "p";
+    name += static_cast<char>('1' + i);
+    return name;
 }
 
 // Where the likelihood keeps growing as coordinate j goes up or down.
@@ -891,7 +893,8 @@ MlFit fit_ml_censored(int16_t type, const CensoredSample& sample, const Fixed& f
         }
     }
 
-    Search s{&prep, {}, {}, 0, 0, false};
+    Search s;
+    s.prep = &prep;
     for (int i = 0; i < row->parameter_count; ++i)
         if (!fixed.held[i]) s.index[s.dims++] = i;
     fit.free_parameters = s.dims;

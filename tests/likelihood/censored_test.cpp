@@ -626,4 +626,47 @@ TEST_F(CensoredLikelihood, SaysWhenThereIsNoMaximum) {
     }
 }
 
+// 20000 lifetimes of a Weibull (shape 1.5, scale 100) at its quantiles, of
+// all four kinds in turn: enough observations for many pieces of the sum.
+lik::CensoredSample many_lifetimes() {
+    lik::CensoredSample s;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double x = 100 * std::pow(-std::log1p(-(i + 0.5) / n), 1 / 1.5);
+        switch (i % 4) {
+            case 0:
+                s.data.push_back({x, x});
+                break;
+            case 1:
+                s.data.push_back({0.7 * x, INF});
+                break;
+            case 2:
+                s.data.push_back({-INF, 1.3 * x});
+                break;
+            default:
+                s.data.push_back({0.9 * x, 1.1 * x});
+                break;
+        }
+    }
+    return s;
+}
+
+TEST_F(CensoredLikelihood, GivesTheSameDigitsOnAnyNumberOfWorkers) {
+    const lik::CensoredSample sample = many_lifetimes();
+    machine::cpu_set_workers(1);
+    const lik::MlFit one = lik::fit_ml_censored(DT_WEIBULL, sample, {}, {0, 0, 0});
+    const lik::Errors one_errors = lik::standard_errors_censored(DT_WEIBULL, one, sample, {});
+    ASSERT_EQ(one.status, lik::Status::Done) << one.message;
+    for (unsigned workers : {2u, 5u, 16u}) {
+        machine::cpu_set_workers(workers);
+        const lik::MlFit many = lik::fit_ml_censored(DT_WEIBULL, sample, {}, {0, 0, 0});
+        EXPECT_EQ(many.params.p1, one.params.p1) << workers;
+        EXPECT_EQ(many.params.p2, one.params.p2) << workers;
+        EXPECT_EQ(many.params.p3, one.params.p3) << workers;
+        EXPECT_EQ(many.log_likelihood, one.log_likelihood) << workers;
+        const lik::Errors e = lik::standard_errors_censored(DT_WEIBULL, many, sample, {});
+        EXPECT_EQ(e.se, one_errors.se) << workers;
+    }
+}
+
 }  // namespace
