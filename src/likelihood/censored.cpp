@@ -44,7 +44,6 @@
 #include "likelihood/information.h"
 #include "likelihood/likelihood.h"
 #include "machine/cpu.h"
-#include "stats/figures.h"
 
 namespace lik {
 
@@ -390,9 +389,13 @@ const Family* family_of(int16_t type) {
     return nullptr;
 }
 
-// The Weibull's scale always stands in p3 beside its rate and shape.
+// The Weibull's scale always stands in p3 beside its rate and shape; where
+// the rate is below the smallest double (a shape of hundreds), the scale
+// stays as it was set and the rate is 0, as the catalogue's Weibull takes
+// them.
 void complete(int16_t type, dist_params* p) {
-    if (type == DT_WEIBULL) p->p3 = std::exp(-std::log(p->p1) / p->p2);
+    if (type == DT_WEIBULL && std::isnormal(p->p1) && p->p1 > 0)
+        p->p3 = std::exp(-std::log(p->p1) / p->p2);
 }
 
 // ---- the observations, grouped --------------------------------------------------
@@ -407,11 +410,10 @@ struct Prepared {
     const dist_row* row;
     const Family* family;
     std::vector<Group> groups;
-    size_t n = 0;
 };
 
 Prepared prepare(const dist_row* row, const Family* family, const CensoredSample& sample) {
-    Prepared prep{row, family, {}, sample.data.size()};
+    Prepared prep{row, family, {}};
     std::vector<Censored> sorted = sample.data;
     std::sort(sorted.begin(), sorted.end(), [](const Censored& a, const Censored& b) {
         return a.left < b.left || (a.left == b.left && a.right < b.right);
@@ -846,11 +848,12 @@ Errors weibull_errors(const Prepared& prep, const dist_params& at,
                     full[i][j] += jacobian[i][k] * cov[k][l] * jacobian[j][l];
     Errors e;
     e.available = true;
-    const bool has[3] = {free[0], free[1], free[0] || free[1]};
-    for (int i = 0; i < 3; ++i) e.se[i] = has[i] ? std::sqrt(full[i][i]) : 0;
+    for (int i = 0; i < 3; ++i) e.se[i] = std::sqrt(full[i][i]);
+    // A rate below the smallest double has an error of 0 and no
+    // correlation.
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (!has[i] || !has[j]) continue;
+            if (!(e.se[i] > 0) || !(e.se[j] > 0)) continue;
             e.correlation[i][j] = i == j ? 1.0 : full[i][j] / (e.se[i] * e.se[j]);
         }
     }

@@ -176,6 +176,13 @@ write_set(df_f, "ratios.csv", ",", "NA")
 set.seed(18)
 write_set(mixed(rt(200, 4), 19, 4), "scores.csv", ",", "NA")
 
+# 80 times to wear-out of a Weibull of shape 250 and scale 32, whose rate
+# 32^-250 lies below the smallest double; the units still running at 32.05
+# are right censored.
+set.seed(20)
+x <- round(rweibull(80, 250, 32), 3)
+write_set(data.frame(left = pmin(x, 32.05), right = ifelse(x <= 32.05, x, NA)), "wear.csv", ",", "")
+
 # ---- the fits -----------------------------------------------------------------------
 
 dgumbel <- function(x, a, b, log = FALSE) {
@@ -227,11 +234,12 @@ catalogue <- function(distr, est, vc) {
   list(p = p, se = se, corr = c(corr(1, 2), corr(1, 3), corr(2, 3)))
 }
 
-# The Hessian of fn at p by central differences on steps h = 1e-3 |p|,
-# Richardson-extrapolated from h and h/2.
-hessian <- function(fn, p) {
+# The Hessian of fn at p by central differences, Richardson-extrapolated
+# from steps h and h/2: h is 1e-3 |p| for a pilot, then a twentieth of the
+# pilot's standard error where that is shorter (a Weibull scale of 32 known
+# to 0.016).
+hessian <- function(fn, p, h = 1e-3 * pmax(abs(p), 1e-3 * max(abs(p))), pilot = TRUE) {
   k <- length(p)
-  h <- 1e-3 * pmax(abs(p), 1e-3 * max(abs(p)))
   second <- function(i, j, h) {
     e <- function(m, s) { v <- rep(0, k); v[m] <- s; v }
     (fn(p + e(i, h[i]) + e(j, h[j])) - fn(p + e(i, h[i]) - e(j, h[j])) -
@@ -239,7 +247,8 @@ hessian <- function(fn, p) {
   }
   H <- matrix(0, k, k)
   for (i in 1:k) for (j in 1:k) H[i, j] <- (4 * second(i, j, h / 2) - second(i, j, h)) / 3
-  H
+  if (!pilot) return(H)
+  hessian(fn, p, pmin(h, 0.05 * sqrt(diag(solve(H)))), FALSE)
 }
 
 codes <- c(norm = "DT_NORMAL", gamma = "DT_GAMMA", f = "DT_F", beta = "DT_BETA", lnorm = "DT_LOGNORMAL",
@@ -323,6 +332,7 @@ fit_row("grouped.csv", ",", "norm")
 fit_row("grouped.csv", ",", "norm", fix = list(sd = 8), held = "s=8")
 fit_row("grouped.csv", ",", "logis")
 fit_row("grouped.csv", ",", "gumbel", start = list(a = 45, b = 6))
+fit_row("wear.csv", ",", "weibull")
 fit_row("detection.txt", "", "lnorm", header = FALSE)
 fit_row("detection.txt", "", "weibull", header = FALSE)
 fit_row("detection.txt", "", "gamma", header = FALSE)
