@@ -26,6 +26,12 @@
 // coordinates, or stops where the likelihood does not curve down in every
 // direction, has found no maximum and says so.
 //
+// Eleven of the fifteen continuous types are fitted.  The Rectangular, the
+// Triangular and the Pareto's b have their maxima on the edge of their
+// support, where a search by a quadratic model does not go, and the Double
+// Exponential's likelihood has a corner at each exact value of its
+// location; they are left out.
+//
 // Repeated observations are taken once with their count, and the sum over
 // them runs on the machine's workers in fixed pieces combined in order, so
 // that the digits do not depend on the number of workers.
