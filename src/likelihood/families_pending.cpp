@@ -13,34 +13,16 @@ MlFit not_yet() {
 }
 }  // namespace
 
-MlFit ml_rectangular(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
 MlFit ml_triangular(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
-MlFit ml_normal(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
 MlFit ml_gamma(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_pareto(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
 MlFit ml_f(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
 MlFit ml_beta(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_lognormal(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_exponential(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_double_exponential(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
 MlFit ml_gumbel(const Sample&, const Fixed&, const dist_params&) {
