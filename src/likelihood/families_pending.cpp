@@ -16,28 +16,13 @@ MlFit not_yet() {
 MlFit ml_triangular(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
-MlFit ml_gamma(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
 MlFit ml_f(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
 MlFit ml_beta(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
-MlFit ml_gumbel(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_chi_square(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
 MlFit ml_logistic(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_t(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_weibull(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
 MlFit ml_binomial(const Sample&, const Fixed&, const dist_params&) {
