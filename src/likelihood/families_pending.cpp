@@ -13,18 +13,6 @@ MlFit not_yet() {
 }
 }  // namespace
 
-MlFit ml_triangular(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_f(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_beta(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
-MlFit ml_logistic(const Sample&, const Fixed&, const dist_params&) {
-    return not_yet();
-}
 MlFit ml_binomial(const Sample&, const Fixed&, const dist_params&) {
     return not_yet();
 }
