@@ -77,12 +77,7 @@ MlFit ml_rectangular(const Sample& sample, const Fixed& fixed, const dist_params
     if (!held_acceptable(DT_RECTANGULAR, fixed, {}, &refusal)) return refusal;
     const double lowest = sample.values[0];
     const double highest = sample.values[sample.n - 1];
-    if (fixed.held[0] && fixed.value[0] > lowest)
-        return no_maximum(observations_lie(count_below(sample, fixed.value[0])) +
-                          " below the held " + parameter_text(DT_RECTANGULAR, 0, fixed.value[0]));
-    if (fixed.held[1] && fixed.value[1] < highest)
-        return no_maximum(observations_lie(count_above(sample, fixed.value[1])) +
-                          " above the held " + parameter_text(DT_RECTANGULAR, 1, fixed.value[1]));
+    if (held_ends_refuse(DT_RECTANGULAR, sample, fixed, &refusal)) return refusal;
     const dist_params p = with_held(fixed, {lowest, highest, 0});
     if (!(p.p1 < p.p2) && !(fixed.held[0] && fixed.held[1]))
         return no_maximum(

@@ -301,10 +301,7 @@ MlFit ml_f(const Sample& sample, const Fixed& fixed, const dist_params& start) {
     MlFit refusal;
     if (!held_acceptable(DT_F, fixed, {Domain::Positive, Domain::Positive}, &refusal))
         return refusal;
-    const size_t outside = count_below(sample, 0);
-    if (outside > 0) return outside_support(DT_F, outside, "below 0");
-    if (edge_refuses(DT_F, count_at_or_below(sample, 0), "at 0", fixed, 0, 2,
-                     "numerator degrees of freedom m", &refusal))
+    if (nonnegative_refuses(DT_F, sample, fixed, 0, 2, "numerator degrees of freedom m", &refusal))
         return refusal;
     if (all_held(DT_F, fixed)) return fit_at(DT_F, with_held(fixed, {}), sample, fixed);
     if (sample.values[0] == sample.values[sample.n - 1]) return all_equal("the spread");
@@ -589,12 +586,7 @@ MlFit ml_triangular(const Sample& sample, const Fixed& fixed, const dist_params&
     const size_t n = sample.n;
     const double lowest = sample.values[0];
     const double highest = sample.values[n - 1];
-    if (fixed.held[0] && fixed.value[0] > lowest)
-        return no_maximum(observations_lie(count_below(sample, fixed.value[0])) +
-                          " below the held " + parameter_text(DT_TRIANGULAR, 0, fixed.value[0]));
-    if (fixed.held[1] && fixed.value[1] < highest)
-        return no_maximum(observations_lie(count_above(sample, fixed.value[1])) +
-                          " above the held " + parameter_text(DT_TRIANGULAR, 1, fixed.value[1]));
+    if (held_ends_refuse(DT_TRIANGULAR, sample, fixed, &refusal)) return refusal;
     if (fixed.held[0] && fixed.held[1] && !(fixed.value[0] < fixed.value[1]))
         return not_available("the held a must lie below the held b");
     if (fixed.held[2] && ((fixed.held[0] && fixed.value[2] < fixed.value[0]) ||

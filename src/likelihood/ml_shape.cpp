@@ -40,11 +40,7 @@ MlFit ml_gamma(const Sample& sample, const Fixed& fixed, const dist_params&) {
     MlFit refusal;
     if (!held_acceptable(DT_GAMMA, fixed, {Domain::Positive, Domain::Positive}, &refusal))
         return refusal;
-    const size_t outside = count_below(sample, 0);
-    if (outside > 0) return outside_support(DT_GAMMA, outside, "below 0");
-    if (edge_refuses(DT_GAMMA, count_at_or_below(sample, 0), "at 0", fixed, 1, 1, "shape r",
-                     &refusal))
-        return refusal;
+    if (nonnegative_refuses(DT_GAMMA, sample, fixed, 1, 1, "shape r", &refusal)) return refusal;
     if (all_held(DT_GAMMA, fixed)) return fit_at(DT_GAMMA, with_held(fixed, {}), sample, fixed);
     const double mean = mean_of(sample);
     if (mean == 0)
@@ -84,10 +80,7 @@ MlFit ml_gamma(const Sample& sample, const Fixed& fixed, const dist_params&) {
 MlFit ml_chi_square(const Sample& sample, const Fixed& fixed, const dist_params&) {
     MlFit refusal;
     if (!held_acceptable(DT_CHI_SQUARE, fixed, {Domain::Positive}, &refusal)) return refusal;
-    const size_t outside = count_below(sample, 0);
-    if (outside > 0) return outside_support(DT_CHI_SQUARE, outside, "below 0");
-    if (edge_refuses(DT_CHI_SQUARE, count_at_or_below(sample, 0), "at 0", fixed, 0, 2,
-                     "degrees of freedom k", &refusal))
+    if (nonnegative_refuses(DT_CHI_SQUARE, sample, fixed, 0, 2, "degrees of freedom k", &refusal))
         return refusal;
     if (fixed.held[0]) return fit_at(DT_CHI_SQUARE, with_held(fixed, {}), sample, fixed);
     const double k = 2 * inverse_digamma(mean_log(sample) - LN_2);
@@ -104,11 +97,7 @@ MlFit ml_weibull(const Sample& sample, const Fixed& fixed, const dist_params& st
             "of those instead");
     if (!held_acceptable(DT_WEIBULL, fixed, {Domain::Positive, Domain::Positive}, &refusal))
         return refusal;
-    const size_t outside = count_below(sample, 0);
-    if (outside > 0) return outside_support(DT_WEIBULL, outside, "below 0");
-    if (edge_refuses(DT_WEIBULL, count_at_or_below(sample, 0), "at 0", fixed, 1, 1, "shape b",
-                     &refusal))
-        return refusal;
+    if (nonnegative_refuses(DT_WEIBULL, sample, fixed, 1, 1, "shape b", &refusal)) return refusal;
     const size_t n = sample.n;
     const double count = static_cast<double>(n);
     const double highest = sample.values[n - 1];

@@ -189,6 +189,31 @@ bool edge_refuses(int16_t type, size_t count, const char* where, const Fixed& fi
     return true;
 }
 
+bool nonnegative_refuses(int16_t type, const Sample& sample, const Fixed& fixed, int index,
+                         double edge, const char* shape, MlFit* refusal) {
+    const size_t outside = count_below(sample, 0);
+    if (outside > 0) {
+        *refusal = outside_support(type, outside, "below 0");
+        return true;
+    }
+    return edge_refuses(type, count_at_or_below(sample, 0), "at 0", fixed, index, edge, shape,
+                        refusal);
+}
+
+bool held_ends_refuse(int16_t type, const Sample& sample, const Fixed& fixed, MlFit* refusal) {
+    if (fixed.held[0] && fixed.value[0] > sample.values[0]) {
+        *refusal = no_maximum(observations_lie(count_below(sample, fixed.value[0])) +
+                              " below the held " + parameter_text(type, 0, fixed.value[0]));
+        return true;
+    }
+    if (fixed.held[1] && fixed.value[1] < sample.values[sample.n - 1]) {
+        *refusal = no_maximum(observations_lie(count_above(sample, fixed.value[1])) +
+                              " above the held " + parameter_text(type, 1, fixed.value[1]));
+        return true;
+    }
+    return false;
+}
+
 MlFit all_equal(const char* spread) {
     return no_maximum(std::string("all the observations are equal: the likelihood grows without "
                                   "bound as ") +

@@ -64,6 +64,15 @@ MlFit outside_support(int16_t type, size_t count, const char* where);
 // fit may go on; else *refusal says why.
 bool edge_refuses(int16_t type, size_t count, const char* where, const Fixed& fixed, int index,
                   double edge, const char* shape, MlFit* refusal);
+// The checks of a type on x >= 0 whose density at 0 turns on a shape
+// parameter: values below 0 leave no maximum (outside_support), values at 0
+// what edge_refuses says.  False when the fit may go on.
+bool nonnegative_refuses(int16_t type, const Sample& sample, const Fixed& fixed, int index,
+                         double edge, const char* shape, MlFit* refusal);
+// Held ends a (p1) and b (p2) of a support that moves with them (the
+// Rectangular's, the Triangular's): observations beyond them leave no
+// maximum.  False when the fit may go on.
+bool held_ends_refuse(int16_t type, const Sample& sample, const Fixed& fixed, MlFit* refusal);
 // Every value is the same: the likelihood grows without bound as the spread
 // (named) shrinks to 0.
 MlFit all_equal(const char* spread);
