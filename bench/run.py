@@ -640,7 +640,7 @@ def r_available():
 def scipy_ml_seconds(path):
     """SciPy's ML fits of the same distributions, each as an analyst would call it."""
     from scipy import stats
-    v = np.loadtxt(path)
+    load, v = timed(np.loadtxt, path)
     fits = {"normal": lambda: stats.norm.fit(v),
             "lognormal": lambda: stats.lognorm.fit(v, floc=0),
             "gamma": lambda: stats.gamma.fit(v, floc=0),
@@ -648,7 +648,9 @@ def scipy_ml_seconds(path):
             "exponential": lambda: stats.expon.fit(v, floc=0),
             "logistic": lambda: stats.logistic.fit(v),
             "gumbel": lambda: stats.gumbel_r.fit(v)}
-    return {name: timed(fit)[0] for name, fit in fits.items()}
+    seconds = {name: timed(fit)[0] for name, fit in fits.items()}
+    seconds["load"] = load
+    return seconds
 
 
 def r_ml_seconds(path, niter):
@@ -688,7 +690,12 @@ def ml_table(veldrix_fit, directory, exponent=5, resamples=1000, r_resamples=100
     print("== maximum likelihood on 10^%d Gamma(3, 2) values, seconds ==" % exponent)
     scipy = scipy_ml_seconds(path)
     r = r_ml_seconds(path, r_resamples) if r_available() else {}
-    print("%-34s %12s %12s %12s" % ("fit", "veldrix-fit", "SciPy", "R fitdist"))
+    # veldrix-fit's figures are whole runs (start, read, histogram, the fit
+    # with its figures and standard errors); SciPy's and R's the fit call
+    # alone on values in memory, with reading the file on a line of its own.
+    print("%-34s %12s %12s %12s" % ("fit (veldrix-fit: the whole run)", "veldrix-fit", "SciPy",
+                                    "R fitdist"))
+    print("%-34s %12s %12.4f %12s" % ("  reading the file (NumPy loadtxt)", "", scipy["load"], ""))
     for name in ML_DISTS:
         mine = ours("--method", "mle", "--dist", name)
         print("%-34s %12.4f %12.4f %12s" % (name, mine, scipy.get(name, float("nan")),

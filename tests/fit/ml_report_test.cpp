@@ -123,9 +123,8 @@ TEST_F(FitMaximumLikelihood, BootstrapIntervalsAreTheSameForEveryThreadCount) {
     auto run = [](const char* threads, const char* method) {
         vtest::RunRequest request;
         request.binary = VELDRIX_FIT_BINARY;
-        request.args = {"--method", method, "--dist",   "normal,gamma", "--bootstrap",
-                        "200",      "--seed", "11",     "--format",     "csv",
-                        lifetimes()};
+        request.args = {"--method", method, "--dist",   "normal,gamma", "--bootstrap", "200",
+                        "--seed",   "11",   "--format", "csv",          lifetimes()};
         request.set_env = {std::string("VELDRIX_THREADS=") + threads};
         return vtest::run_binary(request);
     };
@@ -138,9 +137,8 @@ TEST_F(FitMaximumLikelihood, BootstrapIntervalsAreTheSameForEveryThreadCount) {
         // The intervals hold the fitted values, and the mean's is close to
         // the normal theory's mean +- 1.96 s / sqrt(n) (within the Monte Carlo
         // error of 400 resamples' 2.5 % quantiles, about a tenth of it).
-        const vfit::Report r = report_of(
-            {"--method", method, "--dist", "normal", "--bootstrap", "400", "--seed", "11",
-             lifetimes()});
+        const vfit::Report r = report_of({"--method", method, "--dist", "normal", "--bootstrap",
+                                          "400", "--seed", "11", lifetimes()});
         ASSERT_EQ(r.fits.size(), 1u);
         for (const vfit::PanelValue& v : r.fits[0].values) {
             EXPECT_LT(v.lower, v.value) << v.letter;
