@@ -149,6 +149,9 @@ struct dist_row {
     double (*log_density)(const dist_params* p, double x);
     // The exact distribution function at x; valid parameters only.
     double (*cdf)(const dist_params* p, double x);
+    // 1 - F(x) of a continuous type, with its digits where F is near 1;
+    // null for the discrete ones, whose tails are upper_tail's.
+    double (*survival)(const dist_params* p, double x);
     // P(X >= k) for an integer k >= 1 of a discrete type (the Binomial's
     // sums its probabilities from k to n); null for the continuous ones.
     double (*upper_tail)(const dist_params* p, double k);

@@ -9,6 +9,7 @@
 //   *_valid          whether the parameters define a distribution
 //   *_log_density    ln of the density or probability; -infinity where it is 0
 //   *_cdf            the distribution function
+//   *_survival       1 - F of the continuous types, without the subtraction
 //   *_upper_tail     P(X >= k) of the discrete types
 
 #include "stats/exact.h"
@@ -309,6 +310,88 @@ double geometric_cdf(const dist_params* p, double x) {
     const double k = histogram_integer(x);
     if (k < 0) return 0;
     return -std::expm1((k + 1) * std::log1p(-p->p1));
+}
+
+// ---- survival functions ---------------------------------------------------------
+//
+// Each is its type's distribution function turned about: the complementary
+// special function (Q for P, I_(1-x)(b, a) for I_x(a, b), erfc of the other
+// sign), the other exponential, or the mirror image of a symmetric type.
+
+double rectangular_survival(const dist_params* p, double x) {
+    const double a = p->p1;
+    const double b = p->p2;
+    return x <= a ? 1 : x >= b ? 0 : (b - x) / (b - a);
+}
+
+double triangular_survival(const dist_params* p, double x) {
+    const double a = p->p1;
+    const double b = p->p2;
+    const double m = p->p3;
+    if (x <= a) return 1;
+    if (x >= b) return 0;
+    // Below the mode, (b - a)(m - a) - (x - a)^2 taken apart into two
+    // products that are never negative, so that a mode near b loses no
+    // digits to the subtraction.
+    if (x <= m) return ((m - a) * (b - m) + (m - x) * (m + x - 2 * a)) / ((b - a) * (m - a));
+    return (b - x) * (b - x) / ((b - a) * (b - m));
+}
+
+double normal_survival(const dist_params* p, double x) {
+    return standard_normal_cdf(-(x - p->p1) / p->p2);
+}
+
+double gamma_survival(const dist_params* p, double x) {
+    return x <= 0 ? 1 : gamma_q(p->p2, p->p1 * x);
+}
+
+double pareto_survival(const dist_params* p, double x) {
+    return x <= p->p2 ? 1 : std::exp(p->p1 * std::log(p->p2 / x));
+}
+
+double f_survival(const dist_params* p, double x) {
+    const double m = p->p1;
+    const double n = p->p2;
+    return x <= 0 ? 1 : beta_i(n / (m * x + n), n / 2, m / 2);
+}
+
+double beta_survival(const dist_params* p, double x) {
+    return x <= 0 ? 1 : x >= 1 ? 0 : beta_i(1 - x, p->p2, p->p1);
+}
+
+double lognormal_survival(const dist_params* p, double x) {
+    return x <= 0 ? 1 : standard_normal_cdf(-(std::log(x) - p->p1) / p->p2);
+}
+
+double exponential_survival(const dist_params* p, double x) {
+    return x <= 0 ? 1 : std::exp(-p->p1 * x);
+}
+
+double double_exponential_survival(const dist_params* p, double x) {
+    const double z = (x - p->p1) / p->p2;
+    return z < 0 ? 1 - 0.5 * std::exp(z) : 0.5 * std::exp(-z);
+}
+
+double gumbel_survival(const dist_params* p, double x) {
+    return -std::expm1(-std::exp(-(x - p->p1) / p->p2));
+}
+
+double chi_square_survival(const dist_params* p, double x) {
+    return x <= 0 ? 1 : gamma_q(p->p1 / 2, x / 2);
+}
+
+double logistic_survival(const dist_params* p, double x) {
+    return 1 / (1 + std::exp((x - p->p1) / p->p2));
+}
+
+double t_survival(const dist_params* p, double x) {
+    return t_cdf(p, -x);
+}
+
+double weibull_survival(const dist_params* p, double x) {
+    if (x <= 0) return 1;
+    if (!weibull_rate_in_range(p)) return std::exp(-std::pow(x / p->p3, p->p2));
+    return std::exp(-p->p1 * std::pow(x, p->p2));
 }
 
 // ---- upper tails --------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The exact functions of the eighteen distributions, which the rows of the
 // catalogue carry beside the program's own densities (fval): whether the
 // parameters define a distribution, the natural logarithm of the density or
-// probability, the distribution function and, for the discrete types, the
+// probability, the distribution function, its complement (the survival
+// function) for the continuous types and, for the discrete types, the
 // upper tail.  Every function but the validity tests takes valid
 // parameters only.
 #pragma once
@@ -60,6 +61,24 @@ double weibull_cdf(const dist_params* p, double x);
 double binomial_cdf(const dist_params* p, double x);
 double poisson_cdf(const dist_params* p, double x);
 double geometric_cdf(const dist_params* p, double x);
+
+// 1 - F(x), computed without the subtraction so that it keeps its digits
+// where F is near 1.
+double rectangular_survival(const dist_params* p, double x);
+double triangular_survival(const dist_params* p, double x);
+double normal_survival(const dist_params* p, double x);
+double gamma_survival(const dist_params* p, double x);
+double pareto_survival(const dist_params* p, double x);
+double f_survival(const dist_params* p, double x);
+double beta_survival(const dist_params* p, double x);
+double lognormal_survival(const dist_params* p, double x);
+double exponential_survival(const dist_params* p, double x);
+double double_exponential_survival(const dist_params* p, double x);
+double gumbel_survival(const dist_params* p, double x);
+double chi_square_survival(const dist_params* p, double x);
+double logistic_survival(const dist_params* p, double x);
+double t_survival(const dist_params* p, double x);
+double weibull_survival(const dist_params* p, double x);
 
 double binomial_upper_tail(const dist_params* p, double k);
 double poisson_upper_tail(const dist_params* p, double k);

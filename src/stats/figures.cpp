@@ -3,10 +3,8 @@
 // chi-square statistic over the cells of the discrete types, all through
 // the exact functions of each type's row.
 //
-// The passes go over the values in pieces of a fixed size, a batch of
-// pieces at a time on the machine's workers; each piece's result is kept
-// and the results are combined in order, so the digits do not depend on
-// the number of workers.
+// The passes go over the values in the fixed pieces of pieces.h, so the
+// digits do not depend on the number of workers.
 
 #include "stats/figures.h"
 
@@ -15,41 +13,21 @@
 #include <cstdio>
 #include <limits>
 
-#include "machine/cpu.h"
 #include "stats/exact.h"
+#include "stats/pieces.h"
 
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// Values per piece of the parallel passes; fixed, so that the sums do not
-// depend on the number of workers.
-constexpr size_t PIECE = 65536;
-// Pieces handed to the workers at a time.
-constexpr size_t BATCH = 64;
+using stats_pieces::BATCH;
+using stats_pieces::piece_pass;
+
 // The widest range of integers the chi-square statistic walks.
 constexpr double MOST_CELLS = 1 << 20;
 // The smallest expected count of a chi-square cell.
 constexpr double LEAST_EXPECTED = 5;
-
-// Runs piece(k, first, last) for the pieces of [0, n), a batch at a time
-// (k the piece's place in its batch, from 0 to BATCH - 1), and then
-// done(count) for each batch of `count` pieces, in order.
-template <typename Piece, typename Done>
-void piece_pass(size_t n, Piece piece, Done done) {
-    const size_t pieces = (n + PIECE - 1) / PIECE;
-    for (size_t start = 0; start < pieces; start += BATCH) {
-        const size_t count = std::min(BATCH, pieces - start);
-        machine::parallel_for(count, 1, [&](size_t begin, size_t end) {
-            for (size_t k = begin; k < end; ++k) {
-                const size_t first = (start + k) * PIECE;
-                piece(k, first, std::min(n, first + PIECE));
-            }
-        });
-        done(count);
-    }
-}
 
 double log_likelihood(const dist_row* row, const dist_params* p, const double* values, size_t n) {
     double sums[BATCH];
@@ -87,7 +65,7 @@ size_t uncovered_values(const dist_row* row, const dist_params* p, const double*
 }
 
 // sup |F_n(x) - F(x)| over the sorted values; NaN when F is not defined.
-double ks_statistic(const dist_row* row, const dist_params* p, const double* values, size_t n) {
+double ks_distance(const dist_row* row, const dist_params* p, const double* values, size_t n) {
     double most[BATCH];
     const double count = static_cast<double>(n);
     double d_max = 0;
@@ -233,6 +211,18 @@ double dist_cdf(int16_t type, const dist_params* p, double x) {
     return row->cdf(p, x);
 }
 
+double dist_survival(int16_t type, const dist_params* p, double x) {
+    const dist_row* row = dist_row_of(type);
+    if (row == nullptr || row->survival == nullptr || !row->valid(p)) return NaN;
+    return row->survival(p, x);
+}
+
+double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n) {
+    const dist_row* row = dist_row_of(type);
+    if (row == nullptr || n == 0 || !row->valid(p)) return NaN;
+    return ks_distance(row, p, values, n);
+}
+
 void compute_figures(int16_t type, const dist_params* p, const double* values, size_t n,
                      fit_figures* f) {
     clear_figures(type, f);
@@ -251,7 +241,7 @@ void compute_figures(int16_t type, const dist_params* p, const double* values, s
     if (row->discrete) {
         chi_square(row, p, values, n, f);
     } else {
-        const double ks = ks_statistic(row, p, values, n);
+        const double ks = ks_distance(row, p, values, n);
         if (!std::isnan(ks)) {
             f->has_ks = true;
             f->ks = ks;

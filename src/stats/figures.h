@@ -47,6 +47,14 @@ void clear_figures(int16_t type, fit_figures* f);
 // the parameters define no distribution (or for a bad type).
 double dist_log_density(int16_t type, const dist_params* p, double x);
 double dist_cdf(int16_t type, const dist_params* p, double x);
+// 1 - F(x) of a continuous type, with its digits where F is near 1; NaN for
+// the discrete types, bad parameters or a bad type.
+double dist_survival(int16_t type, const dist_params* p, double x);
+
+// The Kolmogorov-Smirnov statistic sup |F_n(x) - F(x)| over the n values in
+// ascending order (the figure compute_figures gives a continuous type); NaN
+// when F is not defined or there are no values.
+double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n);
 
 // The figures over the n values, which stand in ascending order.  The
 // per-value work is spread over the machine's workers in fixed pieces whose

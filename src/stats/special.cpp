@@ -1,6 +1,9 @@
 // The incomplete gamma and beta functions are the classic pairs of a power
 // series and a continued fraction (the latter by the modified Lentz
 // method), each used on the side of its argument where it converges fast.
+// The Bessel function is its integral over the real line taken by the
+// trapezoidal rule, which converges geometrically for an integrand that is
+// analytic about the line and falls off this fast.
 
 #include "stats/special.h"
 
@@ -126,6 +129,13 @@ double gamma_p(double a, double x) {
     return p;
 }
 
+double gamma_q(double a, double x) {
+    double p = 0;
+    double q = 0;
+    incomplete_gamma(a, x, &p, &q);
+    return q;
+}
+
 double beta_i(double x, double a, double b) {
     if (!(a > 0) || !(b > 0) || !(x >= 0 && x <= 1)) return NaN;
     if (x == 0) return 0;
@@ -134,4 +144,27 @@ double beta_i(double x, double a, double b) {
                                   b * std::log1p(-x));
     if (x < (a + 1) / (a + b + 2)) return front * beta_fraction(a, b, x) / a;
     return 1 - front * beta_fraction(b, a, 1 - x) / b;
+}
+
+double bessel_k_scaled(double nu, double z) {
+    if (!(nu >= 0 && nu <= 2) || !(z > 0) || std::isinf(z)) return NaN;
+    // e^z K_nu(z) = the integral over t >= 0 of exp(-z (cosh t - 1)) cosh(nu t),
+    // with cosh t - 1 = 2 sinh^2(t/2) to keep its digits near 0 and the
+    // term taken through its logarithm, whose two factors alone may leave
+    // the doubles far out.  The step resolves the peak at 0, whose width is
+    // about 1/sqrt(z) for a large z; past the peak, at asinh(nu/z) or
+    // before, the terms fall faster than geometrically.
+    const double h = std::min(0.125, 0.5 / std::sqrt(z));
+    const double peak = std::asinh(nu / z);
+    double sum = 0.5;  // the half weight of the term at t = 0, which is 1
+    for (int k = 1; k < MAX_TERMS; ++k) {
+        const double t = k * h;
+        const double s = std::sinh(t / 2);
+        const double log_term =
+            -2 * z * s * s + nu * t + std::log1p(std::exp(-2 * nu * t)) - std::log(2.0);
+        const double term = std::exp(log_term);
+        sum += term;
+        if (t > peak && term < sum * EPSILON * 1e-2) break;
+    }
+    return sum * h;
 }

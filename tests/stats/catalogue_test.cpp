@@ -135,6 +135,7 @@ TEST_F(Catalogue, EveryTypeHasItsRowUnderItsFitMenuName) {
         EXPECT_STREQ(row->name, FIT_MENU[t - 1]);
         EXPECT_EQ(row->discrete, t == DT_BINOMIAL || t == DT_POISSON || t == DT_GEOMETRIC);
         EXPECT_EQ(row->upper_tail != nullptr, row->discrete);
+        EXPECT_EQ(row->survival != nullptr, !row->discrete);
     }
     for (const int t : {0, NUM_DIST_TYPES + 1, -1}) {
         EXPECT_EQ(dist_row_of(static_cast<int16_t>(t)), nullptr) << t;
@@ -291,6 +292,59 @@ TEST_F(Catalogue, ExactFunctionsMatchSciPy) {
                     1e-12 * std::fabs(c.log_density));
         EXPECT_NEAR(dist_cdf(c.type, &p, c.x), c.cdf, 1e-12 * c.cdf);
     }
+}
+
+TEST_F(Catalogue, SurvivalFunctionsKeepTheDigitsOfTheUpperTail) {
+    // Where F < 1/2 the complement by subtraction is exact to a rounding;
+    // the survival function must agree with it there, and be the tail's
+    // own beyond.
+    for (const RowCase& c : row_cases()) {
+        const dist_row* row = dist_row_of(c.type);
+        if (row->discrete) continue;
+        SCOPED_TRACE(testing::Message() << row->name << " " << c.p.p1 << " " << c.p.p2);
+        for (double x : c.xs) {
+            const double f = row->cdf(&c.p, x);
+            EXPECT_NEAR(row->survival(&c.p, x), 1 - f, 1e-15) << x;
+        }
+    }
+    struct Case {
+        int16_t type;
+        double p1, p2, p3, x;
+        double survival;
+    };
+    // 1 - F(x) from the definitions in mpmath (tests/stats/reference_gof.py),
+    // mostly where 1 - F rounds to 0 or keeps no digit.
+    const Case cases[] = {
+        {1, 2.0, 4.0, 0.0, 3.9999999, 4.9999999918171056e-08},
+        // A Triangular with its mode near the upper end, above and at it.
+        {2, 0.0, 4.0, 3.9999, 3.99995, 6.249999999957678e-06},
+        {2, 0.0, 4.0, 3.9999, 3.9999, 2.5000000000052758e-05},
+        {3, 4.2, 2.9, 0.0, 90.0, 1.1242685263509265e-192},
+        {4, 0.55, 2.3, 0.0, 300.0, 1.447406223614607e-69},
+        {5, 2.5, 0.4, 0.0, 1e+40, 1.0119288512538814e-101},
+        {6, 5.0, 10.0, 0.0, 100000000.0, 3.7537495307812843e-38},
+        {7, 2.0, 3.0, 0.0, 0.99999, 3.999969999945388e-15},
+        {8, 1.2, 0.8, 0.0, 1000000000.0, 7.738863588530501e-132},
+        {9, 0.24, 0.0, 0.0, 2000.0, 3.4565965045886785e-209},
+        {10, 3.6, 2.1, 0.0, 1000.0, 4.330905285463624e-207},
+        {10, 3.6, 2.1, 0.0, 3.0, 0.624261353462357},
+        {11, 3.0, 2.2, 0.0, 100.0, 7.1049574228663e-20},
+        {12, 4.3, 0.0, 0.0, 900.0, 3.8831826114318707e-193},
+        {13, 3.9, 1.6, 0.0, 500.0, 2.195670691779089e-135},
+        {14, 3.5, 0.0, 0.0, 1000000.0, 1.779762839790802e-21},
+        {14, 3.5, 0.0, 0.0, -0.3, 0.6094332950800552},
+        {15, 0.05, 1.8, 0.0, 200.0, 9.354475847758629e-302},
+        {15, 0.0, 300.0, 32.0, 32.5, 3.3283994302457477e-46},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << dist_names[c.type - 1] << " x = " << c.x);
+        const dist_params p{c.p1, c.p2, c.p3};
+        // A power or an exponential of a large argument carries its
+        // argument's rounding: up to some 1e-13 relative.
+        EXPECT_NEAR(dist_survival(c.type, &p, c.x), c.survival, 1e-12 * c.survival);
+    }
+    const dist_params poisson{3.4, 0, 0};
+    EXPECT_TRUE(std::isnan(dist_survival(DT_POISSON, &poisson, 2)));
 }
 
 }  // namespace
