@@ -137,4 +137,24 @@ BootstrapResult bootstrap(int16_t type, const Sample& sample, const dist_params&
                           const Fixed& fixed, const BootstrapOptions& options, const Refit& refit,
                           bool parallel);
 
+// ---- goodness of fit by the parametric bootstrap ---------------------------
+
+// The p-values of the Kolmogorov-Smirnov, Cramer-von Mises and
+// Anderson-Darling statistics of a continuous fit whose parameters were
+// estimated from the same n observations, as SciPy's goodness_of_fit gives
+// them: resample i draws n values from the fitted distribution with its own
+// generator (seeded from (seed, i), apart from the interval bootstrap's),
+// refits them through `refit` and takes the statistics of the refitted
+// distribution on the draws; each p-value is (1 + the resamples whose
+// statistic is at least the observed one) / (1 + the resamples fitted).
+struct GofBootstrap {
+    int resamples = 0;
+    int failed = 0;             // draws or refits that failed (left out)
+    std::array<bool, 3> has{};  // KS, CvM, AD
+    std::array<double, 3> p{};
+};
+GofBootstrap gof_bootstrap(int16_t type, size_t n, const dist_params& fitted,
+                           const std::array<double, 3>& observed, int resamples, uint64_t seed,
+                           const Refit& refit, bool parallel);
+
 }  // namespace lik
