@@ -142,8 +142,15 @@ bool check_combinations(FitOptions* o, std::string* error) {
                 return false;
             }
         }
-        if (o->bootstrap > 0) {
-            *error = "--bootstrap takes exact observations, not --censored";
+        if (o->bootstrap > 0 || o->gof_bootstrap > 0) {
+            *error = std::string(o->bootstrap > 0 ? "--bootstrap" : "--gof-bootstrap") +
+                     " takes exact observations, not --censored";
+            return false;
+        }
+        if (o->rank != "aic" && o->rank != "bic") {
+            *error = "--rank " + o->rank +
+                     " needs exact observations; censored fits rank by aic "
+                     "or bic";
             return false;
         }
     }
@@ -319,6 +326,25 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                 *error = "--bootstrap-type takes nonparametric or parametric, not '" + text + "'";
                 ok = false;
             }
+        } else if (name == "--gof-bootstrap") {
+            ok = scan.value(&text, error);
+            if (ok && (!is_whole_number(text) || std::strtol(text.c_str(), nullptr, 10) < 1 ||
+                       std::strtol(text.c_str(), nullptr, 10) > 1000000)) {
+                *error = "--gof-bootstrap needs a number of resamples from 1 to 1000000, not '" +
+                         text + "'";
+                ok = false;
+            }
+            if (ok) parsed.gof_bootstrap = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+        } else if (name == "--rank") {
+            ok = scan.value(&text, error);
+            const std::string r = lower(text);
+            if (ok &&
+                (r == "aic" || r == "bic" || r == "ks" || r == "cvm" || r == "ad" || r == "mse")) {
+                parsed.rank = r;
+            } else if (ok) {
+                *error = "--rank takes aic, bic, ks, cvm, ad or mse, not '" + text + "'";
+                ok = false;
+            }
         } else if (name == "--censored") {
             ok = scan.flag(&parsed.censored, error);
         } else {
@@ -370,6 +396,10 @@ std::string fit_help_text() {
            "  --level L          their level (default 0.95)\n"
            "  --bootstrap-type T nonparametric (default: resample the data) or\n"
            "                     parametric (draw from the fitted distribution)\n"
+           "  --gof-bootstrap N  p-values of the KS, Cramer-von Mises and Anderson-\n"
+           "                     Darling statistics from N parametric resamples\n"
+           "  --rank R           the ranking's criterion: aic (default), bic, ks, cvm,\n"
+           "                     ad or mse (the program's Compare)\n"
            "  --censored         FILE holds two columns, the left and right bounds of\n"
            "                     each observation (empty or NA: open); fits by\n"
            "                     maximum likelihood\n"

@@ -38,8 +38,10 @@ struct FitOptions {
     bool level_given = false;
     bool parametric = false;
     bool bootstrap_type_given = false;
-    bool censored = false;  // two columns: left and right bounds
-    std::string file;       // "-" for standard input
+    bool censored = false;     // two columns: left and right bounds
+    int gof_bootstrap = 0;     // resamples for the goodness-of-fit p-values; 0: none
+    std::string rank = "aic";  // aic, bic, ks, cvm, ad or mse
+    std::string file;          // "-" for standard input
 };
 
 // Parses the arguments after the program name ("--opt VALUE" or

@@ -145,6 +145,8 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     report->level = options.level;
     report->parametric = options.parametric;
     report->seed = options.seed.empty() ? 0 : std::strtol(options.seed.c_str(), nullptr, 10);
+    report->rank_by = options.rank;
+    report->gof_bootstrap = options.gof_bootstrap;
     if (options.censored) return run_censored(options, hooks, report, error);
     g_forward = hooks.data_message;
     fitting::Session session(forward);
@@ -212,18 +214,24 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         }
         fits.push_back(std::move(fit));
     }
-    const fitting::Ranking ranking = fitting::Session::rank(fits);
-    const int16_t best = ranking.best >= 0 ? fits[ranking.best].type : 0;
-    report->ranking = ranking.order;
-    report->compare_best = ranking.compare_best;
-    report->best = ranking.best;
-    for (size_t place = 0; place < report->ranking.size(); ++place)
-        report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
+    // Compare's order, as the screen ranks the fits.
+    const fitting::Ranking compare = fitting::Session::rank(fits);
+    report->compare_order = compare.order;
+    report->compare_best = compare.compare_best;
+    for (size_t place = 0; place < compare.order.size(); ++place)
+        report->fits[compare.order[place]].compare_rank = static_cast<int>(place + 1);
     if (options.bootstrap > 0) {
         tell(hooks, "bootstrap: " + std::to_string(options.bootstrap) + " resamples");
         add_bootstrap(options, session.values(), &session, &report->fits);
         end_if_memory_ran_out(session);
     }
+    tell(hooks, "goodness of fit");
+    add_goodness(options, session.values(), &session, &report->fits);
+    end_if_memory_ran_out(session);
+    describe_sample(session.values().data(), session.values().size(), &report->shape);
+    rank_report(report);
+    const int16_t best =
+        report->best >= 0 ? static_cast<int16_t>(report->fits[report->best].type) : int16_t{0};
 
     if (!options.png.empty()) {
         tell(hooks, "drawing " + options.png);

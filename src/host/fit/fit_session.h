@@ -10,6 +10,7 @@
 
 #include "host/fit/fit_options.h"
 #include "stats/figures.h"
+#include "stats/gof.h"
 
 namespace vfit {
 
@@ -44,6 +45,16 @@ struct DistReport {
     std::vector<std::string> correlation_letters;
     std::vector<std::vector<double>> correlation;
     int bootstrap_failed = 0;
+    // Goodness of fit: the statistics of a continuous fit and their
+    // p-values (classical where every parameter was held, from the
+    // parametric bootstrap with --gof-bootstrap, else none), the
+    // chi-square's p-value of a discrete one.
+    gof_figures gof{};
+    std::string p_values;  // "bootstrap", "classical" or empty: none
+    double ks_p = std::nan(""), cvm_p = std::nan(""), ad_p = std::nan("");
+    int gof_failed = 0;
+    double chi_square_p = std::nan("");
+    int compare_rank = 0;  // place in Compare's order (by mse); 0: none
 };
 
 struct Report {
@@ -67,9 +78,15 @@ struct Report {
     // not.
     double log_variance = 0;
     std::vector<DistReport> fits;
-    std::vector<int> ranking;  // indices into fits, smallest mse first
-    // The best fit: Compare's, unless it leaves out observations that
-    // another fit of the ranking covers, whose first is the best then.
+    // The ranking by the criterion (aic, bic, ks, cvm, ad or mse): the fits
+    // that cover every observation with a finite log-likelihood first, then
+    // the others; of each, those without the figure after those with it.
+    std::string rank_by = "aic";
+    std::vector<int> ranking;        // indices into fits
+    std::vector<int> compare_order;  // Compare's: smallest mse first
+    int gof_bootstrap = 0;
+    sample_shape shape{};
+    // The best fit: the ranking's first.
     int best = -1;          // index into fits; -1: none
     int compare_best = -1;  // Compare's own choice, as the screen shows it
 };

@@ -17,6 +17,7 @@
 #include "stats/catalogue.h"
 #include "stats/figures.h"
 #include "stats/fitstat.h"
+#include "stats/gof.h"
 
 namespace vfit {
 
@@ -149,6 +150,67 @@ DistReport ml_fit_report(int16_t type, const FitOptions& options,
     return r;
 }
 
+namespace {
+
+// The fitted parameters of a report entry, back from its lines.
+dist_params fitted_params(const DistReport& r) {
+    const auto type = static_cast<int16_t>(r.type);
+    dist_params fitted{};
+    const std::vector<int> sources = value_sources(type);
+    for (size_t i = 0; i < sources.size() && i < r.values.size(); ++i) {
+        if (sources[i] == 0) fitted.p1 = r.values[i].value;
+        if (sources[i] == 1) fitted.p2 = r.values[i].value;
+        if (sources[i] == 2) fitted.p3 = r.values[i].value;
+    }
+    if (type == DT_WEIBULL) fitted.p3 = std::pow(fitted.p1, -1.0 / fitted.p2);
+    return fitted;
+}
+
+// How a resample is fitted as the data were: by maximum likelihood with the
+// same held parameters, on all cores, or by the program's estimators
+// through the session (which take its data: one resample after the other).
+lik::Refit refit_for(int16_t type, const FitOptions& options, fitting::Session* session,
+                     const lik::Fixed& fixed, const dist_params& fitted, bool* parallel) {
+    if (options.method == Method::Mle) {
+        *parallel = true;
+        return [type, fixed, fitted](const lik::Sample& s, dist_params* out) {
+            const lik::MlFit f = lik::fit_ml(type, s, fixed, fitted);
+            if (f.status != lik::Status::Done) return false;
+            *out = f.params;
+            return true;
+        };
+    }
+    *parallel = false;
+    return [type, session, &options](const lik::Sample& s, dist_params* out) {
+        if (!session->take_values(s.values, s.n) ||
+            !session->plot(options.discrete, options.bins)) {
+            session->take_messages();
+            return false;
+        }
+        const fitting::FitRecord f = session->fit(type, false);
+        session->take_messages();
+        if (!f.fitted) return false;
+        *out = dist_params_of(type, &fit_table);
+        return true;
+    };
+}
+
+uint64_t seed_of(const FitOptions& options) {
+    return options.seed.empty()
+               ? 0
+               : static_cast<uint64_t>(std::strtoll(options.seed.c_str(), nullptr, 10));
+}
+
+// The session's data back as they were after the refits of resamples.
+void restore(const std::vector<double>& values, const FitOptions& options,
+             fitting::Session* session) {
+    session->take_values(values.data(), values.size());
+    session->plot(options.discrete, options.bins);
+    session->take_messages();
+}
+
+}  // namespace
+
 void add_bootstrap(const FitOptions& options, const std::vector<double>& data,
                    fitting::Session* session, std::vector<DistReport>* fits) {
     if (options.bootstrap <= 0) return;
@@ -159,53 +221,19 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& data,
     b.resamples = options.bootstrap;
     b.level = options.level;
     b.parametric = options.parametric;
-    b.seed = options.seed.empty()
-                 ? 0
-                 : static_cast<uint64_t>(std::strtoll(options.seed.c_str(), nullptr, 10));
+    b.seed = seed_of(options);
     const lik::Sample sample{values.data(), values.size()};
-    bool data_replaced = false;
     for (DistReport& r : *fits) {
         if (!r.fitted) continue;
         const auto type = static_cast<int16_t>(r.type);
-        const HeldParameters held = held_for(type, options);
-        const lik::Fixed fixed = fixed_of(held);
-        // The fitted parameters, back from the report's lines.
-        dist_params fitted{};
-        const std::vector<int> sources = value_sources(type);
-        for (size_t i = 0; i < sources.size() && i < r.values.size(); ++i) {
-            if (sources[i] == 0) fitted.p1 = r.values[i].value;
-            if (sources[i] == 1) fitted.p2 = r.values[i].value;
-            if (sources[i] == 2) fitted.p3 = r.values[i].value;
-        }
-        if (type == DT_WEIBULL) fitted.p3 = std::pow(fitted.p1, -1.0 / fitted.p2);
-        lik::Refit refit;
+        const lik::Fixed fixed = fixed_of(held_for(type, options));
+        const dist_params fitted = fitted_params(r);
         bool parallel = false;
-        if (options.method == Method::Mle) {
-            refit = [type, fixed, fitted](const lik::Sample& s, dist_params* out) {
-                const lik::MlFit f = lik::fit_ml(type, s, fixed, fitted);
-                if (f.status != lik::Status::Done) return false;
-                *out = f.params;
-                return true;
-            };
-            parallel = true;
-        } else {
-            data_replaced = true;
-            refit = [type, session, &options](const lik::Sample& s, dist_params* out) {
-                if (!session->take_values(s.values, s.n) ||
-                    !session->plot(options.discrete, options.bins)) {
-                    session->take_messages();
-                    return false;
-                }
-                const fitting::FitRecord f = session->fit(type, false);
-                session->take_messages();
-                if (!f.fitted) return false;
-                *out = dist_params_of(type, &fit_table);
-                return true;
-            };
-        }
+        const lik::Refit refit = refit_for(type, options, session, fixed, fitted, &parallel);
         const lik::BootstrapResult result =
             lik::bootstrap(type, sample, fitted, fixed, b, refit, parallel);
         r.bootstrap_failed = result.failed;
+        const std::vector<int> sources = value_sources(type);
         for (size_t i = 0; i < sources.size() && i < r.values.size(); ++i) {
             const int s = sources[i] < 0 ? 0 : sources[i];
             if (!result.has[static_cast<size_t>(s)]) continue;
@@ -219,11 +247,90 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& data,
             }
         }
     }
-    if (data_replaced) {
-        session->take_values(values.data(), values.size());
-        session->plot(options.discrete, options.bins);
-        session->take_messages();
+    if (options.method == Method::Moments) restore(values, options, session);
+}
+
+void add_goodness(const FitOptions& options, const std::vector<double>& data,
+                  fitting::Session* session, std::vector<DistReport>* fits) {
+    const std::vector<double> values = data;
+    bool data_replaced = false;
+    for (DistReport& r : *fits) {
+        if (!r.fitted) continue;
+        const auto type = static_cast<int16_t>(r.type);
+        if (dist_row_of(type)->discrete) {
+            if (r.figures.has_chi_square)
+                r.chi_square_p = chi_square_p_value(r.figures.chi_square, r.figures.chi_square_df);
+            continue;
+        }
+        const dist_params fitted = fitted_params(r);
+        compute_gof(type, &fitted, values.data(), values.size(), &r.gof);
+        const int free =
+            options.method == Method::Mle ? r.free_parameters : dist_row_of(type)->parameter_count;
+        if (free == 0 && r.gof.has_p_values) {
+            // Every parameter held: the distribution was fixed in advance.
+            r.p_values = "classical";
+            r.ks_p = r.gof.ks_p;
+            r.cvm_p = r.gof.cvm_p;
+            r.ad_p = r.gof.ad_p;
+            continue;
+        }
+        if (options.gof_bootstrap <= 0 || !(r.gof.has_ks && r.gof.has_cvm && r.gof.has_ad))
+            continue;
+        const lik::Fixed fixed = fixed_of(held_for(type, options));
+        bool parallel = false;
+        const lik::Refit refit = refit_for(type, options, session, fixed, fitted, &parallel);
+        data_replaced = data_replaced || !parallel;
+        const lik::GofBootstrap g =
+            lik::gof_bootstrap(type, values.size(), fitted, {r.gof.ks, r.gof.cvm, r.gof.ad},
+                               options.gof_bootstrap, seed_of(options), refit, parallel);
+        r.gof_failed = g.failed;
+        if (!g.has[0]) continue;
+        r.p_values = "bootstrap";
+        r.ks_p = g.p[0];
+        r.cvm_p = g.p[1];
+        r.ad_p = g.p[2];
     }
+    if (data_replaced) restore(values, options, session);
+}
+
+namespace {
+
+// The figure a criterion ranks by; NaN where the fit has none.
+double criterion(const DistReport& d, const std::string& by) {
+    const fit_figures& f = d.figures;
+    if (by == "aic") return f.has_log_likelihood ? f.aic : std::nan("");
+    if (by == "bic") return f.has_log_likelihood ? f.bic : std::nan("");
+    if (by == "ks") return d.gof.has_ks ? d.gof.ks : std::nan("");
+    if (by == "cvm") return d.gof.has_cvm ? d.gof.cvm : std::nan("");
+    if (by == "ad") return d.gof.has_ad ? d.gof.ad : std::nan("");
+    return d.mse != NO_MSE ? d.mse : std::nan("");
+}
+
+}  // namespace
+
+void rank_report(Report* report) {
+    std::vector<DistReport>& fits = report->fits;
+    report->ranking.clear();
+    for (size_t i = 0; i < fits.size(); ++i) {
+        fits[i].rank = 0;
+        if (fits[i].fitted) report->ranking.push_back(static_cast<int>(i));
+    }
+    // Those that cover every observation with a finite log-likelihood
+    // first; then those with the criterion's figure; then by the figure,
+    // smallest first; of equal ones the earlier in the Fit menu.
+    auto covers = [&](int i) {
+        return fits[i].figures.uncovered == 0 && fits[i].figures.has_log_likelihood;
+    };
+    std::stable_sort(report->ranking.begin(), report->ranking.end(), [&](int a, int b) {
+        if (covers(a) != covers(b)) return covers(a);
+        const double ca = criterion(fits[a], report->rank_by);
+        const double cb = criterion(fits[b], report->rank_by);
+        if (std::isnan(ca) != std::isnan(cb)) return !std::isnan(ca);
+        return ca < cb;
+    });
+    for (size_t place = 0; place < report->ranking.size(); ++place)
+        fits[report->ranking[place]].rank = static_cast<int>(place + 1);
+    report->best = report->ranking.empty() ? -1 : report->ranking.front();
 }
 
 namespace {
@@ -310,17 +417,9 @@ int run_censored(const FitOptions& options, const SessionHooks& hooks, Report* r
         add_errors(type, lik::standard_errors_censored(type, ml, sample, fixed_of(held)), held, &r);
         report->fits.push_back(r);
     }
-    // Ranked by AIC: there is no histogram for an mse.
-    for (size_t i = 0; i < report->fits.size(); ++i) {
-        if (report->fits[i].fitted && report->fits[i].figures.has_log_likelihood)
-            report->ranking.push_back(static_cast<int>(i));
-    }
-    std::stable_sort(report->ranking.begin(), report->ranking.end(), [&](int a, int b) {
-        return report->fits[a].figures.aic < report->fits[b].figures.aic;
-    });
-    for (size_t place = 0; place < report->ranking.size(); ++place)
-        report->fits[report->ranking[place]].rank = static_cast<int>(place + 1);
-    report->best = report->ranking.empty() ? -1 : report->ranking.front();
+    // Ranked by AIC or BIC: there is no histogram for an mse.
+    report->rank_by = options.rank;
+    rank_report(report);
     return report->best >= 0 ? 0 : 1;
 }
 

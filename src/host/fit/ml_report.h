@@ -35,6 +35,18 @@ DistReport ml_fit_report(int16_t type, const FitOptions& options,
 void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
                    fitting::Session* session, std::vector<DistReport>* fits);
 
+// The goodness of fit of every fitted entry: the KS, Cramer-von Mises and
+// Anderson-Darling statistics of a continuous one with their p-values
+// (classical when every parameter was held, by the parametric bootstrap
+// with --gof-bootstrap), the chi-square's p-value of a discrete one.  The
+// session's data are the report's again when it returns.
+void add_goodness(const FitOptions& options, const std::vector<double>& values,
+                  fitting::Session* session, std::vector<DistReport>* fits);
+
+// The report's ranking by its criterion (rank_by), and its best, the
+// ranking's first.
+void rank_report(Report* report);
+
 // veldrix-fit over censored observations: the two-column file read, each
 // type that censored data can take fitted by maximum likelihood, ranked by
 // AIC.  The exit status as run_session gives it.

@@ -94,6 +94,19 @@ bool has_intervals(const DistReport& d) {
     return false;
 }
 
+std::string criterion_text(const std::string& by) {
+    if (by == "aic") return "AIC";
+    if (by == "bic") return "BIC";
+    if (by == "ks") return "KS";
+    if (by == "cvm") return "Cramer-von Mises";
+    if (by == "ad") return "Anderson-Darling";
+    return "mse";
+}
+
+std::string optional_text(double v) {
+    return std::isnan(v) ? "-" : number_text(v);
+}
+
 std::string method_text(const Report& r) {
     return r.method == Method::Mle ? "maximum likelihood" : "moments (the program's estimators)";
 }
@@ -189,6 +202,10 @@ std::string format_text(const Report& r) {
                ", " + std::to_string(r.bins) + " bins   mean = " + number_text(r.mean) +
                "   variance = " + wide_text(r.variance, r.log_variance) + "\n";
     }
+    if (!r.censored && r.shape.has_shape) {
+        out += "Skewness = " + number_text(r.shape.skewness) +
+               "   kurtosis (excess) = " + number_text(r.shape.kurtosis) + "\n";
+    }
     if (r.method == Method::Mle) {
         out += "Method: " + method_text(r);
         if (!r.fixed.empty()) out += "   fixed: " + fixed_text(r);
@@ -197,11 +214,11 @@ std::string format_text(const Report& r) {
     if (r.bootstrap > 0) out += "Bootstrap: " + bootstrap_text(r) + "\n";
     out += "\n";
 
-    const std::vector<std::string> head = {"",    "Rank", "Distribution", "Parameters",
-                                           "mag", "mse",  "log-lik",      "AIC",
-                                           "BIC", "KS",   "chi-square",   "df"};
-    const std::vector<bool> right = {false, true, false, false, true, true,
-                                     true,  true, true,  true,  true, true};
+    const std::vector<std::string> head = {
+        "",   "Rank", "Distribution", "Parameters", "mag",    "mse",   "log-lik",    "AIC", "BIC",
+        "KS", "CvM",  "AD",           "p(KS)",      "p(CvM)", "p(AD)", "chi-square", "df",  "p"};
+    const std::vector<bool> right = {false, true, false, false, true, true, true, true, true,
+                                     true,  true, true,  true,  true, true, true, true, true};
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> messages;
     for (size_t i = 0; i < r.fits.size(); ++i) {
@@ -217,11 +234,17 @@ std::string format_text(const Report& r) {
             row.push_back(f.has_log_likelihood ? number_text(f.aic) : "-");
             row.push_back(f.has_log_likelihood ? number_text(f.bic) : "-");
             row.push_back(f.has_ks ? number_text(f.ks) : "-");
+            row.push_back(d.gof.has_cvm ? number_text(d.gof.cvm) : "-");
+            row.push_back(d.gof.has_ad ? number_text(d.gof.ad) : "-");
+            row.push_back(optional_text(d.ks_p));
+            row.push_back(optional_text(d.cvm_p));
+            row.push_back(optional_text(d.ad_p));
             row.push_back(f.has_chi_square ? number_text(f.chi_square) : "-");
             row.push_back(f.has_chi_square ? std::to_string(f.chi_square_df) : "-");
+            row.push_back(optional_text(d.chi_square_p));
         } else {
             row.push_back(d.message);
-            for (int c = 0; c < 8; ++c) row.push_back("");
+            for (int c = 0; c < 14; ++c) row.push_back("");
         }
         for (const std::string& n : fit_notes(d, r.observations))
             messages.push_back(d.name + ": " + n);
@@ -291,17 +314,35 @@ std::string format_text(const Report& r) {
         for (const std::string& l : correlations) out += "  " + l + "\n";
     }
 
-    out += r.censored ? "\nRanking (smallest AIC first):" : "\nCompare (smallest mse first):";
+    const std::string by = criterion_text(r.rank_by);
+    out += "\nRanking (by " + by + ", smallest first):";
     if (r.ranking.empty()) out += " nothing fitted";
     for (size_t place = 0; place < r.ranking.size(); ++place) {
         out += (place == 0 ? " " : ", ") + r.fits[r.ranking[place]].name;
     }
-    out += "\nBest: " + (r.best >= 0 ? r.fits[r.best].name : std::string("none"));
-    if (r.compare_best >= 0 && r.compare_best != r.best) {
-        out += " (Compare's choice, by mse: " + r.fits[r.compare_best].name +
-               ", which leaves out observations)";
+    if (!r.censored) {
+        out += "\nCompare (smallest mse first):";
+        if (r.compare_order.empty()) out += " nothing fitted";
+        for (size_t place = 0; place < r.compare_order.size(); ++place)
+            out += (place == 0 ? " " : ", ") + r.fits[r.compare_order[place]].name;
+    }
+    out += "\nBest (by " + by + "): " + (r.best >= 0 ? r.fits[r.best].name : std::string("none"));
+    if (!r.censored) {
+        out += "   Compare's choice (by mse): " +
+               (r.compare_best >= 0 ? r.fits[r.compare_best].name : std::string("none"));
     }
     out += "\n";
+    bool any_p = false;
+    for (const DistReport& d : r.fits) any_p = any_p || !d.p_values.empty();
+    if (any_p) {
+        out += "\np-values of KS, CvM and AD: ";
+        out += r.gof_bootstrap > 0 ? "from " + std::to_string(r.gof_bootstrap) +
+                                         " parametric resamples refitted as the data were "
+                                         "(seed " +
+                                         std::to_string(r.seed) + ")"
+                                   : std::string("classical, for distributions fixed in advance");
+        out += "; the chi-square's from its degrees of freedom\n";
+    }
     if (!messages.empty()) {
         out += "\nNotes:\n";
         for (const std::string& m : messages) out += "  " + m + "\n";
@@ -314,7 +355,8 @@ std::string format_csv(const Report& r) {
         "type,name,fitted,rank,best,param1,value1,param2,value2,param3,value3,mag,mse,"
         "log_likelihood,aic,bic,parameters,ks,chi_square,chi_square_df,chi_square_cells,"
         "message,notes,log_value1,log_value2,log_value3,scale,uncovered,method,free_parameters,"
-        "held,se1,se2,se3,lower1,upper1,lower2,upper2,lower3,upper3,bootstrap_failed\n";
+        "held,se1,se2,se3,lower1,upper1,lower2,upper2,lower3,upper3,bootstrap_failed,"
+        "compare_rank,rank_by,cvm,ad,ks_p,cvm_p,ad_p,p_values,gof_failed,chi_square_p\n";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
         const fit_figures& f = d.figures;
@@ -366,6 +408,15 @@ std::string format_csv(const Report& r) {
             row.push_back(has ? number_text(d.values[p].upper) : "");
         }
         row.push_back(r.bootstrap > 0 && d.fitted ? std::to_string(d.bootstrap_failed) : "");
+        row.push_back(d.compare_rank > 0 ? std::to_string(d.compare_rank) : "");
+        row.push_back(r.rank_by);
+        row.push_back(d.gof.has_cvm ? number_text(d.gof.cvm) : "");
+        row.push_back(d.gof.has_ad ? number_text(d.gof.ad) : "");
+        for (double p : {d.ks_p, d.cvm_p, d.ad_p})
+            row.push_back(std::isnan(p) ? "" : number_text(p));
+        row.push_back(d.p_values);
+        row.push_back(d.p_values == "bootstrap" ? std::to_string(d.gof_failed) : "");
+        row.push_back(std::isnan(d.chi_square_p) ? "" : number_text(d.chi_square_p));
         std::string s;
         for (size_t c = 0; c < row.size(); ++c) s += (c > 0 ? "," : "") + row[c];
         out += s + "\n";
@@ -414,7 +465,13 @@ std::string format_json(const Report& r) {
                ", \"xmin\": " + json_number(r.xmin) + ", \"xmax\": " + json_number(r.xmax) +
                ", \"mean\": " + json_number(r.mean) + ", \"variance\": " +
                (beyond_double(r.variance, r.log_variance) ? "null" : json_number(r.variance)) +
-               ", \"log_variance\": " + json_number(r.log_variance) + "},\n";
+               ", \"log_variance\": " + json_number(r.log_variance) +
+               ", \"skewness\": " + json_optional(r.shape.has_shape, r.shape.skewness) +
+               ", \"kurtosis\": " + json_optional(r.shape.has_shape, r.shape.kurtosis) +
+               ", \"unbiased_skewness\": " +
+               json_optional(r.shape.has_unbiased_skewness, r.shape.unbiased_skewness) +
+               ", \"unbiased_kurtosis\": " +
+               json_optional(r.shape.has_unbiased_kurtosis, r.shape.unbiased_kurtosis) + "},\n";
     out += "  \"fits\": [";
     for (size_t i = 0; i < r.fits.size(); ++i) {
         const DistReport& d = r.fits[i];
@@ -441,6 +498,8 @@ std::string format_json(const Report& r) {
         out += ", \"mag\": " + json_optional(d.fitted, d.mag);
         out += ", \"mse\": " + json_optional(d.fitted && d.mse != NO_MSE, d.mse);
         out += ", \"rank\": " + (ranked_mse(d) ? std::to_string(d.rank) : std::string("null"));
+        out += ", \"compare_rank\": " +
+               (d.compare_rank > 0 ? std::to_string(d.compare_rank) : std::string("null"));
         out += ", \"message\": " + (d.fitted ? std::string("null") : json_string(d.message));
         out += ", \"notes\": [";
         const std::vector<std::string> notes = fit_notes(d, r.observations);
@@ -458,6 +517,13 @@ std::string format_json(const Report& r) {
         out += ", \"chi_square_cells\": " +
                (f.has_chi_square ? std::to_string(f.chi_square_cells) : std::string("null"));
         out += ", \"uncovered_observations\": " + std::to_string(f.uncovered);
+        out += ", \"cvm\": " + json_optional(d.gof.has_cvm, d.gof.cvm);
+        out += ", \"ad\": " + json_optional(d.gof.has_ad, d.gof.ad);
+        out += ", \"ks_p\": " + json_number(d.ks_p) + ", \"cvm_p\": " + json_number(d.cvm_p) +
+               ", \"ad_p\": " + json_number(d.ad_p);
+        out += ", \"p_values\": " +
+               (d.p_values.empty() ? std::string("null") : json_string(d.p_values));
+        out += ", \"chi_square_p\": " + json_number(d.chi_square_p);
         const bool ml = r.method == Method::Mle && d.fitted;
         out += ", \"free_parameters\": " +
                (ml ? std::to_string(d.free_parameters) : std::string("null"));
@@ -509,7 +575,12 @@ std::string format_json(const Report& r) {
         out += "}";
     }
     out += r.fits.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"ranking_by\": " + json_string(r.censored ? "aic" : "mse") + ",\n";
+    out += "  \"ranking_by\": " + json_string(r.rank_by) + ",\n";
+    out += "  \"compare_ranking\": [";
+    for (size_t place = 0; place < r.compare_order.size(); ++place)
+        out += (place > 0 ? ", " : "") + json_string(r.fits[r.compare_order[place]].name);
+    out += "],\n";
+    out += "  \"gof_bootstrap\": " + std::to_string(r.gof_bootstrap) + ",\n";
     out += "  \"ranking\": [";
     for (size_t place = 0; place < r.ranking.size(); ++place)
         out += (place > 0 ? ", " : "") + json_string(r.fits[r.ranking[place]].name);
