@@ -226,6 +226,18 @@ bool draw(const std::vector<Kind>& kinds, const PlotData& data, const std::vecto
     std::string bytes;
     std::unique_ptr<cairo_surface_t, SurfaceFree> surface;
     const double scale = format == Format::Png ? style.png_dpi / 72 : 1;
+    if (format == Format::Png) {
+        // cairo's images end at 32767 pixels a side; past 100 million pixels
+        // (400 MB) a figure is a mistake, not a picture.
+        const double w = std::ceil(width * scale);
+        const double h = std::ceil(height * scale);
+        if (w > 32767 || h > 32767 || w * h > 1e8) {
+            return fail(error, "the PNG image would be too large (" +
+                                   std::to_string(std::lround(w)) + " x " +
+                                   std::to_string(std::lround(h)) +
+                                   " pixels): lower the resolution or the panels' size");
+        }
+    }
     switch (format) {
         case Format::Svg:
             surface.reset(cairo_svg_surface_create_for_stream(append, &bytes, width, height));

@@ -10,6 +10,7 @@
 #include <boost/math/tools/roots.hpp>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 #include "plots/plots.h"
@@ -106,7 +107,14 @@ double continuous_quantile(const dist_row* row, const dist_params& params, doubl
 double quantile(int16_t type, const dist_params& params, double p) {
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || !row->valid(&params) || !(p > 0 && p < 1)) return NaN;
-    return row->discrete ? discrete_quantile(row, params, p) : continuous_quantile(row, params, p);
+    if (row->discrete) return discrete_quantile(row, params, p);
+    try {
+        return continuous_quantile(row, params, p);
+    } catch (const std::exception&) {
+        // Boost's root finder gives up on a function that is no number
+        // somewhere in the bracket: such a point has no place on the plot.
+        return NaN;
+    }
 }
 
 SampleShape sample_shape(const double* values, size_t n) {

@@ -1222,6 +1222,15 @@ TEST_F(Plots, RefusesWhatItCannotDrawAndWritesNothing) {
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_TRUE(vtest::names_in(dir_.path()).empty()) << c.what;
     }
+    // Nor a picture of a size no image can have.
+    plots::Style huge;
+    huge.png_dpi = 1200;
+    huge.panel_width_pt = 2000;
+    std::string error;
+    EXPECT_FALSE(plots::draw({Kind::Density}, data_of(CONT), {GAMMA}, dir_ / "huge.png", &error,
+                             nullptr, huge));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_TRUE(vtest::names_in(dir_.path()).empty());
 }
 
 TEST_F(Plots, AFailedWriteLeavesNothingBehind) {
