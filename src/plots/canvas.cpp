@@ -114,28 +114,6 @@ void Canvas::marker(Marker shape, double x, double y, double radius) {
             }
             cairo_close_path(cr_);
             break;
-        case Marker::Plus:
-        case Marker::Cross: {
-            // Strokes, not a filled shape.
-            const double d = shape == Marker::Plus ? 1.3 * radius : 0.95 * radius;
-            cairo_save(cr_);
-            cairo_set_line_width(cr_, 1.0);
-            cairo_set_dash(cr_, nullptr, 0, 0);
-            if (shape == Marker::Plus) {
-                cairo_move_to(cr_, x - d, y);
-                cairo_line_to(cr_, x + d, y);
-                cairo_move_to(cr_, x, y - d);
-                cairo_line_to(cr_, x, y + d);
-            } else {
-                cairo_move_to(cr_, x - d, y - d);
-                cairo_line_to(cr_, x + d, y + d);
-                cairo_move_to(cr_, x - d, y + d);
-                cairo_line_to(cr_, x + d, y - d);
-            }
-            cairo_stroke(cr_);
-            cairo_restore(cr_);
-            return;
-        }
     }
     cairo_fill(cr_);
 }

@@ -22,7 +22,7 @@ struct Colour {
 // dash patterns; fit i takes colour i and dash i, and after the sixth fit
 // the dashes shift so that no two fits look alike.
 const Colour& fit_colour(size_t fit);
-enum class Marker { Circle, Square, Triangle, Diamond, InvertedTriangle, Plus, Cross, Star };
+enum class Marker { Circle, Square, Triangle, Diamond, InvertedTriangle, Star };
 Marker fit_marker(size_t fit);
 
 constexpr Colour INK{0, 0, 0};
@@ -56,7 +56,7 @@ class Canvas {
     // The fit's colour, width and dash for its curves.
     void set_fit_line(size_t fit);
     void set_line(const Colour& c, double width);
-    // A filled marker of the fit's shape about (x, y), each its own path.
+    // A filled marker about (x, y), each its own path.
     void marker(Marker shape, double x, double y, double radius);
     // Text at (x, y): horizontally by `align`, vertically on its baseline,
     // or centred on y when `middle`; `degrees` turns it (the y axis's name).
