@@ -9,6 +9,7 @@
 #include "core/numconv.h"
 #include "core/state.h"
 #include "host/common/cli.h"
+#include "plots/plots.h"
 #include "stats/catalogue.h"
 
 namespace vfit {
@@ -154,6 +155,15 @@ bool check_combinations(FitOptions* o, std::string* error) {
             return false;
         }
     }
+    if (!o->plot.empty() != !o->plot_file.empty()) {
+        *error =
+            o->plot.empty() ? "--plot-file needs --plot KINDS" : "--plot needs --plot-file FILE";
+        return false;
+    }
+    if (o->censored && !o->plot.empty()) {
+        *error = "--plot needs exact observations, not --censored";
+        return false;
+    }
     if (!o->fixed.empty() && o->method != Method::Mle) {
         *error = "--fix needs --method mle (the program's estimators hold no parameter)";
         return false;
@@ -276,6 +286,7 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
             parsed.has_scale = ok;
         } else if (name == "--dist") {
             ok = scan.value(&text, error) && parse_dist_list(text, &parsed.types, error);
+            parsed.dist_given = ok;
         } else if (name == "--format") {
             ok = scan.value(&text, error) && parse_format(text, &parsed.format, error);
         } else if (name == "--png") {
@@ -345,6 +356,11 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                 *error = "--rank takes aic, bic, ks, cvm, ad or mse, not '" + text + "'";
                 ok = false;
             }
+        } else if (name == "--plot") {
+            std::vector<plots::Kind> kinds;
+            ok = scan.value(&parsed.plot, error) && plots::parse_kinds(parsed.plot, &kinds, error);
+        } else if (name == "--plot-file") {
+            ok = scan.value(&parsed.plot_file, error);
         } else if (name == "--censored") {
             ok = scan.flag(&parsed.censored, error);
         } else {
@@ -400,6 +416,9 @@ std::string fit_help_text() {
            "                     Darling statistics from N parametric resamples\n"
            "  --rank R           the ranking's criterion: aic (default), bic, ks, cvm,\n"
            "                     ad or mse (the program's Compare)\n"
+           "  --plot KINDS       draw density, cdf, qq, pp and/or cullen-frey (commas)\n"
+           "                     of the --dist fits, or of the best three\n"
+           "  --plot-file FILE   where: FILE.svg, FILE.pdf or FILE.png\n"
            "  --censored         FILE holds two columns, the left and right bounds of\n"
            "                     each observation (empty or NA: open); fits by\n"
            "                     maximum likelihood\n"

@@ -38,8 +38,12 @@ struct FitOptions {
     bool level_given = false;
     bool parametric = false;
     bool bootstrap_type_given = false;
-    bool censored = false;     // two columns: left and right bounds
-    int gof_bootstrap = 0;     // resamples for the goodness-of-fit p-values; 0: none
+    bool censored = false;  // two columns: left and right bounds
+    int gof_bootstrap = 0;
+    bool dist_given = false;
+    std::string plot;          // the kinds of --plot (density,cdf,qq,pp,cullen-frey); empty: none
+    std::string plot_file;     // BASE.svg, .pdf or .png     // resamples for the goodness-of-fit
+                               // p-values; 0: none
     std::string rank = "aic";  // aic, bic, ks, cvm, ad or mse
     std::string file;          // "-" for standard input
 };

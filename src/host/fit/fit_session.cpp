@@ -230,6 +230,10 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     end_if_memory_ran_out(session);
     describe_sample(session.values().data(), session.values().size(), &report->shape);
     rank_report(report);
+    if (!options.plot.empty()) {
+        tell(hooks, "drawing " + options.plot_file);
+        if (!draw_plots(options, session.values(), report, error)) return 1;
+    }
     const int16_t best =
         report->best >= 0 ? static_cast<int16_t>(report->fits[report->best].type) : int16_t{0};
 

@@ -86,6 +86,9 @@ struct Report {
     std::vector<int> compare_order;  // Compare's: smallest mse first
     int gof_bootstrap = 0;
     sample_shape shape{};
+    // The plots' file and what they say of themselves (the quantiles drawn
+    // of a large sample); empty: none.
+    std::string plot_file, plot_note;
     // The best fit: the ranking's first.
     int best = -1;          // index into fits; -1: none
     int compare_best = -1;  // Compare's own choice, as the screen shows it

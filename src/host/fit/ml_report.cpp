@@ -14,6 +14,7 @@
 #include "data/freq.h"
 #include "likelihood/censored_input.h"
 #include "likelihood/likelihood.h"
+#include "plots/plots.h"
 #include "stats/catalogue.h"
 #include "stats/figures.h"
 #include "stats/fitstat.h"
@@ -150,8 +151,6 @@ DistReport ml_fit_report(int16_t type, const FitOptions& options,
     return r;
 }
 
-namespace {
-
 // The fitted parameters of a report entry, back from its lines.
 dist_params fitted_params(const DistReport& r) {
     const auto type = static_cast<int16_t>(r.type);
@@ -165,6 +164,8 @@ dist_params fitted_params(const DistReport& r) {
     if (type == DT_WEIBULL) fitted.p3 = std::pow(fitted.p1, -1.0 / fitted.p2);
     return fitted;
 }
+
+namespace {
 
 // How a resample is fitted as the data were: by maximum likelihood with the
 // same held parameters, on all cores, or by the program's estimators
@@ -307,6 +308,30 @@ double criterion(const DistReport& d, const std::string& by) {
 }
 
 }  // namespace
+
+bool draw_plots(const FitOptions& options, const std::vector<double>& values, Report* report,
+                std::string* error) {
+    if (options.plot.empty()) return true;
+    std::vector<plots::Kind> kinds;
+    if (!plots::parse_kinds(options.plot, &kinds, error)) return false;
+    std::vector<plots::PlotFit> fits;
+    const size_t most = options.dist_given ? report->fits.size() : 3;
+    for (int i : report->ranking) {
+        const DistReport& d = report->fits[static_cast<size_t>(i)];
+        if (fits.size() >= most) break;
+        if (!d.fitted || d.figures.uncovered > 0) continue;
+        fits.push_back({static_cast<int16_t>(d.type), fitted_params(d), d.name});
+    }
+    plots::PlotData data;
+    data.values = values.data();
+    data.n = values.size();
+    data.discrete = report->discrete;
+    std::string note;
+    if (!plots::draw(kinds, data, fits, options.plot_file, error, &note)) return false;
+    report->plot_file = options.plot_file;
+    report->plot_note = note;
+    return true;
+}
 
 void rank_report(Report* report) {
     std::vector<DistReport>& fits = report->fits;

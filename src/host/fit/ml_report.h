@@ -47,6 +47,14 @@ void add_goodness(const FitOptions& options, const std::vector<double>& values,
 // ranking's first.
 void rank_report(Report* report);
 
+// The fitted parameters of a report entry, back from its lines.
+dist_params fitted_params(const DistReport& r);
+
+// The plots of --plot: of the --dist fits, or of the ranking's best three;
+// false with the reason when they cannot be drawn or written.
+bool draw_plots(const FitOptions& options, const std::vector<double>& values, Report* report,
+                std::string* error);
+
 // veldrix-fit over censored observations: the two-column file read, each
 // type that censored data can take fitted by maximum likelihood, ranked by
 // AIC.  The exit status as run_session gives it.

@@ -332,6 +332,10 @@ std::string format_text(const Report& r) {
                (r.compare_best >= 0 ? r.fits[r.compare_best].name : std::string("none"));
     }
     out += "\n";
+    if (!r.plot_file.empty()) {
+        out +=
+            "Plots: " + r.plot_file + (r.plot_note.empty() ? "" : " (" + r.plot_note + ")") + "\n";
+    }
     bool any_p = false;
     for (const DistReport& d : r.fits) any_p = any_p || !d.p_values.empty();
     if (any_p) {
