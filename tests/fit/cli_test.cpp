@@ -92,6 +92,12 @@ TEST_F(FitCommandLine, UsageErrorsExitTwo) {
         {{"--censored", "--method", "moments", "d.txt"}, "--censored fits by maximum likelihood"},
         {{"--censored", "--discrete", "d.txt"}, "--discrete needs exact observations"},
         {{"--censored", "--bootstrap", "5", "d.txt"}, "--bootstrap takes exact observations"},
+        {{"--rank", "likelihood", "d.txt"}, "--rank takes aic, bic, ks, cvm, ad or mse"},
+        {{"--censored", "--rank", "ks", "d.txt"}, "--rank ks needs exact observations"},
+        {{"--gof-bootstrap", "-1", "d.txt"}, "--gof-bootstrap needs a number of resamples"},
+        {{"--plot", "density", "d.txt"}, "--plot needs --plot-file FILE"},
+        {{"--plot-file", "a.svg", "d.txt"}, "--plot-file needs --plot KINDS"},
+        {{"--plot", "violin", "--plot-file", "a.svg", "d.txt"}, "violin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -170,7 +176,11 @@ TEST_F(FitCommandLine, TheThreeFormatsCarryTheSameFits) {
     // The text table: aligned columns, the best marked, the ranking after it.
     EXPECT_TRUE(has(text.out, "\n*     1  Normal ")) << text.out;
     EXPECT_TRUE(has(text.out, "Can't fit F Dist: n = ")) << text.out;
-    EXPECT_TRUE(has(text.out, "Compare (smallest mse first): Normal, Poisson\nBest: Normal\n"));
+    EXPECT_TRUE(has(text.out,
+                    "Ranking (by AIC, smallest first): Normal, Poisson\n"
+                    "Compare (smallest mse first): Normal, Poisson\n"
+                    "Best (by AIC): Normal   Compare's choice (by mse): Normal\n"))
+        << text.out;
     // CSV: a header and one row per distribution, in Fit-menu order.
     std::vector<std::string> lines;
     size_t start = 0;

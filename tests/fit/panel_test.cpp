@@ -275,7 +275,7 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
         std::string compare_choice;
         for (auto& [name, row] : rows) {
             if (row["best"] == "1") best = name;
-            if (row["rank"] == "1") compare_choice = name;
+            if (row["compare_rank"] == "1") compare_choice = name;
         }
         ASSERT_FALSE(best.empty());
         ASSERT_FALSE(compare_choice.empty());
@@ -335,7 +335,7 @@ TEST_F(Panel, TheReportShowsTheNumbersOfTheScreen) {
         EXPECT_EQ(screen.compare_white[0], compare_line(compare_choice));
         size_t ranked = 0;
         for (auto& [name, row] : rows) {
-            if (row["rank"].empty()) continue;
+            if (row["compare_rank"].empty()) continue;
             ++ranked;
             if (name != compare_choice) {
                 EXPECT_NE(std::find(screen.compare_grey.begin(), screen.compare_grey.end(),

@@ -54,11 +54,11 @@ TEST_F(ReportMarks, AFitThatLeavesOutObservationsIsNotTheBest) {
     };
     const Case cases[] = {
         {"a fit covers every value", "normal,lognormal,weibull", true, "Normal", "Lognormal",
-         "Best: Normal (Compare's choice, by mse: Lognormal, which leaves out observations)\n"},
+         "Best (by AIC): Normal   Compare's choice (by mse): Lognormal\n"},
         {"none covers every value", "lognormal,weibull", true, "Lognormal", "Lognormal",
-         "Best: Lognormal\n"},
+         "Best (by AIC): Lognormal   Compare's choice (by mse): Lognormal\n"},
         {"no value left out", "normal,lognormal,weibull", false, "Lognormal", "Lognormal",
-         "Best: Lognormal\n"},
+         "Best (by AIC): Lognormal   Compare's choice (by mse): Lognormal\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
