@@ -61,9 +61,9 @@ TEST_F(FitGoodness, TheRankingFollowsItsCriterion) {
         {"aic", "aic"}, {"bic", "bic"}, {"ks", "ks"}, {"cvm", "cvm"}, {"ad", "ad"}, {"mse", "mse"}};
     for (const auto& [rank, column] : criteria) {
         SCOPED_TRACE(rank);
-        const vtest::BinaryRun run = fit({"--method", "mle", "--rank", rank, "--dist",
-                                          "normal,gamma,lognormal,weibull", "--format", "csv",
-                                          lifetimes()});
+        const vtest::BinaryRun run =
+            fit({"--method", "mle", "--rank", rank, "--dist", "normal,gamma,lognormal,weibull",
+                 "--format", "csv", lifetimes()});
         ASSERT_EQ(run.status, 0) << run.err;
         const auto rows = rows_of(run.out);
         std::string best;
@@ -84,9 +84,8 @@ TEST_F(FitGoodness, TheRankingFollowsItsCriterion) {
 TEST_F(FitGoodness, PValuesAreClassicalForAHeldDistributionAndBootstrappedOtherwise) {
     // SciPy 1.10.1: kstest(x, norm(1100, 650).cdf) and cramervonmises on
     // samples/lifetimes.txt; skew and kurtosis (biased, excess) of x.
-    const vtest::BinaryRun held =
-        fit({"--method", "mle", "--fix", "u=1100", "--fix", "s=650", "--dist", "normal",
-             "--format", "csv", lifetimes()});
+    const vtest::BinaryRun held = fit({"--method", "mle", "--fix", "u=1100", "--fix", "s=650",
+                                       "--dist", "normal", "--format", "csv", lifetimes()});
     ASSERT_EQ(held.status, 0) << held.err;
     const auto normal = rows_of(held.out).at("Normal");
     EXPECT_EQ(normal.at("p_values"), "classical");
@@ -97,9 +96,9 @@ TEST_F(FitGoodness, PValuesAreClassicalForAHeldDistributionAndBootstrappedOtherw
 
     // Estimated parameters: no p-value unless bootstrapped; then the same
     // digits on one thread and on six, each in (0, 1].
-    const std::vector<std::string> args = {"--method", "mle",     "--gof-bootstrap", "100",
-                                           "--seed",   "3",       "--dist",          "gamma,normal",
-                                           "--format", "csv",     lifetimes()};
+    const std::vector<std::string> args = {"--method", "mle", "--gof-bootstrap", "100",
+                                           "--seed",   "3",   "--dist",          "gamma,normal",
+                                           "--format", "csv", lifetimes()};
     const vtest::BinaryRun one = fit(args, {"VELDRIX_THREADS=1"});
     const vtest::BinaryRun six = fit(args, {"VELDRIX_THREADS=6"});
     ASSERT_EQ(one.status, 0) << one.err;
@@ -123,8 +122,8 @@ TEST_F(FitGoodness, PValuesAreClassicalForAHeldDistributionAndBootstrappedOtherw
 TEST_F(FitGoodness, ThePlotsShowTheBestFits) {
     vtest::RunRequest request;
     request.binary = VELDRIX_FIT_BINARY;
-    request.args = {"--method", "mle", "--plot", "density,qq", "--plot-file", "fits.svg",
-                    lifetimes()};
+    request.args = {"--method",    "mle",      "--plot",   "density,qq",
+                    "--plot-file", "fits.svg", lifetimes()};
     const vtest::BinaryRun run = vtest::run_binary(request);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Plots: fits.svg"), std::string::npos) << run.out;
