@@ -707,6 +707,8 @@ def ml_table(veldrix_fit, directory, exponent=5, resamples=1000, r_resamples=100
     mine = ours("--method", "mle", "--dist", "gamma", "--bootstrap", str(resamples),
                 "--bootstrap-type", "parametric")
     print("%-34s %12.4f" % ("  parametric", mine))
+    mine = ours("--method", "mle", "--dist", "gamma", "--gof-bootstrap", str(resamples))
+    print("%-34s %12.4f" % ("Gamma, KS/CvM/AD p-values, %d" % resamples, mine))
 
 
 def print_targets(results):
