@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/check.h"
 #include "stats/figures.h"
@@ -271,4 +272,57 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
         s->has_unbiased_kurtosis = true;
         s->unbiased_kurtosis = ((count + 1) * g2 + 6) * (count - 1) / ((count - 2) * (count - 3));
     }
+}
+
+int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* values, size_t n,
+                              int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
+                              double* p_value) {
+    if (n == 0) return 0;
+    const double count = static_cast<double>(n);
+    // R's round, to even on a tie, as the default rounding mode does.
+    const double m = std::nearbyint(count / std::pow(4.0 * count, 0.4));
+    if (!(m >= 1)) return 0;
+    const auto per_cell = static_cast<size_t>(m);
+    const auto enough = static_cast<size_t>(std::ceil(1.5 * m));
+    // The cells' upper ends, and how many values lie at or below each.
+    std::vector<double> ends;
+    std::vector<size_t> at_or_below;
+    size_t first = 0;
+    while (n - first > enough) {
+        const double end = values[first + per_cell - 1];
+        size_t next = first + per_cell;
+        while (next < n && values[next] <= end) ++next;
+        ends.push_back(end);
+        at_or_below.push_back(next);
+        first = next;
+    }
+    if (ends.empty()) return 0;
+    std::vector<double> observed;
+    std::vector<double> probability;
+    double below_p = 0;
+    size_t below_n = 0;
+    for (size_t c = 0; c < ends.size(); ++c) {
+        const double f = dist_cdf(type, p, ends[c]);
+        if (!std::isfinite(f)) return 0;
+        probability.push_back(f - below_p);
+        observed.push_back(static_cast<double>(at_or_below[c] - below_n));
+        below_p = f;
+        below_n = at_or_below[c];
+    }
+    if (!(below_p == 1 && below_n == n)) {
+        probability.push_back(1 - below_p);
+        observed.push_back(static_cast<double>(n - below_n));
+    }
+    double sum = 0;
+    for (size_t c = 0; c < observed.size(); ++c) {
+        const double expected = probability[c] * count;
+        // The observed counts as R takes them: round(proportion * n).
+        const double o = std::nearbyint(observed[c] / count * count);
+        sum += (o - expected) * (o - expected) / expected;
+    }
+    *statistic = sum;
+    *cells = static_cast<int32_t>(observed.size());
+    *df = *cells - 1 - estimated;
+    *p_value = *df >= 1 ? chi_square_p_value(sum, *df) : std::nan("");
+    return 255;
 }

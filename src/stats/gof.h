@@ -103,3 +103,15 @@ struct sample_shape {
 // values near the largest doubles, or spread over a tiny part of their
 // magnitude, keep their digits; two passes in the fixed pieces.
 void describe_sample(const double* values, size_t n, sample_shape* s);
+
+// The chi-square statistic of a continuous fit over cells of roughly equal
+// counts, as R's fitdistrplus::gofstat forms them: about
+// m = round(n / (4n)^(2/5)) observations a cell, the cells' upper ends at
+// every m-th value of what remains above the last end while more than 1.5 m
+// remain, the last cell open above; observed counts against n times the
+// fitted probabilities, df = cells - 1 - estimated.  255 with the figures,
+// 0 when the sample is too small for two cells or the distribution
+// function is not defined there; *p_value is NaN when df < 1.
+int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* values, size_t n,
+                              int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
+                              double* p_value);

@@ -93,6 +93,7 @@ TEST_F(FitCommandLine, UsageErrorsExitTwo) {
         {{"--censored", "--discrete", "d.txt"}, "--discrete needs exact observations"},
         {{"--censored", "--bootstrap", "5", "d.txt"}, "--bootstrap takes exact observations"},
         {{"--rank", "likelihood", "d.txt"}, "--rank takes aic, bic, ks, cvm, ad or mse"},
+        {{"--censored", "--chi-square", "d.txt"}, "--chi-square needs exact observations"},
         {{"--censored", "--rank", "ks", "d.txt"}, "--rank ks needs exact observations"},
         {{"--gof-bootstrap", "-1", "d.txt"}, "--gof-bootstrap needs a number of resamples"},
         {{"--plot", "density", "d.txt"}, "--plot needs --plot-file FILE"},

@@ -119,6 +119,21 @@ TEST_F(FitGoodness, PValuesAreClassicalForAHeldDistributionAndBootstrappedOtherw
     EXPECT_NE(text.out.find("kurtosis (excess) = 0.4084368620759"), std::string::npos);
 }
 
+TEST_F(FitGoodness, AContinuousChiSquareOnRequestAsGofstatHasIt) {
+    // R fitdistrplus 1.1-8: gofstat(fitdist(x, "norm")) on samples/lifetimes.txt.
+    const vtest::BinaryRun run = fit(
+        {"--method", "mle", "--chi-square", "--dist", "normal", "--format", "csv", lifetimes()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto normal = rows_of(run.out).at("Normal");
+    EXPECT_NEAR(std::strtod(normal.at("chi_square").c_str(), nullptr), 44.35632342843445, 1e-9);
+    EXPECT_EQ(normal.at("chi_square_df"), "9");
+    EXPECT_NEAR(std::strtod(normal.at("chi_square_p").c_str(), nullptr), 1.2132667977431791e-06,
+                1e-15);
+    const vtest::BinaryRun plain =
+        fit({"--method", "mle", "--dist", "normal", "--format", "csv", lifetimes()});
+    EXPECT_EQ(rows_of(plain.out).at("Normal").at("chi_square"), "");
+}
+
 TEST_F(FitGoodness, ThePlotsShowTheBestFits) {
     vtest::RunRequest request;
     request.binary = VELDRIX_FIT_BINARY;

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "machine/cpu.h"
@@ -422,6 +424,40 @@ TEST_F(Gof, ALargeSampleGivesTheSameDigitsOnAnyNumberOfWorkers) {
         EXPECT_FALSE(bare.has_p_values);
         EXPECT_EQ(bare.ad, g.ad);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> sorted_sample(const std::string& name) {
+    std::ifstream in(std::string(VELDRIX_SOURCE_DIR) + "/samples/" + name);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(ContinuousChiSquare, CellsAsGofstatFormsThem) {
+    // R 4.2, fitdistrplus 1.1-8: f <- fitdist(x, "norm"); gofstat(f) on
+    // samples/lifetimes.txt: chisq 44.35632342843445, df 9, p-value
+    // 1.2132667977431791e-06, 11 breaks (12 cells); the fit's mean
+    // 1143.2686666666666 and ML standard deviation 662.58495164888518.
+    const std::vector<double> x = sorted_sample("lifetimes.txt");
+    const dist_params normal{1143.2686666666666, 662.58495164888518, 0};
+    double chi = 0;
+    double p = 0;
+    int32_t df = 0;
+    int32_t cells = 0;
+    ASSERT_EQ(
+        continuous_chi_square(DT_NORMAL, &normal, x.data(), x.size(), 2, &chi, &df, &cells, &p),
+        255);
+    EXPECT_NEAR(chi, 44.35632342843445, 1e-10 * 44.36);
+    EXPECT_EQ(df, 9);
+    EXPECT_EQ(cells, 12);
+    EXPECT_NEAR(p, 1.2132667977431791e-06, 1e-10 * 1.2e-6);
+    // Too few values for two cells.
+    EXPECT_EQ(continuous_chi_square(DT_NORMAL, &normal, x.data(), 2, 2, &chi, &df, &cells, &p), 0);
 }
 
 }  // namespace

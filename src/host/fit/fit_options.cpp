@@ -160,6 +160,10 @@ bool check_combinations(FitOptions* o, std::string* error) {
             o->plot.empty() ? "--plot-file needs --plot KINDS" : "--plot needs --plot-file FILE";
         return false;
     }
+    if (o->censored && o->chi_square) {
+        *error = "--chi-square needs exact observations, not --censored";
+        return false;
+    }
     if (o->censored && !o->plot.empty()) {
         *error = "--plot needs exact observations, not --censored";
         return false;
@@ -356,6 +360,8 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
                 *error = "--rank takes aic, bic, ks, cvm, ad or mse, not '" + text + "'";
                 ok = false;
             }
+        } else if (name == "--chi-square") {
+            ok = scan.flag(&parsed.chi_square, error);
         } else if (name == "--plot") {
             std::vector<plots::Kind> kinds;
             ok = scan.value(&parsed.plot, error) && plots::parse_kinds(parsed.plot, &kinds, error);
@@ -416,6 +422,8 @@ std::string fit_help_text() {
            "                     Darling statistics from N parametric resamples\n"
            "  --rank R           the ranking's criterion: aic (default), bic, ks, cvm,\n"
            "                     ad or mse (the program's Compare)\n"
+           "  --chi-square       the chi-square of the continuous fits too, over cells\n"
+           "                     of equal counts as R's gofstat forms them\n"
            "  --plot KINDS       draw density, cdf, qq, pp and/or cullen-frey (commas)\n"
            "                     of the --dist fits, or of the best three\n"
            "  --plot-file FILE   where: FILE.svg, FILE.pdf or FILE.png\n"

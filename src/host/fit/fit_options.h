@@ -41,6 +41,7 @@ struct FitOptions {
     bool censored = false;  // two columns: left and right bounds
     int gof_bootstrap = 0;
     bool dist_given = false;
+    bool chi_square = false;   // the chi-square of the continuous fits too
     std::string plot;          // the kinds of --plot (density,cdf,qq,pp,cullen-frey); empty: none
     std::string plot_file;     // BASE.svg, .pdf or .png     // resamples for the goodness-of-fit
                                // p-values; 0: none

@@ -267,6 +267,14 @@ void add_goodness(const FitOptions& options, const std::vector<double>& data,
         compute_gof(type, &fitted, values.data(), values.size(), &r.gof);
         const int free =
             options.method == Method::Mle ? r.free_parameters : dist_row_of(type)->parameter_count;
+        if (options.chi_square) {
+            fit_figures& f = r.figures;
+            f.has_chi_square = continuous_chi_square(type, &fitted, values.data(), values.size(),
+                                                     free, &f.chi_square, &f.chi_square_df,
+                                                     &f.chi_square_cells, &r.chi_square_p) != 0 &&
+                               f.chi_square_df >= 1;
+            if (!f.has_chi_square) r.chi_square_p = std::nan("");
+        }
         if (free == 0 && r.gof.has_p_values) {
             // Every parameter held: the distribution was fixed in advance.
             r.p_values = "classical";
