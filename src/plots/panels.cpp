@@ -504,16 +504,16 @@ void draw_qq(Canvas& canvas, const Rect& bounds, const Sample& s, const std::vec
             const double q = quantile(fits[f].type, fits[f].params, p);
             // A quantile beyond the doubles (an extreme Pareto) has no place.
             if (!std::isfinite(q)) continue;
-            points[f].x.push_back(s.x[k - 1]);
-            points[f].y.push_back(q);
+            points[f].x.push_back(q);
+            points[f].y.push_back(s.x[k - 1]);
             lo = std::min(lo, q);
             hi = std::max(hi, q);
         }
     }
     PanelText text;
     text.title = "Q-Q plot";
-    text.x_name = "Sample quantiles";
-    text.y_name = "Theoretical quantiles";
+    text.x_name = "Theoretical quantiles";
+    text.y_name = "Sample quantiles";
     if (ranks.size() < s.n) {
         text.note = count_text(ranks.size()) + " quantiles of " + count_text(s.n) + " values";
         notes->push_back(thinned("Q-Q plot", ranks.size(), s.n));
@@ -528,14 +528,14 @@ void draw_pp(Canvas& canvas, const Rect& bounds, const Sample& s, const std::vec
     std::vector<PointSet> points(fits.size());
     for (size_t f = 0; f < fits.size(); ++f) {
         for (size_t k : ranks) {
-            points[f].x.push_back((static_cast<double>(k) - 0.5) / count);
-            points[f].y.push_back(cdf_at(fits[f], s.x[k - 1]));
+            points[f].x.push_back(cdf_at(fits[f], s.x[k - 1]));
+            points[f].y.push_back((static_cast<double>(k) - 0.5) / count);
         }
     }
     PanelText text;
     text.title = "P-P plot";
-    text.x_name = "Empirical probabilities";
-    text.y_name = "Theoretical probabilities";
+    text.x_name = "Theoretical probabilities";
+    text.y_name = "Empirical probabilities";
     if (ranks.size() < s.n) {
         text.note = count_text(ranks.size()) + " quantiles of " + count_text(s.n) + " values";
         notes->push_back(thinned("P-P plot", ranks.size(), s.n));

@@ -731,8 +731,9 @@ TEST_F(Plots, QqPlotHasOneMarkerPerObservationAtSciPysQuantiles) {
         const double tol_x = 0.1 * std::fabs(axes.x.per_point);
         const double tol_y = 0.1 * std::fabs(axes.y.per_point);
         for (size_t i = 0; i < at.size(); ++i) {
-            EXPECT_NEAR(at[i].first, sorted[i], tol_x) << label << " " << i;
-            EXPECT_NEAR(at[i].second, q[i], tol_y) << label << " " << i;
+            // The fit's quantiles across, the sample's up, as R's qqcomp.
+            EXPECT_NEAR(at[i].first, q[i], tol_x) << label << " " << i;
+            EXPECT_NEAR(at[i].second, sorted[i], tol_y) << label << " " << i;
         }
     }
 }
@@ -930,8 +931,9 @@ TEST_F(Plots, PpPlotSetsEachFitsProbabilityAgainstTheSamples) {
     std::sort(at.begin(), at.end());
     ASSERT_EQ(at.size(), CONT.size());
     for (size_t i = 0; i < at.size(); ++i) {
-        EXPECT_NEAR(at[i].first, (static_cast<double>(i) + 0.5) / 20, 0.002);
-        EXPECT_NEAR(at[i].second, -std::expm1(-0.25 * CONT[i]), 0.002);
+        // The fit's probabilities across, the sample's up, as R's ppcomp.
+        EXPECT_NEAR(at[i].first, -std::expm1(-0.25 * CONT[i]), 0.002);
+        EXPECT_NEAR(at[i].second, (static_cast<double>(i) + 0.5) / 20, 0.002);
     }
     // The identity line from corner to corner.
     bool identity = false;
