@@ -170,6 +170,22 @@ TEST_F(FitMaximumLikelihood, CensoredObservationsAreCountedAndFitted) {
         << run.out;
     EXPECT_NE(run.out.find("\"ranking_by\": \"aic\""), std::string::npos);
     EXPECT_NE(run.out.find("\"histogram\": null"), std::string::npos);
+
+    // A file beyond the memory the data may take is refused, not read for
+    // ever; a bad line is refused by its number.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "1.5,2.5\n";
+    request.files = {{"d.txt", many}};
+    request.set_env = {"VELDRIX_MEMORY=64K"};
+    const vtest::BinaryRun big = vtest::run_binary(request);
+    EXPECT_EQ(big.status, 1);
+    EXPECT_NE(big.err.find("larger than the memory the data may take"), std::string::npos)
+        << big.err;
+    request.files = {{"d.txt", "1,2\n3,x\n"}};
+    request.set_env = {};
+    const vtest::BinaryRun bad = vtest::run_binary(request);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("line 2"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "core/state.h"
 #include "data/freq.h"
 #include "likelihood/censored_input.h"
 #include "likelihood/likelihood.h"
+#include "machine/files.h"
 #include "plots/plots.h"
 #include "stats/catalogue.h"
 #include "stats/figures.h"
@@ -368,26 +365,41 @@ void rank_report(Report* report) {
 
 namespace {
 
+// The whole text of a file (or standard input, "-") through the machine's
+// files, as the data reader reads them: a failed read is an error with the
+// system's reason, a pipe that waits is waited on, and a text beyond the
+// memory budget of the data (VELDRIX_MEMORY) is refused rather than read
+// for ever.
 bool read_text(const std::string& file, std::string* text, std::string* error) {
-    if (file == "-") {
-        text->assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) {
-            *error = "error reading the standard input";
-            return false;
+    const std::string shown = file == "-" ? "the standard input" : file;
+    machine::File* f =
+        file == "-" ? machine::file_open_standard_input() : machine::file_open_read(file.c_str());
+    if (f == nullptr) {
+        *error = "cannot open " + shown + ": " + std::strerror(errno);
+        return false;
+    }
+    const uint64_t budget = machine::data_memory_budget();
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const size_t got = machine::file_read(f, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (text->size() + got > budget) {
+            *error = shown + " is larger than the memory the data may take (VELDRIX_MEMORY)";
+            ok = false;
+            break;
         }
-        return true;
+        text->append(buffer, got);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + file + ": " + std::strerror(errno);
-        return false;
+    if (ok && machine::file_interrupted(f)) {
+        *error = "reading " + shown + " was interrupted";
+        ok = false;
+    } else if (ok && machine::file_error(f)) {
+        *error = "error reading " + shown + ": " + std::strerror(machine::file_error_code(f));
+        ok = false;
     }
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "error reading " + file;
-        return false;
-    }
-    return true;
+    machine::file_close(f);
+    return ok;
 }
 
 // A start for a censored fit: the program's own estimate is not there
