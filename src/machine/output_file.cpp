@@ -250,7 +250,10 @@ bool OutputFile::open(const std::string& path) {
             // The new file takes the place of the old one with its rights.
             (void)::fchmod(fd_, info.st_mode & 07777);
             if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
-                (void)::fchown(fd_, info.st_uid, info.st_gid);
+                // Only root may give a file away: for anyone else the copy
+                // stays the writer's, as it would in an editor.
+                const int given = ::fchown(fd_, info.st_uid, info.st_gid);
+                (void)given;
             }
         }
     }

@@ -107,7 +107,8 @@ bool read_as_nobody() {
     constexpr uid_t NOBODY = 65534;
     if (::setegid(NOBODY) != 0) return false;
     if (::seteuid(NOBODY) != 0) {
-        (void)::setegid(0);
+        const bool regained = ::setegid(0) == 0;
+        (void)regained;  // the caller skips the test either way
         return false;
     }
     read_data_file();

@@ -3,9 +3,11 @@
 
     check_install.py --build BUILD_DIR --source SOURCE_DIR --work DIR [--plain]
 
-The programs, the manual pages (formatted without a warning), the desktop
+The programs, the manual pages (compressed as Debian has them, with no
+name or time in the gzip header, and formatted without a warning), the desktop
 entry (valid, opening files with %f), the icon at every size of the hicolor
-theme, the samples, the demo script, the README and the licence.  Then the
+theme, the samples, the demo script, the README, the licence, the Debian
+copyright and changelog, and the lintian overrides.  Then the
 installed programs run from a folder outside both trees: --version, and the
 installed demo script on an installed sample with its screenshots in a
 folder of its own, whose printed page the installed viewer turns into a
@@ -13,6 +15,7 @@ picture.  With --plain (an optimised build without sanitizers) the installed
 programs must not even name the source or the build tree.
 """
 import argparse
+import gzip
 import os
 import shutil
 import struct
@@ -23,9 +26,9 @@ EXPECTED = [
     "bin/veldrix",
     "bin/veldrix-print2png",
     "bin/veldrix-fit",
-    "share/man/man1/veldrix.1",
-    "share/man/man1/veldrix-print2png.1",
-    "share/man/man1/veldrix-fit.1",
+    "share/man/man1/veldrix.1.gz",
+    "share/man/man1/veldrix-print2png.1.gz",
+    "share/man/man1/veldrix-fit.1.gz",
     "share/applications/veldrix.desktop",
     "share/veldrix/demo.vds",
     "share/veldrix/samples/measurements.txt",
@@ -33,7 +36,13 @@ EXPECTED = [
     "share/veldrix/samples/counts.txt",
     "share/doc/veldrix/README.md",
     "share/doc/veldrix/LICENSE",
+    "share/doc/veldrix/copyright",
+    "share/doc/veldrix/changelog.Debian.gz",
+    "share/lintian/overrides/veldrix",
 ]
+# What gzip -9n writes: the magic, deflate, no flags (so no file name), a
+# time of 0 and the extra flag of the best compression.
+GZIP_9N_HEAD = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 DEMO_SHOTS = ["01-start.png", "02-histogram.png", "03-normal.png", "04-compare.png",
               "05-titles-dialog.png", "06-titled.png", "07-printed.png"]
@@ -87,11 +96,18 @@ def main():
                 problems.append("desktop-file-validate: " + check.stdout + check.stderr)
 
     data_dir = os.path.join(prefix, "share/veldrix")
+    for name in ("share/man/man1/veldrix.1.gz", "share/man/man1/veldrix-print2png.1.gz",
+                 "share/man/man1/veldrix-fit.1.gz", "share/doc/veldrix/changelog.Debian.gz"):
+        path = os.path.join(prefix, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                if f.read(len(GZIP_9N_HEAD)) != GZIP_9N_HEAD:
+                    problems.append("%s is not compressed by gzip -9n" % name)
     for page in ("veldrix", "veldrix-print2png"):
-        path = os.path.join(prefix, "share/man/man1/%s.1" % page)
+        path = os.path.join(prefix, "share/man/man1/%s.1.gz" % page)
         if not os.path.isfile(path):
             continue
-        with open(path) as f:
+        with gzip.open(path, "rt") as f:
             text = f.read()
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "KEYS", "FILES", "EXIT STATUS",
                         "EXAMPLES"):
@@ -102,8 +118,8 @@ def main():
         if page == "veldrix" and data_dir + "/samples/" not in text:
             problems.append("veldrix.1 does not name the installed samples")
         if shutil.which("groff"):
-            check = subprocess.run(["groff", "-man", "-ww", "-z", path], capture_output=True,
-                                   text=True)
+            check = subprocess.run(["groff", "-man", "-ww", "-z"], input=text,
+                                   capture_output=True, text=True)
             if check.returncode != 0 or check.stderr.strip():
                 problems.append("groff on %s.1: %s" % (page, check.stderr))
 

@@ -123,10 +123,11 @@ fs::path prepare_run(const RunRequest& request) {
         const passwd* user = getpwuid(uid);
         const gid_t gid = user != nullptr ? user->pw_gid : static_cast<gid_t>(uid);
         std::error_code ec;
+        bool owned = true;
         for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-            (void)lchown(entry.path().c_str(), uid, gid);
+            owned = lchown(entry.path().c_str(), uid, gid) == 0 && owned;
         }
-        if (chown(dir.c_str(), uid, gid) != 0) {
+        if (!owned || chown(dir.c_str(), uid, gid) != 0) {
             fs::remove_all(dir, ec);
             return {};
         }

@@ -80,12 +80,15 @@ void change_file(const Target& t) {
     if (!g_done.compare_exchange_strong(expected, true)) return;
     const int fd = ::open(t.path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
+    // A change that fails leaves the file as it was, and the test sees that.
+    ssize_t changed = 0;
     if (t.fault == Fault::Shrink) {
-        (void)::ftruncate(fd, t.after);
+        changed = ::ftruncate(fd, t.after);
     } else {
         (void)::lseek(fd, 0, SEEK_END);
-        (void)::write(fd, "1\n", 2);
+        changed = ::write(fd, "1\n", 2);
     }
+    (void)changed;
     ::close(fd);
 }
 
