@@ -1,14 +1,8 @@
 // The maximum-likelihood fit of a type through its family's function, and
 // the log-likelihood of exact observations.
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <vector>
-
 #include "likelihood/families.h"
 #include "likelihood/likelihood.h"
-#include "machine/cpu.h"
 #include "stats/figures.h"
 
 namespace lik {
@@ -23,27 +17,10 @@ constexpr MlFamily FAMILIES[NUM_DIST_TYPES] = {
     ml_binomial,    ml_poisson,    ml_geometric,
 };
 
-// Values per piece of the parallel sum; fixed, so that the sum does not
-// depend on the number of workers.
-constexpr size_t PIECE = 65536;
-
 }  // namespace
 
 double log_likelihood(int16_t type, const dist_params& p, const Sample& sample) {
-    const size_t pieces = (sample.n + PIECE - 1) / PIECE;
-    std::vector<double> sums(pieces);
-    machine::parallel_for(pieces, 1, [&](size_t begin, size_t end) {
-        for (size_t piece = begin; piece < end; ++piece) {
-            double sum = 0;
-            const size_t last = std::min(sample.n, (piece + 1) * PIECE);
-            for (size_t i = piece * PIECE; i < last; ++i)
-                sum += dist_log_density(type, &p, sample.values[i]);
-            sums[piece] = sum;
-        }
-    });
-    double total = 0;
-    for (double s : sums) total += s;
-    return total;
+    return dist_log_likelihood(type, &p, sample.values, sample.n);
 }
 
 MlFit fit_ml(int16_t type, const Sample& sample, const Fixed& fixed, const dist_params& start) {

@@ -223,6 +223,13 @@ double ks_statistic(int16_t type, const dist_params* p, const double* values, si
     return ks_distance(row, p, values, n);
 }
 
+double dist_log_likelihood(int16_t type, const dist_params* p, const double* values, size_t n) {
+    if (n == 0) return 0;
+    const dist_row* row = dist_row_of(type);
+    if (row == nullptr || !row->valid(p)) return std::numeric_limits<double>::quiet_NaN();
+    return log_likelihood(row, p, values, n);
+}
+
 void compute_figures(int16_t type, const dist_params* p, const double* values, size_t n,
                      fit_figures* f) {
     clear_figures(type, f);

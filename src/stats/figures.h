@@ -56,6 +56,11 @@ double dist_survival(int16_t type, const dist_params* p, double x);
 // when F is not defined or there are no values.
 double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n);
 
+// The log-likelihood of the n values: the sum of the exact log-densities in
+// the fixed pieces below; NaN when the parameters define no distribution
+// (or for a bad type) and there are values, 0 for none.
+double dist_log_likelihood(int16_t type, const dist_params* p, const double* values, size_t n);
+
 // The figures over the n values, which stand in ascending order.  The
 // per-value work is spread over the machine's workers in fixed pieces whose
 // results are combined in order, so any number of workers gives the same
