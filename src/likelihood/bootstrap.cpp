@@ -17,7 +17,6 @@
 
 #include "likelihood/draws.h"
 #include "likelihood/likelihood.h"
-#include "machine/cpu.h"
 #include "stats/catalogue.h"
 
 namespace lik {
@@ -77,13 +76,7 @@ BootstrapResult bootstrap(int16_t type, const Sample& sample, const dist_params&
             fitted_ok[i] = finite;
         }
     };
-    if (parallel) {
-        // A few ranges for each worker, so that slow refits even out.
-        const size_t chunk = std::max<size_t>(1, count / (4 * size_t{machine::cpu_workers()}));
-        machine::parallel_for(count, chunk, run);
-    } else {
-        run(0, count);
-    }
+    for_resamples(count, parallel, run);
 
     std::vector<double> values;
     values.reserve(count);

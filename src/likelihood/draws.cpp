@@ -41,6 +41,7 @@
 #include <cmath>
 #include <limits>
 
+#include "machine/cpu.h"
 #include "stats/catalogue.h"
 
 namespace lik {
@@ -305,6 +306,15 @@ void resample_sorted(const Sample& sample, Generator* g, double* out,
     for (size_t j = 0; j < n; ++j) {
         for (uint32_t c = (*counts)[j]; c > 0; --c) out[k++] = sample.values[j];
     }
+}
+
+void for_resamples(size_t count, bool parallel, const std::function<void(size_t, size_t)>& run) {
+    if (!parallel) {
+        run(0, count);
+        return;
+    }
+    const size_t chunk = std::max<size_t>(1, count / (4 * size_t{machine::cpu_workers()}));
+    machine::parallel_for(count, chunk, run);
 }
 
 }  // namespace lik

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "likelihood/likelihood.h"
@@ -40,5 +41,10 @@ bool draw_sorted(int16_t type, const dist_params& p, Generator* g, size_t n, dou
 // out[0, n); counts is scratch space of the sample's size.
 void resample_sorted(const Sample& sample, Generator* g, double* out,
                      std::vector<uint32_t>* counts);
+
+// Runs run(begin, end) over the resamples [0, count): on the machine's
+// workers when `parallel`, a few ranges for each so that slow refits even
+// out, else on this thread alone.
+void for_resamples(size_t count, bool parallel, const std::function<void(size_t, size_t)>& run);
 
 }  // namespace lik

@@ -1,13 +1,11 @@
 // The goodness-of-fit p-values of a fit whose parameters were estimated,
 // by the parametric bootstrap.
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "likelihood/draws.h"
 #include "likelihood/likelihood.h"
-#include "machine/cpu.h"
 #include "stats/gof.h"
 
 namespace lik {
@@ -48,12 +46,7 @@ GofBootstrap gof_bootstrap(int16_t type, size_t n, const dist_params& fitted,
             fitted_ok[i] = 1;
         }
     };
-    if (parallel) {
-        const size_t chunk = std::max<size_t>(1, count / (4 * size_t{machine::cpu_workers()}));
-        machine::parallel_for(count, chunk, run);
-    } else {
-        run(0, count);
-    }
+    for_resamples(count, parallel, run);
     size_t fitted_count = 0;
     std::array<size_t, 3> at_least{};
     for (size_t i = 0; i < count; ++i) {
