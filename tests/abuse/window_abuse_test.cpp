@@ -34,6 +34,7 @@
 #include "abuse/x11_peer.h"
 #include "host/sdl/keymap.h"
 #include "support/context.h"
+#include "support/own_display.h"
 #include "support/screen.h"
 
 namespace {
@@ -78,44 +79,6 @@ unsigned long program_window(X11Peer& peer, LiveRun& run) {
     }
     return 0;
 }
-
-// An X display of the test's own (a virtual one), so that no window of a
-// test running beside it can come between the pointer and the program's
-// window.  Empty name() when none can be started.
-class OwnDisplay {
-  public:
-    OwnDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number when it is ready.
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~OwnDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 class WindowAbuse : public vtest::Context {
   protected:
@@ -348,7 +311,7 @@ TEST_F(WindowAbuse, APrintToAFullDiskIsReportedAndTheProgramGoesOn) {
 // Analyze and rests the pointer on Continuous; the click must plot.
 TEST_F(WindowAbuse, AClickSentByAnotherProgramIsSeenAndTheTitleNamesTheFile) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-    const OwnDisplay display;
+    const vtest::OwnDisplay display;
     ASSERT_FALSE(display.name().empty()) << "a display of the test's own";
     X11Peer own;
     std::string why;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "picture/screen_png.h"
 #include "support/context.h"
 #include "support/harness.h"
+#include "support/own_display.h"
 
 namespace {
 
@@ -288,7 +290,35 @@ TEST_F(WindowHostTest, TheHostsOwnKeysNeverReachTheSystem) {
     ASSERT_TRUE(vhost::read_indexed_png((dir / "veldrix-shot-1.png").string(), &shot, &w, &h));
     EXPECT_EQ(shot, screen());
     EXPECT_TRUE(fs::exists(dir / "veldrix-shot-2.png")) << "a second shot does not overwrite";
+}
 
+// Full screen on a display of the test's own: without a window manager the
+// window system places the pointer in the middle of a window that goes full
+// screen, which on a shared display is also the middle of the windows that
+// other tests' scripts are steering.
+class FullScreenTest : public WindowHostTest {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+        if (display_.name().empty()) GTEST_SKIP() << "no Xvfb to start";
+        env_.emplace("DISPLAY", display_.name());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        vtest::boot("", true);
+        open_window();
+    }
+    void TearDown() override {
+        WindowHostTest::TearDown();
+        // The next window of this process opens on the shared display again.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        env_.reset();
+    }
+
+  private:
+    vtest::OwnDisplay display_;
+    std::optional<ScopedEnv> env_;
+};
+
+TEST_F(FullScreenTest, AltEnterTogglesFullScreenAndNeverReachesTheSystem) {
     const bool was_fullscreen = window->fullscreen();
     window->handle_event(key_event(SDLK_RETURN, KMOD_LALT));
     EXPECT_NE(window->fullscreen(), was_fullscreen);
