@@ -25,6 +25,16 @@
 #include "support/harness.h"
 #include "support/own_display.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VTEST_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VTEST_LEAK_CHECKS 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,6 +312,12 @@ class FullScreenTest : public WindowHostTest {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
         if (display_.name().empty()) GTEST_SKIP() << "no Xvfb to start";
         env_.emplace("DISPLAY", display_.name());
+#ifdef VTEST_LEAK_CHECKS
+        // Leaving SDL's video unloads the window system's libraries, and
+        // what they keep then looks leaked to the leak checker; what they
+        // allocate for this window is not the program's.
+        __lsan_disable();
+#endif
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         vtest::boot("", true);
         open_window();
@@ -310,6 +326,9 @@ class FullScreenTest : public WindowHostTest {
         WindowHostTest::TearDown();
         // The next window of this process opens on the shared display again.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#ifdef VTEST_LEAK_CHECKS
+        __lsan_enable();
+#endif
         env_.reset();
     }
 
