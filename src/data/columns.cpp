@@ -413,7 +413,12 @@ void table_column_title(const char* text, const char* end, const table_shape* sh
         if (first_end - text >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
         const char* f = nullptr;
         const char* fe = nullptr;
-        if (find_field(text, first_end, shape->delimiter, index, &f, &fe) != 0 && f < fe) {
+        if (find_field(text, first_end, shape->delimiter, index, &f, &fe) != 0) {
+            // Blanks inside the quotes are no part of the name either.
+            while (f < fe && blank(*f)) ++f;
+            while (fe > f && blank(fe[-1])) --fe;
+        }
+        if (f != nullptr && f < fe) {
             size_t n = std::min(static_cast<size_t>(fe - f), size - 1);
             for (size_t i = 0; i < n; ++i) {
                 const auto c = static_cast<unsigned char>(f[i]);
