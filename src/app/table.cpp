@@ -32,10 +32,12 @@ struct file_head {
 // else text null (the reader then opens it and says what is wrong).
 file_head read_head(const char* name) {
     file_head head{nullptr, 0, false};
-    if (!machine::file_exists(name)) return head;
+    // A pipe or a device gives its bytes once: they are the reader's, and
+    // it is not opened here at all (a writer would lose the reader).
+    if (!machine::file_is_regular(name)) return head;
     machine::File* f = machine::file_open_read(name);
     if (f == nullptr) return head;
-    // A pipe or a device gives its bytes once: they are the reader's.
+    // The name may have changed hands since.
     if (machine::file_positioned(f)) {
         head.text = static_cast<char*>(sys_alloc(HEAD_SIZE));
         if (head.text != nullptr) {

@@ -29,9 +29,9 @@ constexpr const char* HINT = "Enter or click: read   Esc: cancel";
 struct chooser {
     const choice_list* list;
     window* w;
-    int32_t shown;    // entries on the screen at once
-    int32_t first;    // the entry in the first entry row
-    int32_t current;  // the highlighted entry
+    int32_t shown;       // entries on the screen at once
+    int32_t first;       // the entry in the first entry row
+    int32_t current;     // the highlighted entry
     uint16_t above_row;  // the "more" row above the entries (when it scrolls)
     uint16_t entry_row;  // the first entry row
     bool scrolls;

@@ -4,12 +4,16 @@
 // person sees it: its rows read back with the font, the highlighted entry
 // black on light grey.  A file that is no table is read as before.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -86,7 +90,8 @@ Seen read_dialog() {
     s.up = true;
     for (int row = 0; row < 24; ++row) {
         std::string text = trimmed(vtest::text_at(cell_x(0), cell_y(row), kDialogCols, YELLOW));
-        if (text.empty()) text = trimmed(vtest::text_at(cell_x(0), cell_y(row), kDialogCols, WHITE));
+        if (text.empty())
+            text = trimmed(vtest::text_at(cell_x(0), cell_y(row), kDialogCols, WHITE));
         // The bar of the highlighted entry runs across the whole row, also
         // under the cells without text.
         if (vtest::colour_at(cell_x(kDialogCols - 1) + 3, cell_y(row) + 3) == LIGHT_GRAY) {
@@ -187,8 +192,8 @@ TEST_F(Table, ATableIsReadByTheColumnChosenInItsDialog) {
     dir.write("mixed.csv", "a;b\n1,5;2,25\n3.5;4,75\n");
     dir.write("quoted.tsv", "\"first\"\t\"second, with a comma\"\n1e-300\t1e300\n2e-300\t3e300\n");
     dir.write("wide.csv", wide_table());
-    const std::vector<std::string> people_rows = {kTitle, "", "name", "height", "weight", "",
-                                                  kHint};
+    const std::vector<std::string> people_rows = {kTitle,   "", "name", "height",
+                                                  "weight", "", kHint};
     struct Case {
         const char* what;
         std::string file;
@@ -395,16 +400,8 @@ TEST_F(Table, FilesThatAreNoTablesAreReadWithoutADialog) {
          {"Domain data has incorrect format or is missing from input file line 2."},
          {1, 2},
          "f.csv"},
-        {"numbers and blanks",
-         "1 2 3\n4 5 6\n",
-         {},
-         {1, 4},
-         "f.csv"},
-        {"a number and a remark on each line",
-         "1.5,first\n2.5,second\n",
-         {},
-         {1.5, 2.5},
-         "f.csv"},
+        {"numbers and blanks", "1 2 3\n4 5 6\n", {}, {1, 4}, "f.csv"},
+        {"a number and a remark on each line", "1.5,first\n2.5,second\n", {}, {1.5, 2.5}, "f.csv"},
         {"one number a line with a decimal comma",
          "1,5\n2,25\n",
          {"Domain data has incorrect format or is missing from input file line 1.",
@@ -435,6 +432,33 @@ TEST_F(Table, FilesThatAreNoTablesAreReadWithoutADialog) {
     }
 }
 
+// A table in a named pipe is read as a data file: its bytes come once, and
+// they are the reader's.  The test's writer has the text waiting in the
+// pipe before the program opens it, and ends it a moment later.
+TEST_F(Table, ATableInANamedPipeIsReadAsADataFile) {
+    Workdir dir;
+    start_plotted(dir, false);
+    ASSERT_EQ(::mkfifo("pipe.csv", 0600), 0);
+    const int both = ::open("pipe.csv", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(both, 0);
+    const int writer = ::open("pipe.csv", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string text = "x\ty\n1\t2\n3\t4\n";
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(both);
+    std::thread end_of_text([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(writer);
+    });
+    const Session s = file_name_typed("pipe.csv", "key Enter\n");
+    end_of_text.join();
+    EXPECT_FALSE(s.first.up);
+    EXPECT_EQ(s.messages,
+              std::vector<std::string>{
+                  "Domain data has incorrect format or is missing from input file line 1."});
+    EXPECT_EQ(values(), (std::vector<double>{1, 3}));
+}
+
 // With a mouse: a click on an entry reads it (the dialog goes with the
 // click, so the highlight last seen is the one before it); a click outside the dialog,
 // or on its title, does nothing; a click on a "more" row turns a page.
@@ -454,7 +478,11 @@ TEST_F(Table, AClickOnAnEntryReadsIt) {
         std::vector<double> values;
     };
     const Case cases[] = {
-        {"a click on the third entry", "people.csv", "idle\n" + click_row(4), "height", {60, 72, 90}},
+        {"a click on the third entry",
+         "people.csv",
+         "idle\n" + click_row(4),
+         "height",
+         {60, 72, 90}},
         {"clicks outside and on the title do nothing",
          "people.csv",
          "idle\nclick 20 300\nidle\n" + click_row(0) + "idle\n" + click_row(2),
@@ -502,9 +530,16 @@ TEST_F(Table, TheCommandLinesColumnSkipsTheQuestion) {
     const Case cases[] = {
         {"by name", 0, "weight", "people.csv", {}, {60, 72, 90}},
         {"by number", 2, nullptr, "people.csv", {}, {150.5, 170.25, 181}},
-        {"decimal commas are said once", 2, nullptr, "comma.csv",
-         {"File comma.csv has decimal commas: 1,5 is read as 1.5."}, {2.25, 47.5}},
-        {"mixed decimal forms are refused", 1, nullptr, "mixed.csv",
+        {"decimal commas are said once",
+         2,
+         nullptr,
+         "comma.csv",
+         {"File comma.csv has decimal commas: 1,5 is read as 1.5."},
+         {2.25, 47.5}},
+        {"mixed decimal forms are refused",
+         1,
+         nullptr,
+         "mixed.csv",
          {"File mixed.csv is not read: its numbers mix decimal commas (1,5) and decimal points "
           "(1.5)."},
          {}},
