@@ -18,11 +18,13 @@
 
 #include "app/program.h"
 #include "core/colours.h"
+#include "core/keys.h"
 #include "core/state.h"
 #include "data/columns.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "gfx/window.h"
+#include "machine/host.h"
 #include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
@@ -457,6 +459,33 @@ TEST_F(Table, ATableInANamedPipeIsReadAsADataFile) {
               std::vector<std::string>{
                   "Domain data has incorrect format or is missing from input file line 1."});
     EXPECT_EQ(values(), (std::vector<double>{1, 3}));
+}
+
+// A table dropped on the window asks too, once the main loop has it.
+TEST_F(Table, ADroppedTableAsksForItsColumn) {
+    Workdir dir;
+    dir.write("people.csv", "name,height,weight\nann,150.5,60\nbob,170.25,72\ncy,181,90\n");
+    vtest::boot("wait 1000\n", true);
+    vtest::start();
+    bool dropped = false;
+    Seen seen;
+    {
+        vtest::Watch watch;
+        watch.on_wait([&] {
+            if (!dropped) {
+                machine::file_dropped((fs::current_path() / "people.csv").string());
+                dropped = true;
+            } else if (dialog_up() && !seen.up) {
+                seen = read_dialog();
+                machine::console_push_extended(machine::SC_DOWN);
+                machine::console_push_key(KEY_ENTER);
+            }
+        });
+        EXPECT_EQ(vtest::status_of([] { main_loop(); }), 255);
+    }
+    EXPECT_TRUE(seen.up);
+    EXPECT_EQ(seen.highlighted, "height");
+    EXPECT_EQ(values(), (std::vector<double>{60, 72, 90}));
 }
 
 // With a mouse: a click on an entry reads it (the dialog goes with the
