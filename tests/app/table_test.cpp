@@ -173,12 +173,16 @@ Session file_name_typed(const std::string& name, const std::string& answer) {
 std::string wide_table() {
     std::string text;
     for (int c = 1; c <= 60; ++c) {
-        text += (c > 1 ? "," : "") + std::string("a rather long header name for column ") +
-                std::to_string(c);
+        if (c > 1) text += ',';
+        text += "a rather long header name for column ";
+        text += std::to_string(c);
     }
     text += "\n";
     for (int r = 0; r < 3; ++r) {
-        for (int c = 1; c <= 60; ++c) text += (c > 1 ? "," : "") + std::to_string(1000 * c + r);
+        for (int c = 1; c <= 60; ++c) {
+            if (c > 1) text += ',';
+            text += std::to_string(1000 * c + r);
+        }
         text += "\n";
     }
     return text;
@@ -363,9 +367,13 @@ TEST_F(Table, TheDialogScrollsToTheLastColumnsAndCutsLongNames) {
     Workdir dir;
     std::string text;
     for (int c = 1; c <= 60; ++c) {
-        text += (c > 1 ? ";" : "") + std::string(c == 60 ? 100 : 10, 'x') + std::to_string(c);
+        if (c > 1) text += ';';
+        text.append(c == 60 ? 100 : 10, 'x');
+        text += std::to_string(c);
     }
-    text += "\n" + std::string("1") + std::string(59, ';') + "\n";
+    text += "\n1";
+    text.append(59, ';');
+    text += '\n';
     dir.write("w.csv", text);
     start_plotted(dir, false);
     const Session s = file_name_typed("w.csv", "idle\nkey End\nidle\nkey Esc\n");
@@ -489,15 +497,20 @@ TEST_F(Table, ADroppedTableAsksForItsColumn) {
 }
 
 // With a mouse: a click on an entry reads it (the dialog goes with the
-// click, so the highlight last seen is the one before it); a click outside the dialog,
-// or on its title, does nothing; a click on a "more" row turns a page.
+// click, so the highlight last seen is the one before it); a click outside
+// the dialog, or on its title, does nothing; a click on a "more" row turns
+// a page.
 TEST_F(Table, AClickOnAnEntryReadsIt) {
     Workdir dir;
     dir.write("people.csv", "name,height,weight\nann,150.5,60\nbob,170.25,72\ncy,181,90\n");
     dir.write("wide.csv", wide_table());
     auto click_row = [](int row) {
-        return "click " + std::to_string(cell_x(3) + 2) + " " + std::to_string(cell_y(row) + 3) +
-               "\n";
+        std::string line = "idle\nclick ";
+        line += std::to_string(cell_x(3) + 2);
+        line += ' ';
+        line += std::to_string(cell_y(row) + 3);
+        line += '\n';
+        return line;
     };
     struct Case {
         const char* what;
@@ -514,12 +527,12 @@ TEST_F(Table, AClickOnAnEntryReadsIt) {
          {60, 72, 90}},
         {"clicks outside and on the title do nothing",
          "people.csv",
-         "idle\nclick 20 300\nidle\n" + click_row(0) + "idle\n" + click_row(2),
+         std::string("idle\nclick 20 300\n") + click_row(0) + click_row(2),
          "height",
          {}},
         {"a click on the row below the list turns a page",
          "wide.csv",
-         "idle\n" + click_row(18) + "idle\n" + click_row(4),
+         click_row(18) + click_row(4),
          "a rather long header name for column 16",
          {17000, 17001, 17002}},
     };

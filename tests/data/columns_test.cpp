@@ -212,9 +212,14 @@ struct TableCase {
 
 TEST_F(Columns, TheFirstLinesTellATableAndItsColumns) {
     std::string long_header = "x";
-    for (int i = 2; i <= 60; ++i) long_header += ";" + std::string(300, 'n') + std::to_string(i);
     std::string long_row = "1";
-    for (int i = 2; i <= 60; ++i) long_row += ";" + std::to_string(i);
+    for (int i = 2; i <= 60; ++i) {
+        long_header += ';';
+        long_header.append(300, 'n');
+        long_header += std::to_string(i);
+        long_row += ';';
+        long_row += std::to_string(i);
+    }
     const TableCase cases[] = {
         {"a header and commas",
          "id,h\n1,2.5\n",
