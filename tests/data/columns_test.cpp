@@ -444,7 +444,8 @@ TEST_F(Columns, AChosenColumnReadsItsDecimalCommas) {
     EXPECT_EQ(data_column_on(), 0);
     set_data_column(1, nullptr, ';');
     double value = 0.0;
-    EXPECT_EQ(column_value("1,5", "1,5" + 3, &value), 0);
+    const char field[] = "1,5";
+    EXPECT_EQ(column_value(field, field + 3, &value), 0);
 }
 
 }  // namespace
