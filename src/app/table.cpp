@@ -25,13 +25,14 @@ constexpr size_t QUOTED_TAIL = 60;
 struct file_head {
     char* text;
     size_t length;
-    bool whole;  // the file ended within it
+    bool whole;      // the file ended within it
+    bool no_memory;  // there was no room to look at it
 };
 
 // The beginning of the file named, when it is a regular file that opens;
 // else text null (the reader then opens it and says what is wrong).
 file_head read_head(const char* name) {
-    file_head head{nullptr, 0, false};
+    file_head head{nullptr, 0, false, false};
     // A pipe or a device gives its bytes once: they are the reader's, and
     // it is not opened here at all (a writer would lose the reader).
     if (!machine::file_is_regular(name)) return head;
@@ -40,6 +41,7 @@ file_head read_head(const char* name) {
     // The name may have changed hands since.
     if (machine::file_positioned(f)) {
         head.text = static_cast<char*>(sys_alloc(HEAD_SIZE));
+        head.no_memory = head.text == nullptr;
         if (head.text != nullptr) {
             size_t n = 0;
             for (;;) {
@@ -94,6 +96,13 @@ enum table_answer { READ_AS_DATA, READ_COLUMN, READ_NOTHING };
 // What the beginning of the file says, and the user's choice of column.
 table_answer ask_for_column(const char* name) {
     file_head head = read_head(name);
+    if (head.no_memory) {
+        // The file would not fit either; the data loaded before stay.
+        std::snprintf(msgbuf, MSGBUF_SIZE, "read file %s%.60s",
+                      std::strlen(name) > QUOTED_TAIL ? "..." : "", quoted(name));
+        no_memory_box(msgbuf);
+        return READ_NOTHING;
+    }
     if (head.text == nullptr) return READ_AS_DATA;
     table_shape shape{};
     const int16_t table =

@@ -25,6 +25,7 @@
 #include "data/rawlist.h"
 #include "gfx/window.h"
 #include "machine/host.h"
+#include "machine/memory.h"
 #include "support/context.h"
 #include "support/harness.h"
 #include "support/screen.h"
@@ -440,6 +441,59 @@ TEST_F(Table, FilesThatAreNoTablesAreReadWithoutADialog) {
         free_raw_list(&raw_list);
         free_freq_dist(&freq_dist);
     }
+}
+
+// Memory that runs out while the table is looked at or asked about: the
+// box says so and the data loaded before stay, the screen as it was;
+// otherwise the dialog asks and the column is read.
+TEST_F(Table, MemoryThatRunsOutKeepsTheDataBefore) {
+    Workdir dir;
+    dir.write("people.csv", "name,height,weight\nann,150.5,60\nbob,170.25,72\ncy,181,90\n");
+    int kept = 0;
+    int asked = 0;
+    for (long successes = 0; successes < 12; ++successes) {
+        SCOPED_TRACE(successes);
+        start_plotted(dir, false);
+        const std::vector<uint8_t> before = vtest::screen_snapshot();
+        vtest::feed(
+            "idle\nkey Del Del Del Del Del\ntype people.csv\nkey Esc\nidle\nkey Enter\n"
+            "idle\nkey Enter\n");
+        vtest::Watch watch;
+        bool dialog = false;
+        watch.on_wait([successes, &dialog] {
+            if (vtest::text_at(235, 105, 21, YELLOW) == "Enter input file name") {
+                machine::mem_fail_after(successes);
+            }
+            dialog = dialog || dialog_up();
+        });
+        vtest::choose(File::FileName);
+        machine::mem_fail_after(-1);
+        if (!watch.messages().empty()) {
+            ++kept;
+            // Before the dialog: the look at the file or the dialog's window;
+            // after it: the reading.
+            const std::string said = watch.messages()[0];
+            EXPECT_EQ(watch.messages().size(), 1u);
+            if (dialog) {
+                EXPECT_EQ(said, "Not enough memory to read file people.csv.");
+            } else {
+                EXPECT_TRUE(said == "Not enough memory to read file people.csv." ||
+                            said == "Not enough memory to ask for the column.")
+                    << said;
+            }
+            EXPECT_EQ(values(), one_to_twenty());
+            EXPECT_EQ(current_file_line(), "a.txt");
+            EXPECT_EQ(vtest::count_differences(before, vtest::screen_snapshot()), 0);
+        } else {
+            ++asked;
+            EXPECT_TRUE(dialog);
+            EXPECT_EQ(values(), (std::vector<double>{150.5, 170.25, 181}));
+        }
+        free_raw_list(&raw_list);
+        free_freq_dist(&freq_dist);
+    }
+    EXPECT_GE(kept, 2);
+    EXPECT_GE(asked, 1);
 }
 
 // A table in a named pipe is read as a data file: its bytes come once, and
