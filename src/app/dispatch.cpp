@@ -215,7 +215,7 @@ void load_named_file() {
     // A file that was read replaced the data: the graph is empty until the
     // next plot.  One that could not be read changed nothing, and the
     // Current File line names the data that are still loaded.
-    if (read_data_file() != 0) {
+    if (read_named_file() != 0) {
         win_clear(param_window, SCREEN_BACKGROUND);
         win_clear(graph_window, SCREEN_BACKGROUND);
     }

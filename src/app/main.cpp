@@ -153,7 +153,7 @@ int16_t start_up(int argc, char** argv) {
     const bool name_fits = named && std::strlen(argv[1]) <= FILE_NAME_LEN;
     if (start_screen(name_fits ? argv[1] : nullptr) == 0) return 0;
     if (name_fits) {
-        read_data_file();
+        read_named_file();
     } else if (named) {
         error_boxf("File name is longer than %zu characters.", FILE_NAME_LEN);
     }

@@ -67,6 +67,13 @@ void forget_fit_results();
 // when it was read, clears the results panel and the graph.  The panel
 // then names the file whose data are loaded.
 void load_named_file();
+// Reads the file named by file_name as read_data_file does, with the same
+// result.  A table (columns/find_table) is read by one column: the
+// command line's --column, else the one the user chooses in the column
+// dialog, where Escape reads nothing (0, the data loaded before stay).  A
+// table whose numbers mix decimal commas and points is refused in one
+// message (0).
+int16_t read_named_file();
 
 // 255 while the main loop waits for its next event (a menu may be down),
 // not while a command runs, in a dialog or a box; else 0.

@@ -3,6 +3,7 @@
 
 #include "data/columns.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +28,13 @@ struct column_setting {
     // Settled for the file being read.
     char delimiter;
     int32_t index;  // from 0
+    // A column chosen from a table whose first lines were looked at: 255 or
+    // 0 for a header line known, -1 for the rule of the first line.
+    int16_t known_header;
+    int16_t decimal_comma;
 };
 
-column_setting g_column = {0, "", 0, WHITESPACE, 0};
+column_setting g_column = {0, "", 0, WHITESPACE, 0, -1, 0};
 
 bool blank(char c) {
     return c == ' ' || c == '\t';
@@ -178,6 +183,85 @@ int32_t find_name(const char* line, const char* end, char delimiter, const char*
     return any_case;
 }
 
+// ---- tables ------------------------------------------------------------------
+
+// What a field of a table's first lines holds.
+enum field_kind { FIELD_EMPTY, FIELD_TEXT, FIELD_WHOLE, FIELD_POINT, FIELD_COMMA };
+
+// A number by the line rule (a whole number, or one with a decimal point),
+// a number with a decimal comma ("1,5", "-0,25e3"), an empty field, or text.
+field_kind kind_of(const char* f, const char* fe) {
+    if (f == fe) return FIELD_EMPTY;
+    double value = 0.0;
+    const void* point = std::memchr(f, '.', static_cast<size_t>(fe - f));
+    const void* comma = std::memchr(f, ',', static_cast<size_t>(fe - f));
+    if (comma == nullptr) {
+        if (data_reading::line_value(f, fe, &value) == 0) return FIELD_TEXT;
+        return point != nullptr ? FIELD_POINT : FIELD_WHOLE;
+    }
+    if (point != nullptr) return FIELD_TEXT;
+    // A comma between digits, the rest a number once it is a point.
+    const char* c = static_cast<const char*>(comma);
+    if (c == f || c + 1 == fe || std::isdigit(static_cast<unsigned char>(c[-1])) == 0 ||
+        std::isdigit(static_cast<unsigned char>(c[1])) == 0) {
+        return FIELD_TEXT;
+    }
+    char copy[64];
+    const size_t length = static_cast<size_t>(fe - f);
+    if (length >= sizeof copy) return FIELD_TEXT;
+    std::memcpy(copy, f, length);
+    copy[c - f] = '.';
+    return data_reading::line_value(copy, copy + length, &value) != 0 ? FIELD_COMMA : FIELD_TEXT;
+}
+
+bool blank_line(const char* p, const char* e) {
+    for (; p < e; ++p) {
+        if (!blank(*p)) return false;
+    }
+    return true;
+}
+
+// The delimiter every one of the first lines holds equally often (the most
+// often of such), or 0.
+char common_delimiter(const char* text, const char* end) {
+    long counts[sizeof CANDIDATES][SAMPLE_LINES] = {};
+    int lines = 0;
+    for (const char* p = text; p < end && lines < SAMPLE_LINES;) {
+        const char* next = nullptr;
+        const char* e = line_end(p, end, &next);
+        if (!blank_line(p, e)) {
+            for (size_t c = 0; c < sizeof CANDIDATES; ++c)
+                counts[c][lines] = count_outside_quotes(p, e, CANDIDATES[c]);
+            ++lines;
+        }
+        p = next;
+    }
+    char best = 0;
+    long best_count = 0;
+    for (size_t c = 0; c < sizeof CANDIDATES; ++c) {
+        bool same = lines > 0 && counts[c][0] > 0;
+        for (int l = 1; l < lines && same; ++l) same = counts[c][l] == counts[c][0];
+        if (same && counts[c][0] > best_count) {
+            best = CANDIDATES[c];
+            best_count = counts[c][0];
+        }
+    }
+    return best;
+}
+
+// Walks the fields of the line [p, e), calling look(index, field, end).
+template <class Look>
+void each_field(const char* p, const char* e, char delimiter, Look look) {
+    for (int32_t i = 0;; ++i) {
+        const char* f = nullptr;
+        const char* fe = nullptr;
+        const char* after = take_field(p, e, delimiter, &f, &fe);
+        look(i, f, fe);
+        if (after == e) return;
+        p = after + 1;
+    }
+}
+
 }  // namespace
 
 void set_data_column(int32_t number, const char* name, char delimiter) {
@@ -186,6 +270,21 @@ void set_data_column(int32_t number, const char* name, char delimiter) {
     g_column.asked_delimiter = delimiter;
     g_column.delimiter = delimiter != 0 ? delimiter : WHITESPACE;
     g_column.index = g_column.number > 0 ? g_column.number - 1 : 0;
+    g_column.known_header = -1;
+    g_column.decimal_comma = 0;
+}
+
+void set_table_column(int32_t index, char delimiter, int16_t header) {
+    set_data_column(index >= 0 ? index + 1 : 1, nullptr, delimiter);
+    g_column.known_header = header != 0 ? 255 : 0;
+}
+
+void set_decimal_comma(int16_t on) {
+    g_column.decimal_comma = on != 0 ? 255 : 0;
+}
+
+char data_column_delimiter() {
+    return g_column.asked_delimiter;
 }
 
 int16_t data_column_on() {
@@ -200,6 +299,10 @@ int16_t column_prepare(const char* text, const char* end, int16_t* header) {
     const char* first_end = line_end(text, end, &next);
     if (g_column.number > 0) {
         g_column.index = g_column.number - 1;
+        if (g_column.known_header >= 0) {
+            *header = g_column.known_header;
+            return 255;
+        }
         const char* f = nullptr;
         const char* fe = nullptr;
         double value = 0.0;
@@ -222,6 +325,128 @@ int16_t column_prepare(const char* text, const char* end, int16_t* header) {
     return 0;
 }
 
+int16_t find_table(const char* text, const char* end, int16_t whole, table_shape* shape) {
+    *shape = table_shape{0, 0, 0, 0, TABLE_POINT};
+    if (whole == 0) {
+        // The last line may go on beyond what was read.
+        while (end > text && end[-1] != '\n') --end;
+    }
+    if (end <= text) return 0;
+    const char* next = nullptr;
+    const char* first_end = line_end(text, end, &next);
+    if (blank_line(text, first_end)) return 0;
+    const char delimiter = common_delimiter(text, end);
+    if (delimiter == 0) return 0;
+    shape->delimiter = delimiter;
+
+    // The first line: its fields and what they hold.
+    int32_t texts = 0;
+    int32_t numbers = 0;
+    int32_t first_numeric = -1;
+    each_field(text, first_end, delimiter, [&](int32_t i, const char* f, const char* fe) {
+        const field_kind k = kind_of(f, fe);
+        if (k == FIELD_TEXT) ++texts;
+        if (k >= FIELD_WHOLE) {
+            ++numbers;
+            if (first_numeric < 0) first_numeric = i;
+        }
+        shape->columns = i + 1;
+    });
+
+    // The lines after it: the forms of their numbers, and the first column
+    // that holds one.
+    bool points = false;
+    bool commas = false;
+    int32_t data_numeric = -1;
+    for (const char* p = next; p < end;) {
+        const char* e = line_end(p, end, &next);
+        if (!blank_line(p, e)) {
+            each_field(p, e, delimiter, [&](int32_t i, const char* f, const char* fe) {
+                const field_kind k = kind_of(f, fe);
+                points = points || k == FIELD_POINT;
+                commas = commas || k == FIELD_COMMA;
+                if (k >= FIELD_WHOLE && (data_numeric < 0 || i < data_numeric)) data_numeric = i;
+            });
+        }
+        p = next;
+    }
+    if (texts > 0 && numbers == 0 && data_numeric >= 0) {
+        shape->header = 255;
+        shape->first_numeric = data_numeric;
+    } else if (texts == 0 && numbers >= 2) {
+        // A comma between two whole numbers and nothing else on every line
+        // is one number with a decimal comma, not a table of two columns.
+        if (delimiter == ',' && shape->columns == 2 && !points) {
+            bool split_numbers = true;
+            for (const char* p = text; p < end && split_numbers;) {
+                const char* e = line_end(p, end, &next);
+                if (!blank_line(p, e)) {
+                    each_field(p, e, delimiter, [&](int32_t, const char* f, const char* fe) {
+                        split_numbers = split_numbers && kind_of(f, fe) == FIELD_WHOLE;
+                    });
+                }
+                p = next;
+            }
+            if (split_numbers) return 0;
+        }
+        shape->first_numeric = first_numeric;
+        each_field(text, first_end, delimiter, [&](int32_t, const char* f, const char* fe) {
+            const field_kind k = kind_of(f, fe);
+            points = points || k == FIELD_POINT;
+            commas = commas || k == FIELD_COMMA;
+        });
+    } else {
+        return 0;
+    }
+    if (delimiter == ';' && commas) shape->decimal = points ? TABLE_MIXED : TABLE_COMMA;
+    return 255;
+}
+
+void table_column_title(const char* text, const char* end, const table_shape* shape, int32_t index,
+                        char* out, size_t size) {
+    if (size == 0) return;
+    out[0] = '\0';
+    if (shape->header != 0) {
+        const char* next = nullptr;
+        const char* first_end = line_end(text, end, &next);
+        // A byte order mark is no part of the first name.
+        if (first_end - text >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+        const char* f = nullptr;
+        const char* fe = nullptr;
+        if (find_field(text, first_end, shape->delimiter, index, &f, &fe) != 0) {
+            // Blanks inside the quotes are no part of the name either.
+            while (f < fe && blank(*f)) ++f;
+            while (fe > f && blank(fe[-1])) --fe;
+        }
+        if (f != nullptr && f < fe) {
+            size_t n = std::min(static_cast<size_t>(fe - f), size - 1);
+            for (size_t i = 0; i < n; ++i) {
+                const auto c = static_cast<unsigned char>(f[i]);
+                out[i] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+            }
+            out[n] = '\0';
+            return;
+        }
+    }
+    std::snprintf(out, size, "Column %ld", static_cast<long>(index) + 1);
+}
+
+int16_t column_value(const char* field, const char* field_end, double* value) {
+    if (g_column.decimal_comma == 0) return data_reading::line_value(field, field_end, value);
+    // The field as it would read with a point: its first comma becomes one.
+    // Only the part the line rule looks at is copied.
+    char copy[data_reading::LINE_KEEP + 1];
+    const size_t length = std::min(static_cast<size_t>(field_end - field), sizeof copy);
+    std::memcpy(copy, field, length);
+    for (size_t i = 0; i < length; ++i) {
+        if (copy[i] == '.') return 0;
+        if (blank(copy[i])) break;
+    }
+    char* comma = static_cast<char*>(std::memchr(copy, ',', length));
+    if (comma != nullptr) *comma = '.';
+    return data_reading::line_value(copy, copy + length, value);
+}
+
 int16_t column_field(const char* line, const char* end, const char** field,
                      const char** field_end_out) {
     return find_field(line, end, g_column.delimiter, g_column.index, field, field_end_out);
@@ -237,7 +462,7 @@ const char* scan_column(const char* p, const char* end, double* value, int16_t* 
     const char* field_end = nullptr;
     *got = 0;
     if (column_field(p, line_end, &field, &field_end) != 0)
-        *got = line_value(field, field_end, value);
+        *got = column_value(field, field_end, value);
     return next_line_start(line_end, end);
 }
 

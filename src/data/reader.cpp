@@ -502,9 +502,13 @@ int16_t read_data_value(data_reader* in, double* value, int64_t line) {
     const char* text = nullptr;
     const char* text_end = nullptr;
     if (next_line(in, &text, &text_end) == 0) return 0;
-    if (data_column_on() != 0 && column_field(text, text_end, &text, &text_end) == 0) {
-        report_bad_line(line);
-        return 0;
+    if (data_column_on() != 0) {
+        if (column_field(text, text_end, &text, &text_end) == 0 ||
+            column_value(text, text_end, value) == 0) {
+            report_bad_line(line);
+            return 0;
+        }
+        return 255;
     }
     // A line without a token, or whose token does not begin with a decimal
     // number, is not an observation: storing 0 for it would add one.

@@ -99,6 +99,12 @@ bool file_exists(const char* name) {
     return ::stat(name, &info) == 0;
 }
 
+bool file_is_regular(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    struct stat info {};
+    return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 File* file_open_read(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
     struct stat info {};

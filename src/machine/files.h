@@ -12,6 +12,9 @@ struct File;
 
 // True when a file (or anything else) of that name exists.
 bool file_exists(const char* name);
+// True when the name is a regular file's (a named pipe, a device or a
+// folder is not): one that can be opened and read twice.
+bool file_is_regular(const char* name);
 // Opens a regular file or a named pipe for reading; null when it cannot be
 // opened (no such file, a directory, a device, no permission).
 File* file_open_read(const char* name);
