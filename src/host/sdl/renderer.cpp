@@ -21,8 +21,8 @@ bool software_rasteriser(std::string_view gl_renderer) {
     // Mesa's rasterisers (llvmpipe, also under zink as lavapipe's device,
     // softpipe, the old swrast "Software Rasterizer", OpenSWR) and the ones
     // of the other systems (Windows' WARP, Apple's).
-    for (std::string_view word : {"llvmpipe", "softpipe", "swrast", "software rasterizer",
-                                  "swr (", "basic render driver", "software renderer"}) {
+    for (std::string_view word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swr (",
+                                  "basic render driver", "software renderer"}) {
         if (contains_word(lower, word)) return true;
     }
     return false;
