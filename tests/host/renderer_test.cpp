@@ -47,26 +47,32 @@ TEST(Renderer, TheSoftwareRendererIsTakenOnlyForASoftwareRasteriser) {
     struct Case {
         const char* what;
         RendererKind asked;
-        bool driver_named;
+        const char* driver;  // SDL_RENDER_DRIVER
         const char* gl_renderer;
         RendererKind taken;
     };
     const Case cases[] = {
-        {"llvmpipe", RendererKind::Choose, false, "llvmpipe (LLVM 15.0.6, 256 bits)",
+        {"llvmpipe", RendererKind::Choose, "", "llvmpipe (LLVM 15.0.6, 256 bits)",
          RendererKind::Software},
-        {"a graphics card", RendererKind::Choose, false, "Mesa Intel(R) UHD Graphics 620",
+        {"a graphics card", RendererKind::Choose, "", "Mesa Intel(R) UHD Graphics 620",
          RendererKind::Accelerated},
-        {"no OpenGL known", RendererKind::Choose, false, "", RendererKind::Accelerated},
-        {"a driver named in SDL_RENDER_DRIVER", RendererKind::Choose, true, "llvmpipe (LLVM 15)",
+        {"no OpenGL known", RendererKind::Choose, "", "", RendererKind::Accelerated},
+        {"opengl named on llvmpipe", RendererKind::Choose, "opengl", "llvmpipe (LLVM 15)",
          RendererKind::Accelerated},
-        {"accelerated asked for on llvmpipe", RendererKind::Accelerated, false, "llvmpipe",
+        {"opengles2 named on llvmpipe", RendererKind::Choose, "opengles2", "llvmpipe",
          RendererKind::Accelerated},
-        {"software asked for on a graphics card", RendererKind::Software, false,
+        {"software named on a graphics card", RendererKind::Choose, "software",
+         "NVIDIA GeForce GTX 1080/PCIe/SSE2", RendererKind::Software},
+        {"Software named, in capitals", RendererKind::Choose, "Software", "",
+         RendererKind::Software},
+        {"accelerated asked for on llvmpipe", RendererKind::Accelerated, "", "llvmpipe",
+         RendererKind::Accelerated},
+        {"software asked for on a graphics card", RendererKind::Software, "",
          "NVIDIA GeForce GTX 1080/PCIe/SSE2", RendererKind::Software},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vhost::choose_renderer(c.asked, c.driver_named, c.gl_renderer), c.taken);
+        EXPECT_EQ(vhost::choose_renderer(c.asked, c.driver, c.gl_renderer), c.taken);
     }
 }
 

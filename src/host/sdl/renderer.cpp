@@ -28,9 +28,15 @@ bool software_rasteriser(std::string_view gl_renderer) {
     return false;
 }
 
-RendererKind choose_renderer(RendererKind asked, bool driver_named, std::string_view gl_renderer) {
+RendererKind choose_renderer(RendererKind asked, std::string_view driver,
+                             std::string_view gl_renderer) {
     if (asked != RendererKind::Choose) return asked;
-    if (driver_named) return RendererKind::Accelerated;
+    if (!driver.empty()) {
+        std::string lower(driver);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lower == "software" ? RendererKind::Software : RendererKind::Accelerated;
+    }
     return software_rasteriser(gl_renderer) ? RendererKind::Software : RendererKind::Accelerated;
 }
 

@@ -23,10 +23,12 @@ enum class RendererKind {
 bool software_rasteriser(std::string_view gl_renderer);
 
 // What the window uses.  A kind asked for is kept.  To choose: a driver
-// the user named in SDL_RENDER_DRIVER (driver_named) is left to SDL, which
-// takes it (Accelerated); otherwise Software when the display's OpenGL
+// the user named in SDL_RENDER_DRIVER (`driver`, empty when none) is the
+// user's choice: "software" is Software, any other is left to SDL, which
+// takes it (Accelerated); with none, Software when the display's OpenGL
 // renderer is a software rasteriser, Accelerated when it is not or is not
 // known.
-RendererKind choose_renderer(RendererKind asked, bool driver_named, std::string_view gl_renderer);
+RendererKind choose_renderer(RendererKind asked, std::string_view driver,
+                             std::string_view gl_renderer);
 
 }  // namespace vhost

@@ -171,11 +171,11 @@ std::optional<std::string>& known_gl_renderer() {
 
 RendererKind renderer_for(RendererKind asked) {
     if (asked != RendererKind::Choose) return asked;
-    const char* driver = std::getenv("SDL_RENDER_DRIVER");
-    const bool named = driver != nullptr && driver[0] != '\0';
-    if (named) return choose_renderer(asked, true, {});
+    const char* named = std::getenv("SDL_RENDER_DRIVER");
+    const std::string_view driver = named != nullptr ? named : "";
+    if (!driver.empty()) return choose_renderer(asked, driver, {});
     if (!known_gl_renderer()) known_gl_renderer() = ask_gl_renderer();
-    return choose_renderer(asked, false, *known_gl_renderer());
+    return choose_renderer(asked, driver, *known_gl_renderer());
 }
 
 }  // namespace
