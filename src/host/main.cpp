@@ -70,10 +70,18 @@ int run(int argc, char** argv) {
         return vhost::write_to_standard_output(text, "veldrix") ? 0 : vhost::kExitFailed;
     }
 
+    // A signal may come while a script still arrives on a pipe: the run
+    // then ends as at any other moment, with the normal status and the
+    // state report (of a system that has not started yet).
+    state_report_path = options.state_report;
+    machine::set_exit_step(last_step);
+    vhost::install_signal_handlers();
+
     std::vector<vhost::Command> script;
     if (!options.script.empty()) {
         vhost::ScriptError bad;
         if (!vhost::load_script(options.script, &script, &bad)) {
+            if (bad.stopped) machine::terminate(vhost::kExitNormal);
             if (bad.line == 0) {
                 std::fprintf(stderr, "veldrix: %s: %s\n", options.script.c_str(),
                              bad.message.c_str());
@@ -103,9 +111,6 @@ int run(int argc, char** argv) {
     }
 
     if (!options.printer.empty()) machine::printer_set_path(options.printer);
-    state_report_path = options.state_report;
-    machine::set_exit_step(last_step);
-    vhost::install_signal_handlers();
     machine::mouse_install(!options.no_mouse);
     if (!options.column.empty()) {
         const int number = vhost::column_number(options.column);

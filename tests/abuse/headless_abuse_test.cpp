@@ -5,6 +5,7 @@
 // failure must be told, and the run must end with the status that says how
 // it went.  Failing writes go only to devices and disks made here.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,10 +14,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "abuse/live_run.h"
@@ -288,6 +292,77 @@ TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
             c.mid_print ? std::vector<std::string>{"page.prn", "state.txt"}
                         : std::vector<std::string>{"page.prn", "ready.png", "state.txt"};
         EXPECT_EQ(written_names(run->dir()), names) << "the print's temporary file is gone";
+    }
+}
+
+// True once the program of the run holds `path` open for reading only: it
+// has begun to read it (the test's own descriptor, open for reading and
+// writing, is in the process too until the program replaces it).  False
+// when it ended first or `seconds` passed.
+bool wait_until_reading(LiveRun& run, const fs::path& path, int seconds) {
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(path, ec);
+    const std::string proc = "/proc/" + std::to_string(run.pid());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && run.running()) {
+        for (const auto& entry : fs::directory_iterator(proc + "/fd", ec)) {
+            if (fs::read_symlink(entry.path(), ec) != wanted) continue;
+            const std::string info =
+                vtest::contents(proc + "/fdinfo/" + entry.path().filename().string());
+            const size_t at = info.find("flags:");
+            if (at == std::string::npos) continue;
+            const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+            if ((flags & O_ACCMODE) == O_RDONLY) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+TEST_F(HeadlessAbuse, ASignalWhileTheScriptArrivesOnAPipeEndsTheRunAsQuitDoes) {
+    struct Case {
+        const char* what;
+        int signal;
+        const char* sent;  // what the writer has sent when the signal comes
+    };
+    const Case cases[] = {
+        {"SIGTERM before the writer sent anything", SIGTERM, ""},
+        {"SIGINT before the writer sent anything", SIGINT, ""},
+        {"SIGHUP before the writer sent anything", SIGHUP, ""},
+        {"SIGTERM with half a script sent", SIGTERM, "idle\nkey Home\nwa"},
+        {"SIGINT with half a script sent", SIGINT, "idle\nkey Home\nwa"},
+        {"SIGHUP with whole lines sent", SIGHUP, "idle\nshot early.png\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vtest::RunRequest request;
+        request.args = {"--headless", "--script", "in", "--state-report", "state.txt", "d.txt"};
+        request.files = {{"d.txt", "3.1\n2.7\n4.4\n"}};
+        LiveRun run(request);
+        // The test holds the pipe open for writing and never closes it
+        // before the end: the program's read would wait for more.
+        const int writer = abuse::held_pipe(run.dir() / "in");
+        ASSERT_GE(writer, 0);
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(wait_until_reading(run, run.dir() / "in", kLimitS))
+            << "the program never opened the script";
+        const size_t length = std::strlen(c.sent);
+        if (length > 0) {
+            ASSERT_EQ(::write(writer, c.sent, length), static_cast<ssize_t>(length));
+            ASSERT_TRUE(abuse::wait_until_drained(run, writer, kLimitS))
+                << "the program never read the script";
+        }
+        ::kill(run.pid(), c.signal);
+        EXPECT_EQ(run.wait_exit(kLimitS), 255) << run.err();
+        EXPECT_FALSE(run.timed_out()) << "the program hung";
+        ::close(writer);
+        EXPECT_EQ(run.err(), "") << "a run asked to end is no failure to tell";
+        EXPECT_EQ(run.file("state.txt"),
+                  "main_loop 0\nsave_chain_length 0\nsave_chain_base_is_graph 0\n"
+                  "raw_values 0\nplotted 0\n")
+            << "the report of a system that had not started";
+        EXPECT_EQ(written_names(run.dir()), (std::vector<std::string>{"d.txt", "in", "state.txt"}))
+            << "no script command was played";
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using abuse::LiveRun;
 using abuse::X11Peer;
 
@@ -364,6 +368,75 @@ TEST_F(WindowAbuse, AClickSentByAnotherProgramIsSeenAndTheTitleNamesTheFile) {
     }
     EXPECT_GT(bars, 100) << "the click chose Continuous";
     EXPECT_TRUE(own.close(w));
+    EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
+}
+
+// The packaged icon's pixels, 0xAARRGGBB, read with libpng.
+std::vector<uint32_t> packaged_icon(int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string path = std::string(VELDRIX_SOURCE_DIR) + "/desktop/icons/veldrix-64.png";
+    std::vector<uint32_t> argb;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return argb;
+    image.format = PNG_FORMAT_ARGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return argb;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        argb.push_back(static_cast<uint32_t>(bytes[i]) << 24 |
+                       static_cast<uint32_t>(bytes[i + 1]) << 16 |
+                       static_cast<uint32_t>(bytes[i + 2]) << 8 | bytes[i + 3]);
+    }
+    return argb;
+}
+
+// The lines of the process's memory map that name a file holding `part`.
+std::vector<std::string> mapped(pid_t pid, const std::string& part) {
+    std::vector<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(part) != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+TEST_F(WindowAbuse, TheDesktopSeesTheIconAndTheLeastSizeAndNoOpenGLOnTheProcessor) {
+    LiveRun run(window_run("idle\nshot ready.png\n" + std::string(kHold)));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.wait_for_file("ready.png", kStateLimitS)) << run.err();
+    const unsigned long w = window_of(run);
+    ASSERT_NE(w, 0u) << "the program's window";
+
+    int icon_w = 0;
+    int icon_h = 0;
+    std::vector<uint32_t> icon;
+    ASSERT_TRUE(peer.icon(w, &icon, &icon_w, &icon_h)) << "the window has an icon";
+    int packaged_w = 0;
+    int packaged_h = 0;
+    const std::vector<uint32_t> packaged = packaged_icon(&packaged_w, &packaged_h);
+    ASSERT_FALSE(packaged.empty());
+    EXPECT_EQ(icon_w, packaged_w);
+    EXPECT_EQ(icon_h, packaged_h);
+    EXPECT_TRUE(icon == packaged) << "the icon is the packaged one";
+
+    int least_w = 0;
+    int least_h = 0;
+    ASSERT_TRUE(peer.minimum_size(w, &least_w, &least_h)) << "the window asks for a least size";
+    EXPECT_EQ(least_w, 640);
+    EXPECT_EQ(least_h, 350);
+
+    // The virtual display has no graphics card: its OpenGL would be a
+    // software rasteriser, which the window does without.
+    EXPECT_EQ(mapped(run.pid(), "libLLVM"), std::vector<std::string>{});
+    EXPECT_EQ(mapped(run.pid(), "_dri.so"), std::vector<std::string>{});
+    const auto tasks =
+        std::distance(fs::directory_iterator("/proc/" + std::to_string(run.pid()) + "/task"),
+                      fs::directory_iterator());
+    EXPECT_LE(tasks, 4) << "threads of the program";
+
+    EXPECT_TRUE(peer.close(w));
     EXPECT_EQ(run.wait_exit(kExitLimitS), 255) << run.err();
 }
 

@@ -230,4 +230,58 @@ bool X11Peer::pixels(unsigned long window, std::vector<uint32_t>* rgb, int* widt
     return true;
 }
 
+bool X11Peer::icon(unsigned long window, std::vector<uint32_t>* argb, int* width, int* height) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    // Items of format 32 come as longs, whatever the size of a long.
+    if (x_->get_property(x_->display, window, x_->atom("_NET_WM_ICON"), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &items, &rest, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    bool found = false;
+    if (format == 32 && items >= 2) {
+        const unsigned long w = values[0];
+        const unsigned long h = values[1];
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && items - 2 >= w * h) {
+            argb->assign(values + 2, values + 2 + w * h);
+            for (uint32_t& p : *argb) p &= 0xFFFFFFFFu;
+            *width = static_cast<int>(w);
+            *height = static_cast<int>(h);
+            found = true;
+        }
+    }
+    x_->free(data);
+    return found;
+}
+
+bool X11Peer::minimum_size(unsigned long window, int* width, int* height) {
+    if (x_ == nullptr || x_->display == nullptr || window == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    // The property's fields: flags, x, y, width, height, min_width,
+    // min_height, ... (ICCCM 4.1.2.3).
+    if (x_->get_property(x_->display, window, XA_WM_NORMAL_HINTS, 0, 18, False, XA_WM_SIZE_HINTS,
+                         &type, &format, &items, &rest, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    const auto* values = reinterpret_cast<const long*>(data);
+    const bool found = format == 32 && items >= 7 && (values[0] & PMinSize) != 0;
+    if (found) {
+        *width = static_cast<int>(values[5]);
+        *height = static_cast<int>(values[6]);
+    }
+    x_->free(data);
+    return found;
+}
+
 }  // namespace abuse

@@ -41,6 +41,11 @@ class X11Peer {
     std::string title(unsigned long window);
     bool size(unsigned long window, int* width, int* height);
     bool pixels(unsigned long window, std::vector<uint32_t>* rgb, int* width, int* height);
+    // What a window manager shows and keeps: the window's icon
+    // (_NET_WM_ICON, its first image, 0xAARRGGBB row by row) and the least
+    // size its owner asks for (WM_NORMAL_HINTS); false when it has none.
+    bool icon(unsigned long window, std::vector<uint32_t>* argb, int* width, int* height);
+    bool minimum_size(unsigned long window, int* width, int* height);
 
   private:
     struct Library;

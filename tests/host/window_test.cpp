@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -177,6 +178,66 @@ TEST_F(WindowHostTest, TheWindowShowsExactlyTheHeadlessPicture) {
     EXPECT_EQ(window_picture(), screen());
 }
 
+TEST_F(WindowHostTest, TheSoftwareRendererShowsTheSamePixelsAsTheAcceleratedOne) {
+    // Every window pixel, at the first window's size and at one that
+    // leaves bars, with the pointer over the picture.
+    auto pixels_with = [&](vhost::RendererKind kind, int width, int height) {
+        window.reset();
+        vhost::WindowOptions options = quick();
+        options.renderer = kind;
+        open_window(options);
+        EXPECT_EQ(window->renderer_kind(), kind);
+        draw_test_pattern();
+        show_pointer();
+        machine::mouse_host_move(300, 170);
+        resize(width, height);
+        std::vector<vhost::Rgb> pixels;
+        int w = 0;
+        int h = 0;
+        EXPECT_TRUE(window->read_window(&pixels, &w, &h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        return pixels;
+    };
+    for (const auto& [width, height] : {std::pair{1280, 700}, std::pair{1000, 800}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const std::vector<vhost::Rgb> accelerated =
+            pixels_with(vhost::RendererKind::Accelerated, width, height);
+        const std::vector<vhost::Rgb> software =
+            pixels_with(vhost::RendererKind::Software, width, height);
+        ASSERT_EQ(accelerated.size(), software.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < accelerated.size(); ++i) differ += accelerated[i] != software[i];
+        EXPECT_EQ(differ, 0u) << "window pixels that differ";
+    }
+}
+
+TEST_F(WindowHostTest, WhereOpenGLRunsOnTheProcessorTheWindowDrawsWithoutIt) {
+    // What this display's OpenGL is, asked of an accelerated window's own
+    // context.
+    window.reset();
+    vhost::WindowOptions options = quick();
+    options.renderer = vhost::RendererKind::Accelerated;
+    open_window(options);
+    std::string gl_renderer;
+    if (SDL_GL_GetCurrentContext() != nullptr) {
+        using GetString = const unsigned char* (*)(unsigned);
+        GetString get_string = nullptr;
+        void* symbol = SDL_GL_GetProcAddress("glGetString");
+        if (symbol != nullptr) std::memcpy(&get_string, &symbol, sizeof symbol);
+        const unsigned char* name = get_string != nullptr ? get_string(0x1F01) : nullptr;
+        if (name != nullptr) gl_renderer = reinterpret_cast<const char*>(name);
+    }
+    const bool on_processor = gl_renderer.find("llvmpipe") != std::string::npos ||
+                              gl_renderer.find("softpipe") != std::string::npos ||
+                              gl_renderer.find("swrast") != std::string::npos;
+    window.reset();
+    open_window();
+    EXPECT_EQ(window->renderer_kind(),
+              on_processor ? vhost::RendererKind::Software : vhost::RendererKind::Accelerated)
+        << "OpenGL here: " << gl_renderer;
+}
+
 TEST_F(WindowHostTest, ThePictureIsScaledByWholeNumbersUnlessSmoothIsAsked) {
     // Window size, and where the picture lies in it, by whole numbers and
     // smoothly.
@@ -196,6 +257,9 @@ TEST_F(WindowHostTest, ThePictureIsScaledByWholeNumbersUnlessSmoothIsAsked) {
         vhost::WindowOptions options = quick();
         options.smooth = smooth;
         open_window(options);
+        // A window manager may make the window smaller than the least size
+        // the program asks for.
+        SDL_SetWindowMinimumSize(window->sdl_window(), 1, 1);
         machine::set_colour(15);
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) machine::set_pixel(x, y, 15);

@@ -5,7 +5,8 @@
 
 The programs, the manual pages (compressed as Debian has them, with no
 name or time in the gzip header, and formatted without a warning), the desktop
-entry (valid, opening files with %f), the icon at every size of the hicolor
+entry (valid, opening files with %f; its command reads the CSV and TSV files it
+claims and a plain data file whole), the icon at every size of the hicolor
 theme, the samples, the demo script, the README, the licence, the Debian
 copyright and changelog, and the lintian overrides.  Then the
 installed programs run from a folder outside both trees: --version, and the
@@ -82,11 +83,14 @@ def main():
             problems.append("the %d-pixel icon is %s" % (size, png_size(icon)))
 
     desktop = os.path.join(prefix, "share/applications/veldrix.desktop")
+    exec_line = []
     if os.path.isfile(desktop):
         with open(desktop) as f:
             entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
-        if entry.get("Exec") != "veldrix %f":
+        exec_line = entry.get("Exec", "").split()
+        if exec_line[:1] != ["veldrix"] or exec_line.count("%f") != 1:
             problems.append("the desktop entry runs %r" % entry.get("Exec"))
+            exec_line = []
         if entry.get("Icon") != "veldrix":
             problems.append("the desktop entry's icon is %r" % entry.get("Icon"))
         if shutil.which("desktop-file-validate"):
@@ -149,6 +153,29 @@ def main():
                           env=env)
     if page.returncode != 0 or not os.path.isfile(os.path.join(run_dir, "my demo/page.png")):
         problems.append("veldrix-print2png on the demo's page: %s" % page.stderr)
+
+    # What a file manager hands the desktop entry's command: the data files
+    # it claims, and a plain one chosen with Open With, are read whole.
+    opened = {
+        "claimed.csv": ("id,width\n1,2.5\n2,2.75\n3,3.0\n", 3),
+        "claimed.tsv": ("x\tn\n0.5\t1\n1.5\t2\n", 2),
+        "plain.txt": ("4.5\n5.25\n6\n7\n", 4),
+    }
+    with open(os.path.join(run_dir, "idle.vds"), "w") as f:
+        f.write("idle\n")
+    for name, (content, values) in opened.items() if exec_line else []:
+        with open(os.path.join(run_dir, name), "w") as f:
+            f.write(content)
+        command = [os.path.join(bin_dir, "veldrix")] + [
+            os.path.join(run_dir, name) if word == "%f" else word for word in exec_line[1:]]
+        report = os.path.join(run_dir, name + ".state")
+        run = subprocess.run(command[:1] + ["--headless", "--script", "idle.vds",
+                                            "--state-report", report] + command[1:],
+                             cwd=run_dir, capture_output=True, text=True, env=env, timeout=60)
+        state = open(report).read() if os.path.isfile(report) else ""
+        if run.returncode != 255 or "raw_values %d\n" % values not in state or run.stderr:
+            problems.append("the desktop entry's command on %s: %d %r %r"
+                            % (name, run.returncode, state, run.stderr))
 
     if args.plain:
         trees = {os.path.abspath(args.source), os.path.abspath(args.build)}

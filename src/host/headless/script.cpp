@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,9 @@
 namespace vhost {
 
 namespace {
+
+// How long one look at a pipe that sends nothing lasts, at most.
+constexpr int kScriptWaitSliceMs = 100;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -279,10 +283,22 @@ bool load_script(const std::string& path, std::vector<Command>* commands, Script
     for (;;) {
         if (pipe) {
             // A pipe is read as its writer sends; one that sends nothing
-            // for a while (or never finds a writer) ends the wait.
-            pollfd p = {fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, kScriptWaitMs);
-            if (ready < 0 && errno == EINTR) continue;
+            // for a while (or never finds a writer) ends the wait.  The
+            // wait is cut into slices, so that a quit requested just
+            // before a slice began (a signal that came between the look
+            // at the flag and the poll) is seen within one slice.
+            int ready = 0;
+            for (int waited = 0; waited < kScriptWaitMs && ready == 0;
+                 waited += kScriptWaitSliceMs) {
+                if (machine::quit_requested()) {
+                    error->stopped = true;
+                    return fail(error, 0, "the program was asked to end");
+                }
+                pollfd p = {fd, POLLIN, 0};
+                ready = ::poll(&p, 1, std::min(kScriptWaitSliceMs, kScriptWaitMs - waited));
+                if (ready < 0 && errno == EINTR) ready = 0;
+                if (ready < 0) break;
+            }
             if (ready == 0) {
                 return fail(error, 0,
                             text.empty() ? "no program writes the script (waited " +
@@ -292,7 +308,13 @@ bool load_script(const std::string& path, std::vector<Command>* commands, Script
             }
         }
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            if (machine::quit_requested()) {
+                error->stopped = true;
+                return fail(error, 0, "the program was asked to end");
+            }
+            continue;
+        }
         if (n < 0) {
             return fail(error, 0, std::string("cannot read the script: ") + std::strerror(errno));
         }

@@ -47,6 +47,9 @@ struct Command {
 struct ScriptError {
     int line = 0;
     std::string message;
+    // The read gave up because the program was asked to end
+    // (machine::request_quit, a signal) while it waited for the script.
+    bool stopped = false;
 };
 
 // The longest wait a script may ask for: one day.
@@ -74,7 +77,8 @@ constexpr int kScriptWaitMs = 5000;
 // Reads and parses a script file (a regular file or a pipe); a file that
 // cannot be read, a folder, a device, a script longer than kMaxScriptBytes
 // and a pipe that sends nothing for kScriptWaitMs are reported as errors of
-// line 0.
+// line 0.  A wait for a pipe's writer ends as soon as a quit is requested:
+// false, with error->stopped set.
 bool load_script(const std::string& path, std::vector<Command>* commands, ScriptError* error);
 
 }  // namespace vhost

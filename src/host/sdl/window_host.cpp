@@ -2,14 +2,20 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "host/common/desktop.h"
@@ -52,6 +58,126 @@ bool no_display() {
 #endif
 }
 
+// The packaged icon, 64 x 64: the bytes of its PNG file.
+constexpr unsigned char kIconPng[] = {
+#include "window_icon_png.inc"
+};
+
+void set_icon(SDL_Window* window) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, kIconPng, sizeof kIconPng) == 0) return;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return;
+    }
+    const int w = static_cast<int>(image.width);
+    const int h = static_cast<int>(image.height);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// The OpenGL renderer that a new context on this display gets (GL_RENDERER),
+// empty when there is none or it cannot be told.  It is asked in a child
+// process, so that this one never loads the OpenGL driver: a software
+// rasteriser, once loaded, keeps its threads and its memory until the end.
+// The child works before SDL is started here, so that it shares none of
+// its connections; once SDL has started, nothing is asked.
+constexpr unsigned kGlRendererName = 0x1F01;  // GL_RENDERER
+constexpr int kProbeWaitMs = 3000;
+
+std::string ask_gl_renderer() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return {};
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        close(fds[0]);
+        // The window system's complaints have no place on the program's
+        // console text.
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            SDL_Window* probe =
+                SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (probe != nullptr && SDL_GL_CreateContext(probe) != nullptr) {
+                using GetString = const unsigned char* (*)(unsigned);
+                GetString get_string = nullptr;
+                void* symbol = SDL_GL_GetProcAddress("glGetString");
+                static_assert(sizeof get_string == sizeof symbol);
+                if (symbol != nullptr) std::memcpy(&get_string, &symbol, sizeof symbol);
+                const unsigned char* name =
+                    get_string != nullptr ? get_string(kGlRendererName) : nullptr;
+                if (name != nullptr) {
+                    const char* text = reinterpret_cast<const char*>(name);
+                    const size_t length = std::min<size_t>(std::strlen(text), 255);
+                    if (write(fds[1], text, length) < 0) _exit(1);
+                }
+            }
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string name;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeWaitMs);
+    bool ended = false;
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p = {fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char chunk[256];
+        const ssize_t n = read(fds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+        } else if (name.size() < 256) {
+            name.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    close(fds[0]);
+    // A child that has not said its piece in time has hung on the display.
+    if (!ended) {
+        kill(child, SIGKILL);
+        name.clear();
+    }
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return name;
+}
+
+// The answer of the first window, for every later one (tests open many).
+std::optional<std::string>& known_gl_renderer() {
+    static std::optional<std::string> name;
+    return name;
+}
+
+RendererKind renderer_for(RendererKind asked) {
+    if (asked != RendererKind::Choose) return asked;
+    const char* named = std::getenv("SDL_RENDER_DRIVER");
+    const std::string_view driver = named != nullptr ? named : "";
+    if (!driver.empty()) return choose_renderer(asked, driver, {});
+    if (!known_gl_renderer()) known_gl_renderer() = ask_gl_renderer();
+    return choose_renderer(asked, driver, *known_gl_renderer());
+}
+
 }  // namespace
 
 #ifdef VELDRIX_SANITIZED
@@ -69,6 +195,11 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string* error, const WindowO
     }
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->options_ = options;
+    const RendererKind kind = renderer_for(options.renderer);
+    // The software renderer draws into the window's own pixels; SDL would
+    // otherwise show those through an OpenGL texture, and so load OpenGL
+    // after all.
+    if (kind == RendererKind::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = SDL_GetError();
         return nullptr;
@@ -91,9 +222,20 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string* error, const WindowO
         *error = SDL_GetError();
         return nullptr;
     }
-    host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
+    set_icon(host->window_);
+    // Smaller, the picture would lose whole rows and columns of pixels.
+    SDL_SetWindowMinimumSize(host->window_, kW, kH);
+    if (kind != RendererKind::Software) {
+        host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
+    }
     if (host->renderer_ == nullptr) {
         host->renderer_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    SDL_RendererInfo info{};
+    if (host->renderer_ != nullptr && SDL_GetRendererInfo(host->renderer_, &info) == 0) {
+        host->renderer_kind_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0
+                                   ? RendererKind::Software
+                                   : RendererKind::Accelerated;
     }
     if (host->renderer_ == nullptr) {
         *error = SDL_GetError();

@@ -17,6 +17,8 @@
 // on the command line, or the working directory).  A file dropped onto the
 // window is handed to the system to read, and the title names the file the
 // system works on.  Closing the window ends the program with status 255.
+// The window carries the program's icon and cannot be made smaller than
+// the screen, 640 x 350.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "host/common/pointer.h"
 #include "host/headless/script_runner.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/renderer.h"
 #include "machine/host.h"
 #include "picture/screen_png.h"
 
@@ -50,6 +53,9 @@ struct WindowOptions {
     // quit signal (SIGTERM, SIGINT, SIGHUP) is acted on while the program
     // waits.  Tests set it shorter or longer.
     std::chrono::milliseconds longest_idle{250};
+    // The renderer: chosen from the display's OpenGL (see renderer.h), or
+    // the one a test asks for.
+    RendererKind renderer = RendererKind::Choose;
 };
 
 class WindowHost : public machine::Host {
@@ -97,6 +103,9 @@ class WindowHost : public machine::Host {
     Viewport picture_view(int out_w, int out_h) const;
 
     SDL_Window* sdl_window() const { return window_; }
+    // The renderer the window draws with (Software also when the
+    // accelerated one could not be made).
+    RendererKind renderer_kind() const { return renderer_kind_; }
     // The waits for the user that had nothing to wait for but an event and
     // slept the longest wait of the options through without one.
     uint64_t idle_timeouts() const { return idle_timeouts_; }
@@ -139,6 +148,7 @@ class WindowHost : public machine::Host {
     std::vector<uint8_t> indices_;
     std::vector<uint32_t> argb_;
     WindowOptions options_;
+    RendererKind renderer_kind_ = RendererKind::Accelerated;
     std::string document_;
     std::string note_;
     Clock::time_point note_until_{};
