@@ -161,8 +161,10 @@ def main():
         "claimed.tsv": ("x\tn\n0.5\t1\n1.5\t2\n", 2),
         "plain.txt": ("4.5\n5.25\n6\n7\n", 4),
     }
+    # A table asks for its column; Enter takes the first one that holds
+    # numbers, and on a plain file it is a key the main loop passes over.
     with open(os.path.join(run_dir, "idle.vds"), "w") as f:
-        f.write("idle\n")
+        f.write("idle\nkey Enter\nidle\n")
     for name, (content, values) in opened.items() if exec_line else []:
         with open(os.path.join(run_dir, name), "w") as f:
             f.write(content)
