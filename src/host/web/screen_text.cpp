@@ -30,7 +30,8 @@ std::vector<ScreenTextRun> read_screen_text(const uint8_t* indices, int width, i
                                             const uint8_t* font) {
     std::unordered_map<uint64_t, char> glyphs;
     // The first code of a picture wins (the font draws some alike).
-    for (int code = 126; code > 32; --code) glyphs[glyph_bits(font, code)] = static_cast<char>(code);
+    for (int code = 126; code > 32; --code)
+        glyphs[glyph_bits(font, code)] = static_cast<char>(code);
 
     std::vector<ScreenTextRun> runs;
     if (width < kCell || height < kCell) return runs;

@@ -54,6 +54,9 @@ class WebHost : public machine::Host {
     // for its press to be seen, for at most this many turns in which the
     // system takes no key.
     static constexpr int kHoldQueries = 50;
+    // A press after a move to a new place waits for this many of the
+    // system's polls (the menus' tracking turn sees the pointer there).
+    static constexpr int kPollsAfterMove = 3;
 
     // headless: input only from the script, on the virtual clock.
     WebHost(std::vector<Command> script, bool headless);
@@ -106,6 +109,7 @@ class WebHost : public machine::Host {
     std::deque<InputEvent> events_;
     int held_queries_ = 0;
     int held_buffered_ = -1;
+    int queries_since_move_ = kPollsAfterMove;
     std::optional<std::string> pending_load_;
     bool in_host_command_ = false;
 
