@@ -2,13 +2,14 @@
 // pixel place and in any two colours read back as they were written, and
 // the plot's strokes and bars are not taken for text.
 
+#include "host/web/screen_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "gfx/text.h"
-#include "host/web/screen_text.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ void draw_text(std::vector<uint8_t>* screen, int x, int y, const std::string& te
 
 void fill(std::vector<uint8_t>* screen, int x, int y, int w, int h, uint8_t colour) {
     for (int row = y; row < y + h; ++row)
-        for (int col = x; col < x + w; ++col) (*screen)[static_cast<size_t>(row) * kW + col] = colour;
+        for (int col = x; col < x + w; ++col)
+            (*screen)[static_cast<size_t>(row) * kW + col] = colour;
 }
 
 TEST(ScreenText, WordsReadBackWhereverTheyAreDrawn) {
@@ -45,8 +47,8 @@ TEST(ScreenText, WordsReadBackWhereverTheyAreDrawn) {
         {140, 31, "samples/counts.txt", 15, 0},  // three blank cells after the label
         {4, 95, "u = 4.1523", 15, 0},
         {203, 150, "Press Enter to continue", 14, 4},  // a message box on red
-        {9, 300, "Kolmogorov-Smirnov  0.0412", 0, 7},   // dark ink on light paper
-        {600, 341, "ok", 15, 1},                      // the last pixels of the screen
+        {9, 300, "Kolmogorov-Smirnov  0.0412", 0, 7},  // dark ink on light paper
+        {600, 341, "ok", 15, 1},                       // the last pixels of the screen
     };
     std::vector<uint8_t> screen(static_cast<size_t>(kW) * kH, 0);
     // The plot's strokes: a bar, a dash, a dot and a lone bar of a histogram.
@@ -61,7 +63,8 @@ TEST(ScreenText, WordsReadBackWhereverTheyAreDrawn) {
     const std::vector<vhost::ScreenTextRun> runs =
         vhost::read_screen_text(screen.data(), kW, kH, font8x8);
     std::string all;
-    for (const auto& r : runs) all += std::to_string(r.x) + "," + std::to_string(r.y) + " [" + r.text + "]\n";
+    for (const auto& r : runs)
+        all += std::to_string(r.x) + "," + std::to_string(r.y) + " [" + r.text + "]\n";
     ASSERT_EQ(runs.size(), std::size(words)) << all;
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(words[i].text);
