@@ -64,26 +64,25 @@
   // --- the screen ---------------------------------------------------------
 
   // The size of the screen on the page: the largest that fits the room
-  // beside the page's margins and its header (or the whole screen, in full
-  // screen), in whole device pixels a screen pixel from 2x up, and as it
-  // fits below that (a laptop's 1.7x, a phone's 0.6x).  The canvas holds a
-  // whole number of device pixels a screen pixel.
+  // below the header and beside the margins (or the whole screen, in full
+  // screen), in whole device pixels a screen pixel where that loses less
+  // than a fifth of the room, and as it fits otherwise (a laptop's 1.7x, a
+  // phone's 0.6x).  The canvas holds a whole number of device pixels a
+  // screen pixel.
   function chooseSize() {
     const ratio = window.devicePixelRatio || 1;
     const asked = Number(scaleSelect.value);
     if (asked > 0) return {backing: asked, css: W * asked / ratio};
     const full = document.fullscreenElement === frame;
-    const header = document.querySelector('header');
+    // Below what is above the screen (the header), with its border.
+    const top = frame.getBoundingClientRect().top + window.scrollY;
     const roomWidth = full ? window.innerWidth : document.documentElement.clientWidth - 18;
-    const roomHeight = full ? window.innerHeight :
-                              window.innerHeight - (header ? header.offsetHeight : 0) - 14;
+    const roomHeight = full ? window.innerHeight : window.innerHeight - top - 4;
     const fit = Math.max(0.1, Math.min(roomWidth / W, roomHeight / H));
     const device = fit * ratio;
-    if (device >= 2) {
-      const whole = Math.min(Math.floor(device), 6);
-      return {backing: whole, css: W * whole / ratio};
-    }
-    return {backing: Math.max(1, Math.ceil(device)), css: W * fit};
+    const whole = Math.min(Math.floor(device), 6);
+    if (whole >= 1 && whole >= 0.8 * device) return {backing: whole, css: W * whole / ratio};
+    return {backing: Math.max(1, Math.min(Math.ceil(device), 6)), css: W * fit};
   }
 
   function layout() {
@@ -247,12 +246,13 @@
 
   // --- the screen as text ------------------------------------------------------
 
-  // The screen's text is read once the picture has been still for a
-  // moment (a menu dropped, a box up), and at most a few times a second.
+  // The screen's text is read a moment after the picture changes (a menu
+  // dropped, a box up), at most four times a second: a dialog's cursor
+  // blinks for as long as it is open.
   let textTimer = 0;
+  const pageTimeout = window.setTimeout.bind(window);
   function textSoon() {
-    if (textTimer) clearTimeout(textTimer);
-    textTimer = setTimeout(readScreenText, 250);
+    if (!textTimer) textTimer = pageTimeout(readScreenText, 250);
   }
 
   function readScreenText() {
@@ -444,20 +444,35 @@
     if (moves.length > 1) moves.forEach(pointer);
     else pointer(event);
   });
-  // Whether a screen pixel is on an edit field: black (a field's
-  // background) around it while the program is in a dialog or a box.
+  // Whether a screen pixel is on a dialog's edit field while the program
+  // is away from its main loop: black (a field's background) around it,
+  // and the dark grey of a dialog near.
   function onField(x, y) {
     if (!state.ready || Module._veldrix_at_main_loop() === 1) return false;
+    const colourAt = (px, py) => {
+      const o = (Math.min(H - 1, Math.max(0, py)) * W + Math.min(W - 1, Math.max(0, px))) * 4;
+      return (image.data[o] << 16) | (image.data[o + 1] << 8) | image.data[o + 2];
+    };
     let black = 0;
     for (let dy = -2; dy <= 2; dy++) {
-      for (let dx = -2; dx <= 2; dx++) {
-        const px = Math.min(W - 1, Math.max(0, x + dx));
-        const py = Math.min(H - 1, Math.max(0, y + dy));
-        const o = (py * W + px) * 4;
-        if (image.data[o] === 0 && image.data[o + 1] === 0 && image.data[o + 2] === 0) black++;
+      for (let dx = -2; dx <= 2; dx++) black += colourAt(x + dx, y + dy) === 0 ? 1 : 0;
+    }
+    if (black < 10) return false;
+    for (let dy = -16; dy <= 16; dy += 2) {
+      for (let dx = -24; dx <= 24; dx += 2) {
+        if (colourAt(x + dx, y + dy) === 0x555555) return true;
       }
     }
-    return black >= 10;
+    return false;
+  }
+
+  // The row of the menu titles, in screen pixels.  A menu drops down while
+  // the pointer rests on its title, and a click there closes it again: a
+  // tap on a title is a rest, a move with no press.
+  const TITLE_ROWS = [9, 17];
+  function onTitles(x, y) {
+    return state.ready && y >= TITLE_ROWS[0] && y <= TITLE_ROWS[1] &&
+           Module._veldrix_at_main_loop() === 1;
   }
 
   let touchOnField = false;
@@ -470,6 +485,12 @@
       // The dialog stays open; the keyboard comes up to type into it.
       touchOnField = true;
       showKeyboard();
+      return;
+    }
+    if (event.pointerType === 'touch' && onTitles(...screenPoint(event))) {
+      touchOnField = true;
+      canvas.focus({preventScroll: true});
+      pointer(event);
       return;
     }
     canvas.focus({preventScroll: true});
@@ -499,13 +520,14 @@
   function plainName(name) {
     let plain = name.normalize('NFKD').replace(/[\u0300-\u036f]/g, '')
                     .replace(/[^A-Za-z0-9._-]/g, '_').replace(/^[.]+/, '');
-    if (plain.replace(/[_.]/g, '') === '') plain = 'data' + plain.replace(/^_+/, '');
-    if (!/[.]/.test(plain)) plain += '.txt';
     if (plain.length > 40) plain = plain.slice(plain.length - 40);
-    if (plain === 'samples') plain = 'samples.txt';
     const dot = plain.lastIndexOf('.');
-    const stem = dot > 0 ? plain.slice(0, dot) : plain;
-    const ext = dot > 0 ? plain.slice(dot) : '';
+    let stem = dot > 0 ? plain.slice(0, dot) : plain;
+    let ext = dot > 0 ? plain.slice(dot) : '';
+    // A name of no letter this field takes (数据.txt) is data.txt.
+    if (/^[_.-]*$/.test(stem)) stem = 'data';
+    if (ext === '' || /^[._-]*$/.test(ext)) ext = '.txt';
+    plain = stem + ext;
     let candidate = plain;
     for (let n = 2; ownNames.has(candidate) && ownNames.get(candidate) !== name; n++) {
       candidate = stem + '-' + n + ext;
