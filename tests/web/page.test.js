@@ -299,4 +299,229 @@ test('the page for people', async (t) => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  // Walks the accessibility tree for nodes whose name matches.
+  function findNodes(node, test, found = []) {
+    if (!node) return found;
+    if (test(node)) found.push(node);
+    for (const child of node.children || []) findNodes(child, test, found);
+    return found;
+  }
+
+  await t.test('the screen as text: for a screen reader and to copy', async () => {
+    const page = await web.openPage(chromium.browser, server.url);
+    const {move, click, choose, settle} = await web.driver(page);
+    await page.click('button[data-sample="samples/counts.txt"]');
+    await waitForText(page, /Current File:\s+samples\/counts[.]txt/, 'the Current File line');
+    await choose(80, 22);  // Analyze > Continuous
+    await settle();
+    await choose(140, 40);  // Fit > Normal
+    await move(630, 340);
+    const counts = fs.readFileSync(path.join(web.ROOT, 'samples', 'counts.txt'), 'utf8')
+                       .split('\n').filter((l) => l.trim() !== '').map(Number);
+    const u = 'u = ' + formatG(mean(counts));
+    await waitForText(page, /Current Fit:\s+Normal/, 'the Current Fit line');
+    assert.ok((await screenText(page)).split('\n').includes(u), 'the parameters panel has ' + u);
+    // The open menu.
+    await move(140, 13);
+    await waitForText(page, /Weibull/, 'the Fit menu\'s items');
+    await move(630, 340);
+    // A message box, as the page's text and in the live region.
+    await choose(80, 31);  // Analyze > Discrete: the counts are whole, so it plots
+    await settle();
+    await choose(80, 40);  // Compare
+    await waitForText(page, /Normal/, 'the Compare report');
+    const news = await page.evaluate(() => document.getElementById('screen-news').textContent);
+    const shown = await screenText(page);
+    const tree = await page.accessibility.snapshot({interestingOnly: false});
+    const canvasNodes = findNodes(tree, (n) => n.role === 'application' &&
+                                                   /Veldrix screen/.test(n.name || ''));
+    assert.equal(canvasNodes.length, 1, 'the screen has a label');
+    const texts = findNodes(tree, (n) => n.role === 'StaticText' || n.role === 'text');
+    const words = (text) => text.replace(/\s+/g, ' ').trim();
+    const spoken = words(texts.map((n) => n.name).join(' '));
+    for (const line of shown.split('\n').filter((l) => l !== '')) {
+      assert.ok(spoken.includes(words(line)), 'the tree has the line "' + line + '"');
+    }
+    assert.ok(news.length > 0, 'what appeared is in the live region');
+    assert.equal(await page.evaluate(() => document.getElementById('screen-news')
+                                               .getAttribute('aria-live')), 'polite');
+    await click(320, 175);
+    await settle();
+    assert.deepEqual(page.veldrixErrors, []);
+    await page.close();
+  });
+
+  await t.test('paste types, a hidden tab loads without timers, the end is in words', async () => {
+    const context = chromium.browser.defaultBrowserContext();
+    await context.overridePermissions(server.url.replace(/\/$/, ''),
+                                      ['clipboard-read', 'clipboard-write',
+                                       'clipboard-sanitized-write']);
+    const page = await web.openPage(chromium.browser, server.url);
+    const {sleep, settle, choose} = await web.driver(page);
+    await page.click('#screen');
+    await settle();
+    await choose(20, 22);  // File > File Name...
+    await sleep(500);
+    await page.evaluate(() => navigator.clipboard.writeText('samples/counts.txt\nsecond line'));
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV');
+    await page.keyboard.up('Control');
+    await waitForText(page, /samples\/counts[.]txt/, 'the pasted name in the field');
+    await page.keyboard.press('Escape');
+    await waitForText(page, /Current File:\s+samples\/counts[.]txt/, 'the pasted name read');
+
+    // In a hidden tab a load arms no timer of its own: the program's pauses
+    // there take a turn of the event loop, which a hidden tab does not slow.
+    const other = await chromium.browser.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.hidden), true);
+    const timers = await page.evaluate(async () => {
+      const armed = [];
+      let recording = true;
+      const original = window.setTimeout;
+      window.setTimeout = (f, ms, ...rest) => {
+        if (ms > 0 && recording) armed.push(ms);
+        return original(f, ms, ...rest);
+      };
+      const read = new Promise((resolve) => {
+        const loaded = Module.veldrixPage.loaded;
+        Module.veldrixPage.loaded = (name) => {
+          // What the program does next (its wait at the menus) is not the load.
+          recording = false;
+          Module.veldrixPage.loaded = loaded;
+          loaded(name);
+          resolve();
+        };
+      });
+      document.querySelector('button[data-sample="samples/lifetimes.txt"]').click();
+      await read;
+      window.setTimeout = original;
+      return armed;
+    });
+    assert.deepEqual(timers, [], 'timers armed while the file was read');
+    await other.close();
+    await page.bringToFront();
+
+    // File > Quit: the page says so and offers to start again.
+    await choose(20, 49);
+    await page.waitForFunction(() => window.veldrix.ended, {timeout: 20000});
+    const end = await page.evaluate(() => ({
+      words: document.getElementById('ended-words').textContent,
+      status: document.getElementById('status').textContent,
+      focused: document.activeElement.id,
+      shown: !document.getElementById('ended').hidden,
+    }));
+    assert.equal(end.words, 'Veldrix has ended.');
+    assert.doesNotMatch(end.status, /status|255/);
+    assert.deepEqual([end.focused, end.shown], ['restart', true]);
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    await page.waitForFunction(() => window.veldrix && window.veldrix.ready && !window.veldrix.ended,
+                               {timeout: 60000});
+    await page.close();
+  });
+
+  await t.test('a table asks for its column; files keep their own names', async () => {
+    const page = await web.openPage(chromium.browser, server.url);
+    const {settle, choose, move} = await web.driver(page);
+    const table = path.join(dir, 'données été 2026.csv');
+    fs.writeFileSync(table, 'id;weight;name\n1;2.5;a\n2;3.5;b\n3;7;c\n4;11.25;d\n');
+    await (await page.$('#file-input')).uploadFile(table);
+    await page.waitForFunction(() => !document.getElementById('columns').hidden, {timeout: 5000});
+    const offered = await page.evaluate(() => ({
+      options: Array.from(document.querySelectorAll('#column-choice option')).map((o) => o.value),
+      chosen: document.getElementById('column-choice').value,
+      focused: document.activeElement.id,
+    }));
+    assert.deepEqual(offered, {options: ['id', 'weight', 'name'], chosen: 'id',
+                               focused: 'column-choice'});
+    await page.select('#column-choice', 'weight');
+    await page.click('#columns button[type="submit"]');
+    await waitForText(page, /Current File:/, 'the table read');
+    await page.waitForFunction(() => /données été 2026[.]csv/.test(document.title), {timeout: 10000});
+    assert.match(await page.evaluate(() => document.getElementById('status').textContent),
+                 /données été 2026[.]csv/);
+    await choose(80, 22);  // Continuous
+    await settle();
+    await choose(140, 40);  // Normal
+    await move(630, 340);
+    await waitForText(page, new RegExp('u = ' + formatG(mean([2.5, 3.5, 7, 11.25])).replace('.', '[.]')),
+                      'the weight column fitted');
+
+    // Names that come out alike stay two files; a name in another script
+    // is shown as it is.
+    const cases = [
+      ['a b.txt', '1\n2\n'],
+      ['a_b.txt', '5\n6\n7\n'],
+      ['数据.txt', '8\n9\n'],
+    ];
+    const plain = [];
+    for (const [name, body] of cases) {
+      const file = path.join(dir, name);
+      fs.writeFileSync(file, body);
+      await (await page.$('#file-input')).uploadFile(file);
+      await page.waitForFunction((n) => document.title.startsWith(n), {timeout: 20000}, name);
+      await settle();
+      plain.push((await screenText(page)).match(/Current File:\s+(\S+)/)[1]);
+      // The file the program read is this one.
+      assert.equal(await page.evaluate((p) => new TextDecoder().decode(Module.FS.readFile(p)),
+                                       plain[plain.length - 1]), body, name);
+    }
+    assert.equal(new Set(plain).size, cases.length, 'names of their own: ' + plain.join(', '));
+    // Only the file read last stays in the program's memory.
+    const present = await page.evaluate((names) => names.map((n) => {
+      try {
+        Module.FS.stat(n);
+        return true;
+      } catch (error) {
+        return false;
+      }
+    }), plain);
+    assert.deepEqual(present, [false, false, true]);
+    assert.deepEqual(page.veldrixErrors, []);
+    await page.close();
+  });
+
+  await t.test('after a reload the last file reopens; offline the page still runs', async () => {
+    // The server compresses and lets the browser keep what is unchanged.
+    for (const file of ['veldrix.wasm', 'veldrix.js', 'index.html']) {
+      const first = await get(server.url + file, {'Accept-Encoding': 'gzip'});
+      assert.equal(first.status, 200);
+      assert.equal(first.headers['content-encoding'], 'gzip', file + ' compressed');
+      assert.notEqual(first.headers['cache-control'], 'no-store', file);
+      assert.ok(first.headers.etag, file + ' has an ETag');
+      const again = await get(server.url + file, {'If-None-Match': first.headers.etag});
+      assert.equal(again.status, 304, file + ' unchanged is not sent again');
+      const plainBody = await get(server.url + file, {});
+      assert.deepEqual(require('node:zlib').gunzipSync(first.body), plainBody.body);
+    }
+
+    const page = await web.openPage(chromium.browser, server.url);
+    const file = path.join(dir, 'kept.txt');
+    fs.writeFileSync(file, '3\n4\n8\n');
+    await (await page.$('#file-input')).uploadFile(file);
+    await waitForText(page, /Current File:\s+kept[.]txt/, 'the file read');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForFunction(() => window.veldrix && window.veldrix.ready && window.veldrix.frames > 0,
+                               {timeout: 60000});
+    await page.waitForFunction(() => !document.getElementById('reopen').hidden, {timeout: 10000});
+    assert.equal(await page.evaluate(() => document.getElementById('reopen').textContent),
+                 'Reopen kept.txt');
+    await page.click('#reopen');
+    await waitForText(page, /Current File:\s+kept[.]txt/, 'the file reopened');
+
+    // No network: the page, the program and its samples come from what the
+    // service worker kept.
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+              'the service worker serves the page');
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.waitForFunction(() => window.veldrix && window.veldrix.ready && window.veldrix.frames > 0,
+                               {timeout: 60000});
+    await page.click('button[data-sample="samples/counts.txt"]');
+    await waitForText(page, /Current File:\s+samples\/counts[.]txt/, 'a sample offline');
+    await page.setOfflineMode(false);
+    await page.close();
+  });
 });
