@@ -501,6 +501,14 @@ test('the page for people', async (t) => {
     fs.writeFileSync(file, '3\n4\n8\n');
     await (await page.$('#file-input')).uploadFile(file);
     await waitForText(page, /Current File:\s+kept[.]txt/, 'the file read');
+    // The printer type, chosen once.
+    const {choose, settle, sleep} = await web.driver(page);
+    await page.click('#screen', {offset: {x: 1, y: 1}});
+    await choose(320, 22);  // Utilities > Printer type...
+    await sleep(500);
+    await page.keyboard.type('epson', {delay: 15});
+    await page.keyboard.press('Escape');
+    await settle();
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();
     await page.waitForFunction(() => window.veldrix && window.veldrix.ready && window.veldrix.frames > 0,
@@ -510,6 +518,15 @@ test('the page for people', async (t) => {
                  'Reopen kept.txt');
     await page.click('#reopen');
     await waitForText(page, /Current File:\s+kept[.]txt/, 'the file reopened');
+    // File > Print prints on the printer chosen before the reload.
+    const again = await web.driver(page);
+    await again.settle();
+    await again.choose(20, 40);
+    await page.waitForFunction(() => window.veldrix.prints.length === 1, {timeout: 60000});
+    const stream = await page.evaluate(() => Array.from(window.veldrix.prints[0].stream.slice(0, 2)));
+    // An Epson stream starts by setting the line spacing (ESC 3 n, ESC/P),
+    // a LaserJet's with its reset (ESC E, PCL).
+    assert.deepEqual(stream, [27, '3'.charCodeAt(0)], 'an Epson printer stream');
 
     // No network: the page, the program and its samples come from what the
     // service worker kept.

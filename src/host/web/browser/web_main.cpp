@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "core/state.h"
 #include "data/columns.h"
 #include "gfx/text.h"
 #include "host/common/cli.h"
@@ -18,6 +19,7 @@
 #include "host/web/screen_text.h"
 #include "machine/host.h"
 #include "picture/screen_png.h"
+#include "print/print.h"
 #include "web_host.h"
 
 namespace {
@@ -73,6 +75,23 @@ EMSCRIPTEN_KEEPALIVE int veldrix_at_main_loop() {
 // give it (number 0 and an empty name: every line's first token).
 EMSCRIPTEN_KEEPALIVE void veldrix_column(int number, const char* name, int delimiter) {
     set_data_column(number, name, static_cast<char>(delimiter));
+}
+
+// The printer type chosen (Utilities > Printer type...), empty while none
+// is: what the page keeps for the next visit.
+EMSCRIPTEN_KEEPALIVE const char* veldrix_printer() {
+    return printer_type != 0 ? printer_text : "";
+}
+
+// Chooses the printer type as the dialog does, at the main loop only; 1
+// when it is one of the printers (hplasjet, epson).
+EMSCRIPTEN_KEEPALIVE int veldrix_set_printer(const char* name) {
+    if (main_loop_waiting() == 0) return 0;
+    const std::string wanted(name);
+    if (wanted != "hplasjet" && wanted != "epson") return 0;
+    set_field_text(printer_text, name);
+    printer_type = lookup_printer();
+    return printer_type != 0 ? 1 : 0;
 }
 
 // The text on the screen, a line of text a line (see screen_text.h).

@@ -258,6 +258,7 @@
   function readScreenText() {
     textTimer = 0;
     if (!state.ready || Module._veldrix_screen_text === undefined) return;
+    keepPrinter();
     const text = cString(Module._veldrix_screen_text());
     if (text === state.text) return;
     const before = new Set(state.text.split('\n'));
@@ -272,7 +273,42 @@
     }
   }
 
-  // --- files kept for the next visit -----------------------------------------
+  // --- the printer type and files kept for the next visit ---------------------
+
+  // The printer type, in the page's local storage once it is chosen, and
+  // chosen again as the program starts.
+  function keepPrinter() {
+    if (args.includes('--headless')) return;
+    const printer = cString(Module._veldrix_printer());
+    if (printer === '' || printer === state.printer) return;
+    state.printer = printer;
+    try {
+      localStorage.setItem('veldrix.printer', printer);
+    } catch (error) {
+      // no storage
+    }
+  }
+
+  function restorePrinter() {
+    if (args.includes('--headless')) return;
+    let kept = null;
+    try {
+      kept = localStorage.getItem('veldrix.printer');
+    } catch (error) {
+      return;
+    }
+    if (kept === null) return;
+    // The program takes it once it waits at its menus.
+    const attempt = (tries) => {
+      if (state.ended) return;
+      if (Module._veldrix_set_printer(strings(kept)) === 1) {
+        state.printer = kept;
+      } else if (tries > 0) {
+        pageTimeout(() => attempt(tries - 1), 200);
+      }
+    };
+    attempt(50);
+  }
 
   // The last files loaded (at most three, the files themselves, which the
   // browser keeps on disk), in the page's IndexedDB.
@@ -727,6 +763,7 @@
               'Playing the script ' + args.join(' ') + '.' :
               'Ready. Click the screen or Tab to it to give it the keys; Tab leaves it.');
       offerReopen();
+      restorePrinter();
     },
     onAbort(what) {
       say('Veldrix stopped: ' + what);
