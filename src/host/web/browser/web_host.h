@@ -70,9 +70,12 @@ class WebHost : public machine::Host {
 
     // --- from the page -----------------------------------------------------
     // A keydown event; the action tells the page whether the key was taken
-    // (the page then keeps it from the browser).
+    // (the page then keeps it from the browser): only the keys the system
+    // reads are (see page_key).
     DomKeyAction key_down(const char* key, const char* code, int modifiers);
     // The pointer over the canvas, in screen pixels, and the left button.
+    // A press right after a move to a new place (a tap) waits for the
+    // system's polls to see the pointer there first.
     void pointer_move(int x, int y);
     void pointer_button(bool down);
     // A file the page has written into the working directory, to be read as
