@@ -9,6 +9,7 @@
 
 #include "host/sdl/keymap.h"
 #include "host/web/dom_keys.h"
+#include "machine/host.h"
 
 namespace {
 
@@ -134,6 +135,61 @@ TEST(WebKeys, MetaCombinationsStayWithTheBrowser) {
     KeyStroke stroke{false, 0};
     for (const char* key : {"c", "v", "ArrowLeft", "Enter", "F5"}) {
         EXPECT_EQ(vhost::map_dom_key(key, "", vhost::DOM_META, &stroke), DomKeyAction::None) << key;
+    }
+}
+
+// The page takes only what the system reads; what the browser and the
+// page need (moving the focus, reloading, zooming, pasting) stays theirs.
+TEST(WebKeys, ThePageTakesOnlyTheKeysTheSystemReads) {
+    using vhost::DOM_ALT;
+    using vhost::DOM_CTRL;
+    using vhost::DOM_SHIFT;
+    struct Case {
+        const char* key;
+        const char* code;
+        int mods;
+        DomKeyAction action;
+        bool extended;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {"a", "KeyA", 0, DomKeyAction::Console, false, 'a'},
+        {"~", "Backquote", DOM_SHIFT, DomKeyAction::Console, false, '~'},
+        {" ", "Space", 0, DomKeyAction::Console, false, ' '},
+        {"Enter", "Enter", 0, DomKeyAction::Console, false, 13},
+        {"Escape", "Escape", 0, DomKeyAction::Console, false, 27},
+        {"Backspace", "Backspace", 0, DomKeyAction::Console, false, 8},
+        {"ArrowUp", "ArrowUp", 0, DomKeyAction::Console, true, machine::SC_UP},
+        {"ArrowDown", "ArrowDown", 0, DomKeyAction::Console, true, machine::SC_DOWN},
+        {"ArrowLeft", "ArrowLeft", 0, DomKeyAction::Console, true, machine::SC_LEFT},
+        {"ArrowRight", "ArrowRight", DOM_SHIFT, DomKeyAction::Console, true, machine::SC_RIGHT},
+        {"Home", "Home", 0, DomKeyAction::Console, true, machine::SC_HOME},
+        {"Delete", "Delete", 0, DomKeyAction::Console, true, machine::SC_DEL},
+        {"m", "KeyM", DOM_ALT, DomKeyAction::Console, true, machine::SC_ALT_M},
+        {"Enter", "Enter", DOM_ALT, DomKeyAction::ToggleFullscreen, false, 0},
+        {"F12", "F12", 0, DomKeyAction::Screenshot, false, 0},
+        {"Tab", "Tab", 0, DomKeyAction::None, false, 0},
+        {"Tab", "Tab", DOM_SHIFT, DomKeyAction::None, false, 0},
+        {"F1", "F1", 0, DomKeyAction::None, false, 0},
+        {"F5", "F5", 0, DomKeyAction::None, false, 0},
+        {"F11", "F11", 0, DomKeyAction::None, false, 0},
+        {"PageUp", "PageUp", 0, DomKeyAction::None, false, 0},
+        {"End", "End", 0, DomKeyAction::None, false, 0},
+        {"Insert", "Insert", 0, DomKeyAction::None, false, 0},
+        {"r", "KeyR", DOM_CTRL, DomKeyAction::None, false, 0},
+        {"v", "KeyV", DOM_CTRL, DomKeyAction::None, false, 0},
+        {"=", "Equal", DOM_CTRL, DomKeyAction::None, false, 0},
+        {"f", "KeyF", DOM_ALT, DomKeyAction::None, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " with modifiers " + std::to_string(c.mods));
+        KeyStroke got{false, 0};
+        const DomKeyAction action = vhost::page_key(c.key, c.code, c.mods, &got);
+        EXPECT_EQ(static_cast<int>(action), static_cast<int>(c.action));
+        if (c.action == DomKeyAction::Console) {
+            EXPECT_EQ(got.extended, c.extended);
+            EXPECT_EQ(got.code, c.byte);
+        }
     }
 }
 

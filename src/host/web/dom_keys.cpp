@@ -111,4 +111,33 @@ DomKeyAction map_dom_key(std::string_view key, std::string_view code, int modifi
     return DomKeyAction::None;
 }
 
+DomKeyAction page_key(std::string_view key, std::string_view code, int modifiers,
+                      KeyStroke* stroke) {
+    KeyStroke mapped{false, 0};
+    const DomKeyAction action = map_dom_key(key, code, modifiers, &mapped);
+    if (action != DomKeyAction::Console) return action;
+    bool read = false;
+    if (mapped.extended) {
+        switch (mapped.code) {
+            case machine::SC_UP:
+            case machine::SC_DOWN:
+            case machine::SC_LEFT:
+            case machine::SC_RIGHT:
+            case machine::SC_HOME:
+            case machine::SC_DEL:
+            case machine::SC_ALT_M:
+                read = true;
+                break;
+            default:
+                break;
+        }
+    } else {
+        read = mapped.code == 8 || mapped.code == 13 || mapped.code == 27 ||
+               (mapped.code >= 32 && mapped.code <= 126);
+    }
+    if (!read) return DomKeyAction::None;
+    *stroke = mapped;
+    return DomKeyAction::Console;
+}
+
 }  // namespace vhost

@@ -35,4 +35,13 @@ enum class DomKeyAction {
 DomKeyAction map_dom_key(std::string_view key, std::string_view code, int modifiers,
                          KeyStroke* stroke);
 
+// What the page takes of a keydown event: the host actions (Alt+Enter, F12)
+// and only the console keys the system reads (typed characters, Enter,
+// Escape, Backspace, the arrows, Delete, Home, Alt+M).  Every other key
+// (Tab and Shift+Tab, which move the focus off the screen, F1 to F11,
+// PgUp, PgDn, End, Insert, Ctrl and Alt with a letter: reload, zoom, paste)
+// is None and stays the browser's.
+DomKeyAction page_key(std::string_view key, std::string_view code, int modifiers,
+                      KeyStroke* stroke);
+
 }  // namespace vhost

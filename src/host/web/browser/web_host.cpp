@@ -19,8 +19,11 @@
 
 // Sleeps for ms milliseconds (0: one turn of the browser's event loop,
 // without the clamping of short timers), or until the page reports input
-// when wake_on_input is set.
+// when wake_on_input is set.  In a hidden tab, where timers fire at most
+// once a second, a pause that waits for no input (a delay unit, which
+// nobody sees) takes one turn instead.
 EM_ASYNC_JS(void, web_sleep, (double ms, int wake_on_input), {
+    if (!wake_on_input && typeof document !== 'undefined' && document.hidden) ms = 0;
     await new Promise((resolve) => {
         let timer = 0;
         const done = () => {
@@ -130,6 +133,7 @@ void WebHost::input_query() {
     if (replay_) {
         replay_->input_query();
     } else {
+        if (queries_since_move_ < kPollsAfterMove) ++queries_since_move_;
         pump();
         run_script();
     }
@@ -235,7 +239,13 @@ void WebHost::pump() {
     while (!events_.empty()) {
         const InputEvent& e = events_.front();
         const int buffered = machine::console_buffered();
-        const bool hold = (e.kind == EventKind::Down && buffered > 0) ||
+        // A press right after a move that went somewhere new (a tap on a
+        // touch screen: the finger lands and lifts at once) waits until the
+        // system has polled the pointer at its new place, so that a menu
+        // sees the pointer on the item before the press, as it does when a
+        // mouse moves there first.
+        const bool hold = (e.kind == EventKind::Down &&
+                           (buffered > 0 || queries_since_move_ < kPollsAfterMove)) ||
                           (e.kind == EventKind::Up && machine::mouse_button_down() &&
                            !machine::mouse_press_seen());
         // Only turns in which the system takes none of the keys count
@@ -260,6 +270,7 @@ void WebHost::pump() {
                 }
                 break;
             case EventKind::Move:
+                if (e.x != machine::mouse_x() || e.y != machine::mouse_y()) queries_since_move_ = 0;
                 machine::mouse_host_move(e.x, e.y);
                 break;
             case EventKind::Down:
@@ -348,7 +359,7 @@ DomKeyAction WebHost::key_down(const char* key, const char* code, int modifiers)
     InputEvent e{EventKind::Key, {}, 0, 0};
     // A replayed script takes no keys from the page; the browser keeps them.
     if (replay_) return DomKeyAction::None;
-    const DomKeyAction action = map_dom_key(key, code, modifiers, &e.stroke);
+    const DomKeyAction action = page_key(key, code, modifiers, &e.stroke);
     if (action == DomKeyAction::Console) events_.push_back(e);
     return action;
 }

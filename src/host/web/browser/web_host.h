@@ -54,6 +54,9 @@ class WebHost : public machine::Host {
     // for its press to be seen, for at most this many turns in which the
     // system takes no key.
     static constexpr int kHoldQueries = 50;
+    // A press after a move to a new place waits for this many of the
+    // system's polls (the menus' tracking turn sees the pointer there).
+    static constexpr int kPollsAfterMove = 3;
 
     // headless: input only from the script, on the virtual clock.
     WebHost(std::vector<Command> script, bool headless);
@@ -67,9 +70,12 @@ class WebHost : public machine::Host {
 
     // --- from the page -----------------------------------------------------
     // A keydown event; the action tells the page whether the key was taken
-    // (the page then keeps it from the browser).
+    // (the page then keeps it from the browser): only the keys the system
+    // reads are (see page_key).
     DomKeyAction key_down(const char* key, const char* code, int modifiers);
     // The pointer over the canvas, in screen pixels, and the left button.
+    // A press right after a move to a new place (a tap) waits for the
+    // system's polls to see the pointer there first.
     void pointer_move(int x, int y);
     void pointer_button(bool down);
     // A file the page has written into the working directory, to be read as
@@ -106,6 +112,7 @@ class WebHost : public machine::Host {
     std::deque<InputEvent> events_;
     int held_queries_ = 0;
     int held_buffered_ = -1;
+    int queries_since_move_ = kPollsAfterMove;
     std::optional<std::string> pending_load_;
     bool in_host_command_ = false;
 

@@ -10,16 +10,38 @@
 #include <vector>
 
 #include "app/program.h"
+#include "core/state.h"
 #include "data/columns.h"
 #include "gfx/text.h"
 #include "host/common/cli.h"
 #include "host/common/ending.h"
 #include "host/headless/script.h"
+#include "host/web/screen_text.h"
 #include "machine/host.h"
 #include "picture/screen_png.h"
+#include "print/print.h"
 #include "web_host.h"
 
+namespace {
+
+// Where the page writes the strings it hands over (a key's names, a file's
+// name): exports called straight, not through ccall, which hands back a
+// Promise while the program sleeps.
+char g_page_strings[1024];
+
+std::string g_screen_text;
+
+}  // namespace
+
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* veldrix_strings() {
+    return g_page_strings;
+}
+
+EMSCRIPTEN_KEEPALIVE int veldrix_strings_size() {
+    return static_cast<int>(sizeof g_page_strings);
+}
 
 // A keydown event: 0 when the key is not the program's (the page lets the
 // browser have it), 1 for a console key, 2 for Alt+Enter, 3 for F12.
@@ -41,6 +63,46 @@ EMSCRIPTEN_KEEPALIVE void veldrix_button(int down) {
 // Name... would, once the main loop waits.
 EMSCRIPTEN_KEEPALIVE void veldrix_load(const char* name) {
     if (vhost::WebHost* host = vhost::WebHost::current()) host->request_load(name);
+}
+
+// 1 while the main loop waits for the user (no menu down, no dialog, no
+// box, no command running).
+EMSCRIPTEN_KEEPALIVE int veldrix_at_main_loop() {
+    return main_loop_waiting() != 0 ? 1 : 0;
+}
+
+// The column the next files are read from, as --column and --delimiter
+// give it (number 0 and an empty name: every line's first token).
+EMSCRIPTEN_KEEPALIVE void veldrix_column(int number, const char* name, int delimiter) {
+    set_data_column(number, name, static_cast<char>(delimiter));
+}
+
+// The printer type chosen (Utilities > Printer type...), empty while none
+// is: what the page keeps for the next visit.
+EMSCRIPTEN_KEEPALIVE const char* veldrix_printer() {
+    return printer_type != 0 ? printer_text : "";
+}
+
+// Chooses the printer type as the dialog does, at the main loop only; 1
+// when it is one of the printers (hplasjet, epson).
+EMSCRIPTEN_KEEPALIVE int veldrix_set_printer(const char* name) {
+    if (main_loop_waiting() == 0) return 0;
+    const std::string wanted(name);
+    if (wanted != "hplasjet" && wanted != "epson") return 0;
+    set_field_text(printer_text, name);
+    printer_type = lookup_printer();
+    return printer_type != 0 ? 1 : 0;
+}
+
+// The text on the screen, a line of text a line (see screen_text.h).
+EMSCRIPTEN_KEEPALIVE const char* veldrix_screen_text() {
+    std::vector<uint8_t> indices(static_cast<size_t>(machine::kScreenWidth) *
+                                 machine::kScreenHeight);
+    machine::snapshot(indices.data());
+    for (uint8_t& i : indices) i &= 0x0F;
+    g_screen_text = vhost::screen_text_lines(vhost::read_screen_text(
+        indices.data(), machine::kScreenWidth, machine::kScreenHeight, font8x8));
+    return g_screen_text.c_str();
 }
 
 // Writes the screen (without the pointer) as a PNG; 1 when written.
