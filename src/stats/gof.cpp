@@ -31,6 +31,7 @@
 
 #include "core/check.h"
 #include "stats/figures.h"
+#include "stats/observations.h"
 #include "stats/pieces.h"
 
 namespace {
@@ -71,8 +72,8 @@ struct quadratic_sums {
     bool ad_infinite;
 };
 
-quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const double* values,
-                              size_t n) {
+quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const obs_view* values) {
+    const size_t n = values->n;
     quadratic_sums sums[BATCH];
     compensated cvm{0, 0};
     compensated ad{0, 0};
@@ -85,11 +86,13 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const d
             compensated w{0, 0};
             compensated a{0, 0};
             bool outside = false;
-            for (size_t i = first; i < last; ++i) {
-                const double f = row->cdf(p, values[i]);
-                const double s = f < 0.5 ? 1 - f : row->survival(p, values[i]);
+            bool undefined_here = false;
+            obs_each(values, first, last, [&](size_t i, double x) {
+                if (undefined_here) return;
+                const double f = row->cdf(p, x);
+                const double s = f < 0.5 ? 1 - f : row->survival(p, x);
                 if (std::isnan(f) || std::isnan(s)) {
-                    sums[k] = {NaN, NaN, false};
+                    undefined_here = true;
                     return;
                 }
                 // (2i - 1) for the 1-based i of value i here.
@@ -102,8 +105,9 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const d
                 } else {
                     outside = true;
                 }
-            }
-            sums[k] = {total_of(&w), total_of(&a), outside};
+            });
+            sums[k] = undefined_here ? quadratic_sums{NaN, NaN, false}
+                                     : quadratic_sums{total_of(&w), total_of(&a), outside};
         },
         [&](size_t pieces) {
             for (size_t k = 0; k < pieces; ++k) {
@@ -148,16 +152,25 @@ void clear_gof(gof_figures* g) {
 
 void compute_gof_statistics(int16_t type, const dist_params* p, const double* values, size_t n,
                             gof_figures* g) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    compute_gof_statistics(type, p, &view, g);
+}
+
+void compute_gof_statistics(int16_t type, const dist_params* p, const obs_view* values,
+                            gof_figures* g) {
     clear_gof(g);
+    const size_t n = values->n;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || row->discrete || n == 0 || !row->valid(p)) return;
     VX_CHECK(row->survival != nullptr);
-    const double ks = ks_statistic(type, p, values, n);
+    const double ks = ks_statistic(type, p, values);
     if (!std::isnan(ks)) {
         g->has_ks = true;
         g->ks = ks;
     }
-    const quadratic_sums sums = quadratic_pass(row, p, values, n);
+    const quadratic_sums sums = quadratic_pass(row, p, values);
     const double count = static_cast<double>(n);
     if (!std::isnan(sums.cvm)) {
         g->has_cvm = true;
@@ -172,7 +185,15 @@ void compute_gof_statistics(int16_t type, const dist_params* p, const double* va
 
 void compute_gof(int16_t type, const dist_params* p, const double* values, size_t n,
                  gof_figures* g) {
-    compute_gof_statistics(type, p, values, n, g);
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    compute_gof(type, p, &view, g);
+}
+
+void compute_gof(int16_t type, const dist_params* p, const obs_view* values, gof_figures* g) {
+    const size_t n = values->n;
+    compute_gof_statistics(type, p, values, g);
     if (!g->has_ks && !g->has_cvm && !g->has_ad) return;
     g->has_p_values = true;
     if (g->has_ks) g->ks_p = ks_p_value(n, g->ks);
@@ -181,6 +202,14 @@ void compute_gof(int16_t type, const dist_params* p, const double* values, size_
 }
 
 void describe_sample(const double* values, size_t n, sample_shape* s) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    describe_sample(&view, s);
+}
+
+void describe_sample(const obs_view* values, sample_shape* s) {
+    const size_t n = values->n;
     s->has_shape = false;
     s->skewness = 0;
     s->kurtosis = 0;
@@ -189,8 +218,8 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
     s->has_unbiased_kurtosis = false;
     s->unbiased_kurtosis = 0;
     if (n < 2) return;
-    const double lowest = values[0];
-    const double highest = values[n - 1];
+    const double lowest = obs_at(values, 0);
+    const double highest = obs_at(values, n - 1);
     VX_CHECK(lowest <= highest);
     if (!std::isfinite(lowest) || !std::isfinite(highest) || lowest == highest) return;
     const double count = static_cast<double>(n);
@@ -203,7 +232,7 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
         n,
         [&](size_t k, size_t first, size_t last) {
             compensated c{0, 0};
-            for (size_t i = first; i < last; ++i) add_to(&c, values[i] / scale);
+            obs_each(values, first, last, [&](size_t, double x) { add_to(&c, x / scale); });
             piece_sums[k] = c;
         },
         [&](size_t pieces) {
@@ -230,14 +259,14 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
             compensated c2{0, 0};
             compensated c3{0, 0};
             compensated c4{0, 0};
-            for (size_t i = first; i < last; ++i) {
-                const double d = (values[i] / scale - mean) / spread;
+            obs_each(values, first, last, [&](size_t, double x) {
+                const double d = (x / scale - mean) / spread;
                 const double d2 = d * d;
                 add_to(&c1, d);
                 add_to(&c2, d2);
                 add_to(&c3, d2 * d);
                 add_to(&c4, d2 * d2);
-            }
+            });
             pieces_of[k] = {total_of(&c1), total_of(&c2), total_of(&c3), total_of(&c4)};
         },
         [&](size_t pieces) {
@@ -277,6 +306,16 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
 int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* values, size_t n,
                               int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
                               double* p_value) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    return continuous_chi_square(type, p, &view, estimated, statistic, df, cells, p_value);
+}
+
+int16_t continuous_chi_square(int16_t type, const dist_params* p, const obs_view* values,
+                              int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
+                              double* p_value) {
+    const size_t n = values->n;
     if (n == 0) return 0;
     const double count = static_cast<double>(n);
     // R's round, to even on a tie, as the default rounding mode does.
@@ -289,9 +328,9 @@ int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* 
     std::vector<size_t> at_or_below;
     size_t first = 0;
     while (n - first > enough) {
-        const double end = values[first + per_cell - 1];
+        const double end = obs_at(values, first + per_cell - 1);
         size_t next = first + per_cell;
-        while (next < n && values[next] <= end) ++next;
+        while (next < n && obs_at(values, next) <= end) ++next;
         ends.push_back(end);
         at_or_below.push_back(next);
         first = next;
