@@ -2,8 +2,8 @@
 // the sample; the distributions the p-values come from are in
 // gof_kolmogorov.cpp and gof_quadratic.cpp.
 //
-// The Cramer-von Mises and Anderson-Darling statistics come from one pass
-// that takes F once per value.  The Anderson-Darling sum is rearranged so
+// The Kolmogorov-Smirnov, Cramer-von Mises and Anderson-Darling statistics
+// come from one pass that takes F once per value.  The Anderson-Darling sum is rearranged so
 // that each value contributes once: with the weights (2i - 1) on ln F(x_i)
 // and (2n + 1 - 2i) on ln(1 - F(x_i)),
 //
@@ -62,14 +62,16 @@ double total_of(const compensated* c) {
     return c->sum + c->carry;
 }
 
-// The two sums of the quadratic statistics over a piece; NaN where F is
-// not defined at some value.
+// The two sums of the quadratic statistics over a piece, NaN where F or
+// 1 - F is not defined at some value, and the Kolmogorov-Smirnov distance
+// taken from the same F, NaN where F is not.
 struct quadratic_sums {
     double cvm;  // sum ((2i - 1)/(2n) - F)^2
     double ad;   // sum (2i - 1) ln F + (2n + 1 - 2i) ln(1 - F)
     // Some value lies where F or 1 - F is 0, and the second sum is
     // -infinity (kept apart: a compensated sum cannot carry it).
     bool ad_infinite;
+    double ks;  // max (i/n - F, F - (i - 1)/n)
 };
 
 quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const obs_view* values) {
@@ -79,6 +81,7 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const o
     compensated ad{0, 0};
     bool undefined = false;
     bool infinite = false;
+    double ks = 0;
     const double count = static_cast<double>(n);
     piece_pass(
         n,
@@ -87,11 +90,22 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const o
             compensated a{0, 0};
             bool outside = false;
             bool undefined_here = false;
+            bool no_distance = false;
+            double d = 0;
             obs_each(values, first, last, [&](size_t i, double x) {
-                if (undefined_here) return;
+                if (no_distance) return;
                 const double f = row->cdf(p, x);
+                if (std::isnan(f)) {
+                    no_distance = true;
+                    undefined_here = true;
+                    return;
+                }
+                const double above = static_cast<double>(i + 1) / count - f;
+                const double below = f - static_cast<double>(i) / count;
+                d = std::max(d, std::max(above, below));
+                if (undefined_here) return;
                 const double s = f < 0.5 ? 1 - f : row->survival(p, x);
-                if (std::isnan(f) || std::isnan(s)) {
+                if (std::isnan(s)) {
                     undefined_here = true;
                     return;
                 }
@@ -106,19 +120,22 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const o
                     outside = true;
                 }
             });
-            sums[k] = undefined_here ? quadratic_sums{NaN, NaN, false}
-                                     : quadratic_sums{total_of(&w), total_of(&a), outside};
+            const double distance = no_distance ? NaN : d;
+            sums[k] = undefined_here
+                          ? quadratic_sums{NaN, NaN, false, distance}
+                          : quadratic_sums{total_of(&w), total_of(&a), outside, distance};
         },
         [&](size_t pieces) {
             for (size_t k = 0; k < pieces; ++k) {
                 if (std::isnan(sums[k].cvm)) undefined = true;
                 if (sums[k].ad_infinite) infinite = true;
+                ks = std::isnan(sums[k].ks) || std::isnan(ks) ? NaN : std::max(ks, sums[k].ks);
                 add_to(&cvm, sums[k].cvm);
                 add_to(&ad, sums[k].ad);
             }
         });
-    if (undefined) return {NaN, NaN, false};
-    return {total_of(&cvm), total_of(&ad), infinite};
+    if (undefined) return {NaN, NaN, false, ks};
+    return {total_of(&cvm), total_of(&ad), infinite, ks};
 }
 
 // 2^e for the largest e with 2^e <= |x| (x finite and not 0), the scale
@@ -165,12 +182,11 @@ void compute_gof_statistics(int16_t type, const dist_params* p, const obs_view* 
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || row->discrete || n == 0 || !row->valid(p)) return;
     VX_CHECK(row->survival != nullptr);
-    const double ks = ks_statistic(type, p, values);
-    if (!std::isnan(ks)) {
-        g->has_ks = true;
-        g->ks = ks;
-    }
     const quadratic_sums sums = quadratic_pass(row, p, values);
+    if (!std::isnan(sums.ks)) {
+        g->has_ks = true;
+        g->ks = sums.ks;
+    }
     const double count = static_cast<double>(n);
     if (!std::isnan(sums.cvm)) {
         g->has_cvm = true;
