@@ -173,6 +173,7 @@ const obs_view* Session::observations() {
     if (view_kept_ && view_head_ == raw_list && view_changes_ == raw_node_pool.changes) {
         return &view_;
     }
+    values_kept_ = false;
     runs_.clear();
     size_t runs = obs_list_runs(raw_list, runs_.data(), 0);
     runs_.resize(runs);
@@ -188,8 +189,8 @@ const obs_view* Session::observations() {
 }
 
 const std::vector<double>& Session::values() {
-    if (values_kept_) return values_;
     const obs_view* view = observations();
+    if (values_kept_) return values_;
     values_.clear();
     values_.resize(view->n);
     double* to = values_.data();

@@ -117,7 +117,7 @@ class Session {
     const obs_view* observations();
 
     // The same observations copied into an array, for the callers that
-    // need one (made once for the data read, on the first call).
+    // need one (made on the first call for the data as they stand).
     const std::vector<double>& values();
 
   private:
