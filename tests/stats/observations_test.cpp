@@ -47,8 +47,8 @@ enum class Layout { Built, Scattered, Spliced };
 
 struct ListOf {
     raw_node* head = nullptr;
-    std::vector<raw_node> own;    // the scattered nodes, in no block
-    std::vector<double> values;   // what the list holds, in list order
+    std::vector<raw_node> own;   // the scattered nodes, in no block
+    std::vector<double> values;  // what the list holds, in list order
     std::vector<obs_run> runs;
     obs_view view = {nullptr, 0, 0};
 
@@ -98,7 +98,9 @@ struct ListOf {
 };
 
 const char* name_of(Layout layout) {
-    return layout == Layout::Built ? "built" : layout == Layout::Scattered ? "scattered" : "spliced";
+    return layout == Layout::Built       ? "built"
+           : layout == Layout::Scattered ? "scattered"
+                                         : "spliced";
 }
 
 class Observations : public vtest::Context {
@@ -125,9 +127,9 @@ TEST_F(Observations, AViewReadsTheListInItsOrderWhateverItsLayout) {
         EXPECT_LE(list.view.run_count, c.most_runs);
         // Stretches that start and end inside runs, across their ends, and
         // the whole list.
-        const size_t edges[][2] = {{0, MANY},          {0, 1},          {65535, 65537},
-                                   {69999, 70002},    {131000, 200000}, {MANY - 1, MANY},
-                                   {MANY - 70000, MANY}, {12, 12}};
+        const size_t edges[][2] = {
+            {0, MANY},        {0, 1},           {65535, 65537},       {69999, 70002},
+            {131000, 200000}, {MANY - 1, MANY}, {MANY - 70000, MANY}, {12, 12}};
         for (const auto& e : edges) {
             SCOPED_TRACE(std::to_string(e[0]) + ".." + std::to_string(e[1]));
             size_t expected = e[0];
@@ -304,8 +306,8 @@ TEST_F(Observations, TheFiguresOverAViewAgreeWithTheirClosedForms) {
     double ks = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         const double f = v[i] / top;
-        ks = std::max(ks, std::max(static_cast<double>(i + 1) / MANY - f,
-                                   f - static_cast<double>(i) / MANY));
+        ks = std::max(
+            ks, std::max(static_cast<double>(i + 1) / MANY - f, f - static_cast<double>(i) / MANY));
     }
     for (const Layout layout : {Layout::Built, Layout::Spliced}) {
         SCOPED_TRACE(name_of(layout));
