@@ -345,8 +345,18 @@ int16_t continuous_chi_square(int16_t type, const dist_params* p, const obs_view
     size_t first = 0;
     while (n - first > enough) {
         const double end = obs_at(values, first + per_cell - 1);
+        // The first value above the end, past the ties of the end: the
+        // values stand in ascending order.
         size_t next = first + per_cell;
-        while (next < n && obs_at(values, next) <= end) ++next;
+        size_t beyond = n;
+        while (next < beyond) {
+            const size_t mid = next + (beyond - next) / 2;
+            if (obs_at(values, mid) <= end) {
+                next = mid + 1;
+            } else {
+                beyond = mid;
+            }
+        }
         ends.push_back(end);
         at_or_below.push_back(next);
         first = next;
