@@ -160,7 +160,16 @@ DataSummary Session::summary() const {
     if (freq_dist == nullptr) return s;
     s.discrete = freq_dist->kind != PLOT_CONTINUOUS;
     s.bins = static_cast<int>(text_to_long(bins_text));
-    s.observations = raw_count(raw_list);
+    // Counted piece by piece on the workers, not by a walk of every link.
+    size_t count = 0;
+    raw_list_sum(
+        raw_list,
+        [](double, double* term) {
+            *term = 0;
+            return true;
+        },
+        &count);
+    s.observations = static_cast<long>(count);
     s.xmin = freq_dist->xmin;
     s.xmax = freq_dist->xmax;
     s.mean = freq_dist->mean;
