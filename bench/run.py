@@ -621,6 +621,7 @@ def main():
     if shape_sizes:
         shape_table(bench, args.data, shape_sizes, args.numpy_up_to)
     ml_table(veldrix_fit, args.data)
+    fit_memory_table(veldrix_fit, bench, args.data, max(exponents))
     return 0
 
 
@@ -773,6 +774,54 @@ move 20 50
 click 20 50
 idle
 """
+
+# ---- veldrix-fit's memory and time beside the reading ---------------------------
+
+
+def fit_peak(veldrix_fit, args, path, threads):
+    """veldrix-fit's seconds and peak resident KB (from /usr/bin/time) on the file."""
+    env = dict(os.environ)
+    env["VELDRIX_THREADS"] = str(threads)
+    peak_file = os.path.abspath(path + ".fit-peak.txt")
+    t0 = time.perf_counter()
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file, veldrix_fit] + args + [path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    seconds = time.perf_counter() - t0
+    with open(peak_file) as f:
+        peak_kb = int(f.read().split()[-1])
+    os.remove(peak_file)
+    return seconds, peak_kb
+
+
+def fit_memory_table(veldrix_fit, bench, directory, exponent):
+    """Bytes a value at veldrix-fit's peak (its resident memory less that of a
+    run on five values), and the seconds of all eighteen fits with their
+    figures against the reading and plotting of the same file, on one thread,
+    two and all of them."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        print()
+        print("(no /usr/bin/time: veldrix-fit's memory is not measured)")
+        return
+    _, path = make_data(directory, exponent)
+    tiny = os.path.abspath(os.path.join(directory, "five-values.txt"))
+    with open(tiny, "w") as f:
+        f.write("1\n2\n3\n4\n5\n")
+    n = 10 ** exponent
+    cores = os.cpu_count() or 1
+    print()
+    print("== veldrix-fit on 10^%d values (shuffled file) ==" % exponent)
+    print("%-34s %9s %12s %12s %9s" % ("run", "threads", "seconds", "bytes/value", "/ read"))
+    for label, args in (("all 18 fits and figures", ["--format", "json"]),
+                        ("--method mle", ["--format", "json", "--method", "mle"])):
+        for threads in sorted({1, 2, cores}):
+            load = veldrix_loads(bench, [path], 2, threads)[path]
+            seconds, peak_kb = fit_peak(veldrix_fit, args, path, threads)
+            _, base_kb = fit_peak(veldrix_fit, args, tiny, threads)
+            per_value = (peak_kb - base_kb) * 1024.0 / n
+            print("%-34s %9d %12.3f %12.1f %8.1fx" % (label, threads, seconds, per_value,
+                                                      seconds / load["total"]))
+    os.remove(tiny)
+
 
 if __name__ == "__main__":
     sys.exit(main())

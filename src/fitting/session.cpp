@@ -8,6 +8,7 @@
 #include "core/numconv.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "data/blocks.h"
 #include "data/freq.h"
 #include "data/rawlist.h"
 #include "data/reader.h"
@@ -106,6 +107,7 @@ std::vector<std::string> Session::take_messages() {
 
 bool Session::read_file(const std::string& name) {
     values_kept_ = false;
+    view_kept_ = false;
     if (!take_name(name)) return false;
     set_field_text(current_file, file_name);
     return read_data_file() != 0;
@@ -113,6 +115,7 @@ bool Session::read_file(const std::string& name) {
 
 bool Session::read_standard_input(const std::string& shown) {
     values_kept_ = false;
+    view_kept_ = false;
     if (!take_name(shown)) return false;
     machine::File* f = machine::file_open_standard_input();
     if (f == nullptr) {
@@ -126,6 +129,7 @@ bool Session::read_standard_input(const std::string& shown) {
 
 bool Session::take_values(const double* values, size_t n) {
     values_kept_ = false;
+    view_kept_ = false;
     std::vector<double> sorted(values, values + n);
     for (double v : sorted) {
         if (!std::isfinite(v)) return false;
@@ -156,7 +160,16 @@ DataSummary Session::summary() const {
     if (freq_dist == nullptr) return s;
     s.discrete = freq_dist->kind != PLOT_CONTINUOUS;
     s.bins = static_cast<int>(text_to_long(bins_text));
-    s.observations = raw_count(raw_list);
+    // Counted piece by piece on the workers, not by a walk of every link.
+    size_t count = 0;
+    raw_list_sum(
+        raw_list,
+        [](double, double* term) {
+            *term = 0;
+            return true;
+        },
+        &count);
+    s.observations = static_cast<long>(count);
     s.xmin = freq_dist->xmin;
     s.xmax = freq_dist->xmax;
     s.mean = freq_dist->mean;
@@ -165,15 +178,32 @@ DataSummary Session::summary() const {
     return s;
 }
 
+const obs_view* Session::observations() {
+    if (view_kept_ && view_head_ == raw_list && view_changes_ == raw_node_pool.changes) {
+        return &view_;
+    }
+    values_kept_ = false;
+    runs_.clear();
+    size_t runs = obs_list_runs(raw_list, runs_.data(), 0);
+    runs_.resize(runs);
+    runs = obs_list_runs(raw_list, runs_.data(), runs_.size());
+    view_.runs = runs_.data();
+    view_.run_count = runs;
+    view_.n = runs > 0 ? runs_[runs - 1].start + runs_[runs - 1].count : 0;
+    positive_ = static_cast<long>(view_.n - obs_first_positive(&view_));
+    view_head_ = raw_list;
+    view_changes_ = raw_node_pool.changes;
+    view_kept_ = true;
+    return &view_;
+}
+
 const std::vector<double>& Session::values() {
+    const obs_view* view = observations();
     if (values_kept_) return values_;
     values_.clear();
-    values_.reserve(static_cast<size_t>(raw_count(raw_list)));
-    positive_ = 0;
-    for (const raw_node* node = raw_list; node != nullptr; node = node->next) {
-        values_.push_back(node->value);
-        if (node->value > 0) ++positive_;
-    }
+    values_.resize(view->n);
+    double* to = values_.data();
+    obs_each(view, 0, view->n, [to](size_t i, double x) { to[i] = x; });
     values_kept_ = true;
     return values_;
 }
@@ -182,7 +212,7 @@ FitRecord Session::fit(int16_t type, bool figures) {
     FitRecord r;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr) return r;
-    values();
+    const obs_view* observed = observations();
     r.type = type;
     r.name = row->name;
     messages_.clear();
@@ -202,7 +232,7 @@ FitRecord Session::fit(int16_t type, bool figures) {
         r.mse = fit_table.mse[type];
         const dist_params p = dist_params_of(type, &fit_table);
         if (figures) {
-            compute_figures(type, &p, values_.data(), values_.size(), &r.figures);
+            compute_figures(type, &p, observed, &r.figures);
         } else {
             clear_figures(type, &r.figures);
         }

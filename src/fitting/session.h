@@ -21,6 +21,7 @@
 
 #include "fitting/fit_steps.h"
 #include "stats/figures.h"
+#include "stats/observations.h"
 
 struct box_services;
 struct weib_watch;
@@ -109,8 +110,14 @@ class Session {
     // A message of the program, as its message table gives it.
     void note(const char* message);
 
-    // The observations of the data in ascending order (a copy of the list,
-    // made once for the data read).
+    // The observations of the data in ascending order as the raw list holds
+    // them: a view of its runs, no copy of the values, rebuilt whenever the
+    // list has changed.  It stands until the data change (a read, or
+    // take_values).
+    const obs_view* observations();
+
+    // The same observations copied into an array, for the callers that
+    // need one (made on the first call for the data as they stand).
     const std::vector<double>& values();
 
   private:
@@ -120,10 +127,17 @@ class Session {
     std::vector<std::string> messages_;
     long shortages_ = 0;
     long weibull_passes_ = WEIBULL_PASSES;
-    // The observations in ascending order, for the figures of fit, and how
-    // many are positive (the values the Weibull iteration walks).
-    std::vector<double> values_;
+    // The runs of the raw list, with the list and the count of changes of
+    // its pool they were taken at, and how many observations are positive
+    // (the values the Weibull iteration walks).
+    std::vector<obs_run> runs_;
+    obs_view view_ = {nullptr, 0, 0};
+    const raw_node* view_head_ = nullptr;
+    uint64_t view_changes_ = 0;
+    bool view_kept_ = false;
     long positive_ = 0;
+    // The copy of the observations, once asked for.
+    std::vector<double> values_;
     bool values_kept_ = false;
 };
 

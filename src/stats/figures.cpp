@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "stats/exact.h"
+#include "stats/observations.h"
 #include "stats/pieces.h"
 
 namespace {
@@ -29,14 +30,14 @@ constexpr double MOST_CELLS = 1 << 20;
 // The smallest expected count of a chi-square cell.
 constexpr double LEAST_EXPECTED = 5;
 
-double log_likelihood(const dist_row* row, const dist_params* p, const double* values, size_t n) {
+double log_likelihood(const dist_row* row, const dist_params* p, const obs_view* values) {
     double sums[BATCH];
     double total = 0;
     piece_pass(
-        n,
+        values->n,
         [&](size_t k, size_t first, size_t last) {
             double sum = 0;
-            for (size_t i = first; i < last; ++i) sum += row->log_density(p, values[i]);
+            obs_each(values, first, last, [&](size_t, double x) { sum += row->log_density(p, x); });
             sums[k] = sum;
         },
         [&](size_t count) {
@@ -46,16 +47,16 @@ double log_likelihood(const dist_row* row, const dist_params* p, const double* v
 }
 
 // The number of values at which the density is 0.
-size_t uncovered_values(const dist_row* row, const dist_params* p, const double* values, size_t n) {
+size_t uncovered_values(const dist_row* row, const dist_params* p, const obs_view* values) {
     size_t counts[BATCH];
     size_t total = 0;
     piece_pass(
-        n,
+        values->n,
         [&](size_t k, size_t first, size_t last) {
             size_t count = 0;
-            for (size_t i = first; i < last; ++i) {
-                if (row->log_density(p, values[i]) == -INF) ++count;
-            }
+            obs_each(values, first, last, [&](size_t, double x) {
+                if (row->log_density(p, x) == -INF) ++count;
+            });
             counts[k] = count;
         },
         [&](size_t count) {
@@ -65,25 +66,27 @@ size_t uncovered_values(const dist_row* row, const dist_params* p, const double*
 }
 
 // sup |F_n(x) - F(x)| over the sorted values; NaN when F is not defined.
-double ks_distance(const dist_row* row, const dist_params* p, const double* values, size_t n) {
+double ks_distance(const dist_row* row, const dist_params* p, const obs_view* values) {
     double most[BATCH];
-    const double count = static_cast<double>(n);
+    const double count = static_cast<double>(values->n);
     double d_max = 0;
     piece_pass(
-        n,
+        values->n,
         [&](size_t k, size_t first, size_t last) {
             double m = 0;
-            for (size_t i = first; i < last; ++i) {
-                const double f = row->cdf(p, values[i]);
+            bool undefined = false;
+            obs_each(values, first, last, [&](size_t i, double x) {
+                if (undefined) return;
+                const double f = row->cdf(p, x);
                 if (std::isnan(f)) {
-                    m = NaN;
-                    break;
+                    undefined = true;
+                    return;
                 }
                 const double above = static_cast<double>(i + 1) / count - f;
                 const double below = f - static_cast<double>(i) / count;
                 m = std::max(m, std::max(above, below));
-            }
-            most[k] = m;
+            });
+            most[k] = undefined ? NaN : m;
         },
         [&](size_t pieces) {
             for (size_t k = 0; k < pieces; ++k) {
@@ -108,10 +111,10 @@ double support_top(const dist_row* row, const dist_params* p) {
 // least five observations (a short remainder joins the cell before it).
 // The terms of the cells are added in order; the last cell closed is held
 // back until the remainder is known.
-void chi_square(const dist_row* row, const dist_params* p, const double* values, size_t n,
-                fit_figures* f) {
-    const double lo = histogram_integer(values[0]);
-    const double hi = histogram_integer(values[n - 1]);
+void chi_square(const dist_row* row, const dist_params* p, const obs_view* values, fit_figures* f) {
+    const size_t n = values->n;
+    const double lo = histogram_integer(obs_at(values, 0));
+    const double hi = histogram_integer(obs_at(values, n - 1));
     if (lo < 0 || hi > support_top(row, p) || !(hi - lo < MOST_CELLS) || lo == hi) return;
     const double total = static_cast<double>(n);
     double sum = 0;
@@ -120,12 +123,19 @@ void chi_square(const dist_row* row, const dist_params* p, const double* values,
     double last_e = 0;
     double o = 0;
     double e = 0;
+    // The integers of the observations in order, run by run.
     size_t i = 0;
+    size_t run = 0;
     for (double k = lo; k <= hi; ++k) {
         double count = 0;
-        while (i < n && histogram_integer(values[i]) == k) {
+        while (i < n) {
+            const obs_run& r = values->runs[run];
+            const size_t j = i - r.start;
+            const double x = r.nodes != nullptr ? r.nodes[j].value : r.values[j];
+            if (histogram_integer(x) != k) break;
             ++count;
             ++i;
+            if (i == r.start + r.count) ++run;
         }
         double pk = 0;
         if (k == lo) {
@@ -217,25 +227,43 @@ double dist_survival(int16_t type, const dist_params* p, double x) {
     return row->survival(p, x);
 }
 
-double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n) {
+double ks_statistic(int16_t type, const dist_params* p, const obs_view* values) {
     const dist_row* row = dist_row_of(type);
-    if (row == nullptr || n == 0 || !row->valid(p)) return NaN;
-    return ks_distance(row, p, values, n);
+    if (row == nullptr || values->n == 0 || !row->valid(p)) return NaN;
+    return ks_distance(row, p, values);
+}
+
+double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    return ks_statistic(type, p, &view);
 }
 
 double dist_log_likelihood(int16_t type, const dist_params* p, const double* values, size_t n) {
     if (n == 0) return 0;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || !row->valid(p)) return std::numeric_limits<double>::quiet_NaN();
-    return log_likelihood(row, p, values, n);
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    return log_likelihood(row, p, &view);
 }
 
 void compute_figures(int16_t type, const dist_params* p, const double* values, size_t n,
                      fit_figures* f) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    compute_figures(type, p, &view, f);
+}
+
+void compute_figures(int16_t type, const dist_params* p, const obs_view* values, fit_figures* f) {
     clear_figures(type, f);
+    const size_t n = values->n;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || n == 0 || !row->valid(p)) return;
-    const double ll = log_likelihood(row, p, values, n);
+    const double ll = log_likelihood(row, p, values);
     if (std::isfinite(ll)) {
         const double k = f->parameters;
         f->has_log_likelihood = true;
@@ -243,12 +271,12 @@ void compute_figures(int16_t type, const dist_params* p, const double* values, s
         f->aic = 2 * k - 2 * ll;
         f->bic = k * std::log(static_cast<double>(n)) - 2 * ll;
     } else if (ll == -INF) {
-        f->uncovered = uncovered_values(row, p, values, n);
+        f->uncovered = uncovered_values(row, p, values);
     }
     if (row->discrete) {
-        chi_square(row, p, values, n, f);
+        chi_square(row, p, values, f);
     } else {
-        const double ks = ks_distance(row, p, values, n);
+        const double ks = ks_distance(row, p, values);
         if (!std::isnan(ks)) {
             f->has_ks = true;
             f->ks = ks;

@@ -17,6 +17,8 @@
 
 #include "stats/catalogue.h"
 
+struct obs_view;
+
 constexpr size_t CHI_SQUARE_NOTE_SIZE = 128;
 
 struct fit_figures {
@@ -55,6 +57,7 @@ double dist_survival(int16_t type, const dist_params* p, double x);
 // ascending order (the figure compute_figures gives a continuous type); NaN
 // when F is not defined or there are no values.
 double ks_statistic(int16_t type, const dist_params* p, const double* values, size_t n);
+double ks_statistic(int16_t type, const dist_params* p, const obs_view* values);
 
 // The log-likelihood of the n values: the sum of the exact log-densities in
 // the fixed pieces below; NaN when the parameters define no distribution
@@ -67,3 +70,6 @@ double dist_log_likelihood(int16_t type, const dist_params* p, const double* val
 // digits.
 void compute_figures(int16_t type, const dist_params* p, const double* values, size_t n,
                      fit_figures* f);
+// The same over the observations of a view (stats/observations.h): the
+// raw list itself, without a copy of its values.
+void compute_figures(int16_t type, const dist_params* p, const obs_view* values, fit_figures* f);

@@ -2,8 +2,8 @@
 // the sample; the distributions the p-values come from are in
 // gof_kolmogorov.cpp and gof_quadratic.cpp.
 //
-// The Cramer-von Mises and Anderson-Darling statistics come from one pass
-// that takes F once per value.  The Anderson-Darling sum is rearranged so
+// The Kolmogorov-Smirnov, Cramer-von Mises and Anderson-Darling statistics
+// come from one pass that takes F once per value.  The Anderson-Darling sum is rearranged so
 // that each value contributes once: with the weights (2i - 1) on ln F(x_i)
 // and (2n + 1 - 2i) on ln(1 - F(x_i)),
 //
@@ -31,6 +31,7 @@
 
 #include "core/check.h"
 #include "stats/figures.h"
+#include "stats/observations.h"
 #include "stats/pieces.h"
 
 namespace {
@@ -61,23 +62,26 @@ double total_of(const compensated* c) {
     return c->sum + c->carry;
 }
 
-// The two sums of the quadratic statistics over a piece; NaN where F is
-// not defined at some value.
+// The two sums of the quadratic statistics over a piece, NaN where F or
+// 1 - F is not defined at some value, and the Kolmogorov-Smirnov distance
+// taken from the same F, NaN where F is not.
 struct quadratic_sums {
     double cvm;  // sum ((2i - 1)/(2n) - F)^2
     double ad;   // sum (2i - 1) ln F + (2n + 1 - 2i) ln(1 - F)
     // Some value lies where F or 1 - F is 0, and the second sum is
     // -infinity (kept apart: a compensated sum cannot carry it).
     bool ad_infinite;
+    double ks;  // max (i/n - F, F - (i - 1)/n)
 };
 
-quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const double* values,
-                              size_t n) {
+quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const obs_view* values) {
+    const size_t n = values->n;
     quadratic_sums sums[BATCH];
     compensated cvm{0, 0};
     compensated ad{0, 0};
     bool undefined = false;
     bool infinite = false;
+    double ks = 0;
     const double count = static_cast<double>(n);
     piece_pass(
         n,
@@ -85,11 +89,24 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const d
             compensated w{0, 0};
             compensated a{0, 0};
             bool outside = false;
-            for (size_t i = first; i < last; ++i) {
-                const double f = row->cdf(p, values[i]);
-                const double s = f < 0.5 ? 1 - f : row->survival(p, values[i]);
-                if (std::isnan(f) || std::isnan(s)) {
-                    sums[k] = {NaN, NaN, false};
+            bool undefined_here = false;
+            bool no_distance = false;
+            double d = 0;
+            obs_each(values, first, last, [&](size_t i, double x) {
+                if (no_distance) return;
+                const double f = row->cdf(p, x);
+                if (std::isnan(f)) {
+                    no_distance = true;
+                    undefined_here = true;
+                    return;
+                }
+                const double above = static_cast<double>(i + 1) / count - f;
+                const double below = f - static_cast<double>(i) / count;
+                d = std::max(d, std::max(above, below));
+                if (undefined_here) return;
+                const double s = f < 0.5 ? 1 - f : row->survival(p, x);
+                if (std::isnan(s)) {
+                    undefined_here = true;
                     return;
                 }
                 // (2i - 1) for the 1-based i of value i here.
@@ -102,19 +119,23 @@ quadratic_sums quadratic_pass(const dist_row* row, const dist_params* p, const d
                 } else {
                     outside = true;
                 }
-            }
-            sums[k] = {total_of(&w), total_of(&a), outside};
+            });
+            const double distance = no_distance ? NaN : d;
+            sums[k] = undefined_here
+                          ? quadratic_sums{NaN, NaN, false, distance}
+                          : quadratic_sums{total_of(&w), total_of(&a), outside, distance};
         },
         [&](size_t pieces) {
             for (size_t k = 0; k < pieces; ++k) {
                 if (std::isnan(sums[k].cvm)) undefined = true;
                 if (sums[k].ad_infinite) infinite = true;
+                ks = std::isnan(sums[k].ks) || std::isnan(ks) ? NaN : std::max(ks, sums[k].ks);
                 add_to(&cvm, sums[k].cvm);
                 add_to(&ad, sums[k].ad);
             }
         });
-    if (undefined) return {NaN, NaN, false};
-    return {total_of(&cvm), total_of(&ad), infinite};
+    if (undefined) return {NaN, NaN, false, ks};
+    return {total_of(&cvm), total_of(&ad), infinite, ks};
 }
 
 // 2^e for the largest e with 2^e <= |x| (x finite and not 0), the scale
@@ -148,16 +169,24 @@ void clear_gof(gof_figures* g) {
 
 void compute_gof_statistics(int16_t type, const dist_params* p, const double* values, size_t n,
                             gof_figures* g) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    compute_gof_statistics(type, p, &view, g);
+}
+
+void compute_gof_statistics(int16_t type, const dist_params* p, const obs_view* values,
+                            gof_figures* g) {
     clear_gof(g);
+    const size_t n = values->n;
     const dist_row* row = dist_row_of(type);
     if (row == nullptr || row->discrete || n == 0 || !row->valid(p)) return;
     VX_CHECK(row->survival != nullptr);
-    const double ks = ks_statistic(type, p, values, n);
-    if (!std::isnan(ks)) {
+    const quadratic_sums sums = quadratic_pass(row, p, values);
+    if (!std::isnan(sums.ks)) {
         g->has_ks = true;
-        g->ks = ks;
+        g->ks = sums.ks;
     }
-    const quadratic_sums sums = quadratic_pass(row, p, values, n);
     const double count = static_cast<double>(n);
     if (!std::isnan(sums.cvm)) {
         g->has_cvm = true;
@@ -172,7 +201,15 @@ void compute_gof_statistics(int16_t type, const dist_params* p, const double* va
 
 void compute_gof(int16_t type, const dist_params* p, const double* values, size_t n,
                  gof_figures* g) {
-    compute_gof_statistics(type, p, values, n, g);
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    compute_gof(type, p, &view, g);
+}
+
+void compute_gof(int16_t type, const dist_params* p, const obs_view* values, gof_figures* g) {
+    const size_t n = values->n;
+    compute_gof_statistics(type, p, values, g);
     if (!g->has_ks && !g->has_cvm && !g->has_ad) return;
     g->has_p_values = true;
     if (g->has_ks) g->ks_p = ks_p_value(n, g->ks);
@@ -181,6 +218,14 @@ void compute_gof(int16_t type, const dist_params* p, const double* values, size_
 }
 
 void describe_sample(const double* values, size_t n, sample_shape* s) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    describe_sample(&view, s);
+}
+
+void describe_sample(const obs_view* values, sample_shape* s) {
+    const size_t n = values->n;
     s->has_shape = false;
     s->skewness = 0;
     s->kurtosis = 0;
@@ -189,8 +234,8 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
     s->has_unbiased_kurtosis = false;
     s->unbiased_kurtosis = 0;
     if (n < 2) return;
-    const double lowest = values[0];
-    const double highest = values[n - 1];
+    const double lowest = obs_at(values, 0);
+    const double highest = obs_at(values, n - 1);
     VX_CHECK(lowest <= highest);
     if (!std::isfinite(lowest) || !std::isfinite(highest) || lowest == highest) return;
     const double count = static_cast<double>(n);
@@ -203,7 +248,7 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
         n,
         [&](size_t k, size_t first, size_t last) {
             compensated c{0, 0};
-            for (size_t i = first; i < last; ++i) add_to(&c, values[i] / scale);
+            obs_each(values, first, last, [&](size_t, double x) { add_to(&c, x / scale); });
             piece_sums[k] = c;
         },
         [&](size_t pieces) {
@@ -230,14 +275,14 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
             compensated c2{0, 0};
             compensated c3{0, 0};
             compensated c4{0, 0};
-            for (size_t i = first; i < last; ++i) {
-                const double d = (values[i] / scale - mean) / spread;
+            obs_each(values, first, last, [&](size_t, double x) {
+                const double d = (x / scale - mean) / spread;
                 const double d2 = d * d;
                 add_to(&c1, d);
                 add_to(&c2, d2);
                 add_to(&c3, d2 * d);
                 add_to(&c4, d2 * d2);
-            }
+            });
             pieces_of[k] = {total_of(&c1), total_of(&c2), total_of(&c3), total_of(&c4)};
         },
         [&](size_t pieces) {
@@ -277,6 +322,16 @@ void describe_sample(const double* values, size_t n, sample_shape* s) {
 int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* values, size_t n,
                               int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
                               double* p_value) {
+    obs_run run;
+    obs_view view;
+    obs_of_array(values, n, &run, &view);
+    return continuous_chi_square(type, p, &view, estimated, statistic, df, cells, p_value);
+}
+
+int16_t continuous_chi_square(int16_t type, const dist_params* p, const obs_view* values,
+                              int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
+                              double* p_value) {
+    const size_t n = values->n;
     if (n == 0) return 0;
     const double count = static_cast<double>(n);
     // R's round, to even on a tie, as the default rounding mode does.
@@ -289,9 +344,19 @@ int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* 
     std::vector<size_t> at_or_below;
     size_t first = 0;
     while (n - first > enough) {
-        const double end = values[first + per_cell - 1];
+        const double end = obs_at(values, first + per_cell - 1);
+        // The first value above the end, past the ties of the end: the
+        // values stand in ascending order.
         size_t next = first + per_cell;
-        while (next < n && values[next] <= end) ++next;
+        size_t beyond = n;
+        while (next < beyond) {
+            const size_t mid = next + (beyond - next) / 2;
+            if (obs_at(values, mid) <= end) {
+                next = mid + 1;
+            } else {
+                beyond = mid;
+            }
+        }
         ends.push_back(end);
         at_or_below.push_back(next);
         first = next;

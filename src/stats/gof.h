@@ -25,6 +25,8 @@
 
 #include "stats/catalogue.h"
 
+struct obs_view;
+
 struct gof_figures {
     // The statistics of a continuous type whose distribution function is
     // defined at every value.  A2 is +infinity when a value lies where F
@@ -55,8 +57,11 @@ void clear_gof(gof_figures* g);
 // digits.
 void compute_gof(int16_t type, const dist_params* p, const double* values, size_t n,
                  gof_figures* g);
+void compute_gof(int16_t type, const dist_params* p, const obs_view* values, gof_figures* g);
 // The statistics alone, for the many refits of a bootstrap.
 void compute_gof_statistics(int16_t type, const dist_params* p, const double* values, size_t n,
+                            gof_figures* g);
+void compute_gof_statistics(int16_t type, const dist_params* p, const obs_view* values,
                             gof_figures* g);
 
 // P(D_n >= d) for n values of a continuous distribution fixed in advance:
@@ -103,6 +108,7 @@ struct sample_shape {
 // values near the largest doubles, or spread over a tiny part of their
 // magnitude, keep their digits; two passes in the fixed pieces.
 void describe_sample(const double* values, size_t n, sample_shape* s);
+void describe_sample(const obs_view* values, sample_shape* s);
 
 // The chi-square statistic of a continuous fit over cells of roughly equal
 // counts, as R's fitdistrplus::gofstat forms them: about
@@ -113,5 +119,8 @@ void describe_sample(const double* values, size_t n, sample_shape* s);
 // 0 when the sample is too small for two cells or the distribution
 // function is not defined there; *p_value is NaN when df < 1.
 int16_t continuous_chi_square(int16_t type, const dist_params* p, const double* values, size_t n,
+                              int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
+                              double* p_value);
+int16_t continuous_chi_square(int16_t type, const dist_params* p, const obs_view* values,
                               int32_t estimated, double* statistic, int32_t* df, int32_t* cells,
                               double* p_value);

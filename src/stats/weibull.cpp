@@ -8,11 +8,12 @@
 // carried from pass to pass, through the watch that the program installs
 // (the progress box with its Cancel button); a cancel ends the iteration
 // after the pass in progress.  Each pass costs one power per value.
-// The logarithms, which do not depend on b, are kept from the first pass
-// when there is memory for them; a pass then takes each x^b as
-// exp(b·ln x), and the machine's workers add up fixed pieces of the values
-// side by side, the pieces' sums being added in the order of the values.
-// The polls of the pass follow it, as many as its values call for.
+// A pass takes each x^b as exp(b·ln x), and the machine's workers add up
+// fixed pieces of the positive values side by side, straight from the
+// list's runs (the positive values are the list's tail, which it holds in
+// ascending order), the pieces' sums being added in the order of the
+// values; nothing is copied, so the iteration needs no memory beside the
+// list's.  The polls of the pass follow it, as many as its values call for.
 //
 // The iteration as written meets three faults on ordinary data: x^b leaves
 // the range of a double (a shape in the thousands, values near 1e-200), a
@@ -47,6 +48,7 @@
 #include "machine/cpu.h"
 #include "stats/estimate_frame.h"
 #include "stats/fval.h"
+#include "stats/observations.h"
 
 namespace {
 
@@ -68,21 +70,23 @@ constexpr int MAX_ROOT_PASSES = 1000;
 // underflows is then far below the sum's last digit.
 constexpr double SMALLEST_PLAIN_SUM = 0x1p-969;
 
-// The positive observations: their count and extremes, and the copies of
-// them the passes read, kept when there is memory for them (otherwise each
-// pass walks raw_list again).
+// The positive observations: their count and extremes, and the view of
+// the list's runs the passes read them through, kept when there is memory
+// for it (otherwise each pass walks raw_list on this thread).  The copies
 struct weib_values {
     long n;
     double top;     // the largest positive value
     double bottom;  // the smallest
     double log_top;
-    double* log_x;       // ln x
-    double* piece_sums;  // three per piece
-    // ln(x / top) for the sums that cannot overflow, taken so that values
-    // close to top keep the digits in which they differ, with the mean and
-    // the smallest of them.
+    obs_run* runs;  // the list's runs, for the view
+    size_t run_count;
+    obs_view view;          // over the whole list
+    size_t first_positive;  // the place of the first positive value in it
+    double* piece_sums;     // three per piece
+    // For the sums that cannot overflow, over ln(x / top), taken so that
+    // values close to top keep the digits in which they differ: the mean
+    // and the smallest of them.
     bool rel_ready;
-    double* rel_x;
     double rel_mean;
     double rel_min;
 };
@@ -138,66 +142,40 @@ void weib_scan(weib_values* v) {
     v->log_top = std::log(v->top);
 }
 
-// Writes number_of(x) for every positive value x of raw_list into `out`,
-// in list order: the workers take the pieces of the list, each writing its
-// own after those of the pieces before it.
-template <typename Number>
-void weib_copy_positives(double* out, Number number_of) {
-    size_t placed = 0;
-    size_t place[RAW_BATCH];
-    raw_pass(
-        raw_list,
-        [&](size_t k, const raw_node* from, size_t size) {
-            size_t count = 0;
-            raw_piece_each(from, size, [&](double x) {
-                if (x > 0) ++count;
-            });
-            place[k] = count;
-        },
-        [&](const raw_batch& batch) {
-            for (size_t k = 0; k < batch.count; ++k) {
-                const size_t count = place[k];
-                place[k] = placed;
-                placed += count;
-            }
-            machine::parallel_for(batch.count, 1, [&](size_t begin, size_t end) {
-                for (size_t k = begin; k < end; ++k) {
-                    double* to = out + place[k];
-                    raw_piece_each(batch.first[k], batch.size[k], [&](double x) {
-                        if (x > 0) *to++ = number_of(x);
-                    });
-                }
-            });
-        });
-}
-
-void weib_keep_values(weib_values* v) {
-    v->log_x = nullptr;
-    v->piece_sums = nullptr;
-    if (v->n == 0) return;
-    size_t bytes = static_cast<size_t>(v->n) * sizeof(double);
-    size_t piece_bytes = 3 * piece_count(v->n) * sizeof(double);
-    v->log_x = static_cast<double*>(sys_alloc(bytes));
-    v->piece_sums = static_cast<double*>(sys_alloc(piece_bytes));
-    if (v->log_x == nullptr || v->piece_sums == nullptr) {
-        // Without the copy the passes simply take the list as it stands.
-        if (v->log_x != nullptr) sys_release(v->log_x, bytes);
-        if (v->piece_sums != nullptr) sys_release(v->piece_sums, piece_bytes);
-        v->log_x = nullptr;
-        v->piece_sums = nullptr;
-        return;
-    }
-    weib_copy_positives(v->log_x, [](double x) { return std::log(x); });
-}
-
 void weib_release_values(weib_values* v) {
-    if (v->rel_x != nullptr) sys_release(v->rel_x, static_cast<size_t>(v->n) * sizeof(double));
-    v->rel_x = nullptr;
-    if (v->log_x == nullptr) return;
-    sys_release(v->log_x, static_cast<size_t>(v->n) * sizeof(double));
-    sys_release(v->piece_sums, 3 * piece_count(v->n) * sizeof(double));
-    v->log_x = nullptr;
+    if (v->runs != nullptr) sys_release(v->runs, v->run_count * sizeof(obs_run));
+    v->runs = nullptr;
+    v->view = obs_view{nullptr, 0, 0};
+    if (v->piece_sums != nullptr) {
+        sys_release(v->piece_sums, 3 * piece_count(v->n) * sizeof(double));
+    }
     v->piece_sums = nullptr;
+}
+
+// The view of the list's runs and the room for the pieces' sums, when there
+// is memory for them and the positive values are the list's tail, as many
+// as the scan counted.
+void weib_keep_values(weib_values* v) {
+    v->piece_sums = nullptr;
+    v->runs = nullptr;
+    v->run_count = 0;
+    v->view = obs_view{nullptr, 0, 0};
+    if (v->n == 0) return;
+    const size_t runs = obs_list_runs(raw_list, nullptr, 0);
+    const size_t piece_bytes = 3 * piece_count(v->n) * sizeof(double);
+    v->runs = static_cast<obs_run*>(sys_alloc(runs * sizeof(obs_run)));
+    v->piece_sums = static_cast<double*>(sys_alloc(piece_bytes));
+    if (v->runs != nullptr) {
+        v->run_count = runs;
+        obs_list_runs(raw_list, v->runs, runs);
+        v->view = obs_view{v->runs, runs, v->runs[runs - 1].start + v->runs[runs - 1].count};
+        v->first_positive = obs_first_positive(&v->view);
+    }
+    if (v->runs == nullptr || v->piece_sums == nullptr ||
+        v->view.n - v->first_positive != static_cast<size_t>(v->n)) {
+        // Without them the passes simply walk the list as it stands.
+        weib_release_values(v);
+    }
 }
 
 // One question to the watch; after a cancel the iteration stops after the
@@ -230,19 +208,22 @@ void weib_count_many(weib_progress* pr, long values) {
 
 // Three sums over the positive values, taken piece by piece and added in
 // the order of the values, so that the workers and a walk of the list give
-// the same digits: over `kept`, one number per value, when there is such a
-// copy, else over raw_list with each value turned into its number by
-// `number_of`.  `terms` gives the three addends of one number.  The polls
-// of the pass follow it.
+// the same digits: each positive value turned into its number by
+// `number_of`, and `terms` giving the three addends of one number.  The
+// workers take the pieces through the view of the list's runs when there
+// is one, and the polls of the pass follow it; else this thread walks the
+// list, polling as it goes.
 template <typename Number, typename Terms>
-void weib_three_sums(const weib_values* v, const double* kept, Number number_of, Terms terms,
-                     double sums[3], weib_progress* pr) {
+void weib_three_sums(const weib_values* v, Number number_of, Terms terms, double sums[3],
+                     weib_progress* pr) {
     sums[0] = sums[1] = sums[2] = 0.0;
-    if (kept != nullptr) {
+    if (v->view.runs != nullptr) {
         double* piece = v->piece_sums;
+        const obs_view* view = &v->view;
+        const size_t at = v->first_positive;
         machine::parallel_for(static_cast<size_t>(v->n), PIECE, [=](size_t lo, size_t hi) {
             double part[3] = {0.0, 0.0, 0.0};
-            for (size_t i = lo; i < hi; ++i) terms(kept[i], part);
+            obs_each(view, at + lo, at + hi, [&](size_t, double x) { terms(number_of(x), part); });
             std::memcpy(&piece[3 * (lo / PIECE)], part, sizeof part);
         });
         for (size_t k = 0; k < piece_count(v->n); ++k) {
@@ -277,15 +258,9 @@ void weib_keep_rel(weib_values* v) {
     v->rel_ready = true;
     v->rel_min = log_ratio(v->bottom, v->top);
     const double top = v->top;
-    if (v->piece_sums != nullptr) {
-        v->rel_x = static_cast<double*>(sys_alloc(static_cast<size_t>(v->n) * sizeof(double)));
-    }
-    if (v->rel_x != nullptr) {
-        weib_copy_positives(v->rel_x, [top](double x) { return log_ratio(x, top); });
-    }
     double sums[3];
     weib_three_sums(
-        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        v, [top](double x) { return log_ratio(x, top); },
         [](double r, double part[3]) { part[0] += r; }, sums, nullptr);
     v->rel_mean = sums[0] / static_cast<double>(v->n);
 }
@@ -296,7 +271,7 @@ void weib_sums(const weib_values* v, double b, double* s1, double* s2, double* s
                weib_progress* pr) {
     double sums[3];
     weib_three_sums(
-        v, v->log_x, [](double x) { return std::log(x); },
+        v, [](double x) { return std::log(x); },
         [b](double lx, double part[3]) {
             const double p = std::exp(b * lx);
             part[0] += p * lx;
@@ -344,7 +319,7 @@ weib_moments weib_scaled(weib_values* v, double b, weib_progress* pr) {
     const double top = v->top;
     double sums[3];
     weib_three_sums(
-        v, v->rel_x, [top](double x) { return log_ratio(x, top); },
+        v, [top](double x) { return log_ratio(x, top); },
         [b, shift, mean](double r, double part[3]) {
             const double e = std::exp(b * r - shift);
             const double d = r - mean;

@@ -427,48 +427,66 @@ TEST_F(MemoryAbuse, TheFitReportUnderALimitOnItsMemoryEndsWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker needs more address space than the limits leave";
 #endif
-    auto request = [](long long limit) {
-        vtest::RunRequest r;
-        r.binary = VELDRIX_FIT_BINARY;
-        r.args = {"--dist", "normal,gamma,weibull", "--png", "fit.png", "d.txt"};
-        r.files = {{"d.txt", many_values()}, {"fit.png", kOldPicture}};
-        r.unset_env = {"VELDRIX_MEMORY"};
-        r.address_space_limit = limit;
-        return r;
+    // The report of the program's estimators walks the list the reader
+    // built and needs little memory after the reading; maximum likelihood
+    // takes a copy of the observations after it, so there memory may run
+    // out once the file is read.
+    struct Row {
+        const char* what;
+        std::vector<std::string> method;
+        bool runs_out_after_the_read;
     };
-    const vtest::BinaryRun reference = vtest::run_binary(request(-1));
-    ASSERT_EQ(reference.status, 0) << reference.err;
-    const long long fitting = smallest_fitting_limit(
-        [&](long long limit) { return vtest::run_binary(request(limit)).status == 0; });
-    ASSERT_GT(fitting, 0) << "the report never fits";
-    int after_the_read = 0;
-    int reading = 0;
-    for (long long limit : limits_to_try(fitting)) {
-        SCOPED_TRACE("a limit of " + std::to_string(limit / kMegabyte) + " MB");
-        const vtest::BinaryRun run = vtest::run_binary(request(limit));
-        if (never_ran(run)) continue;
-        EXPECT_EQ(vtest::names_in(run.dir), (std::vector<std::string>{"d.txt", "fit.png"}))
-            << "no temporary file is left";
-        if (run.status == 0) {
-            EXPECT_EQ(run.out, reference.out);
-            EXPECT_EQ(run.file("fit.png"), reference.file("fit.png"));
-            continue;
+    const Row rows[] = {{"the program's estimators", {}, false},
+                        {"maximum likelihood", {"--method", "mle"}, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto request = [&](long long limit) {
+            vtest::RunRequest r;
+            r.binary = VELDRIX_FIT_BINARY;
+            r.args = row.method;
+            for (const char* a : {"--dist", "normal,gamma,weibull", "--png", "fit.png", "d.txt"})
+                r.args.push_back(a);
+            r.files = {{"d.txt", many_values()}, {"fit.png", kOldPicture}};
+            r.unset_env = {"VELDRIX_MEMORY"};
+            r.address_space_limit = limit;
+            return r;
+        };
+        const vtest::BinaryRun reference = vtest::run_binary(request(-1));
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        const long long fitting = smallest_fitting_limit(
+            [&](long long limit) { return vtest::run_binary(request(limit)).status == 0; });
+        ASSERT_GT(fitting, 0) << "the report never fits";
+        int after_the_read = 0;
+        int reading = 0;
+        for (long long limit : limits_to_try(fitting)) {
+            SCOPED_TRACE("a limit of " + std::to_string(limit / kMegabyte) + " MB");
+            const vtest::BinaryRun run = vtest::run_binary(request(limit));
+            if (never_ran(run)) continue;
+            EXPECT_EQ(vtest::names_in(run.dir), (std::vector<std::string>{"d.txt", "fit.png"}))
+                << "no temporary file is left";
+            if (run.status == 0) {
+                EXPECT_EQ(run.out, reference.out);
+                EXPECT_EQ(run.file("fit.png"), reference.file("fit.png"));
+                continue;
+            }
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(last_line(run.err), "veldrix-fit: out of memory") << run.err;
+            EXPECT_EQ(run.out, "") << "no report of a run cut short";
+            EXPECT_EQ(run.file("fit.png"), kOldPicture) << "the picture of before stays";
+            if (run.err.find("Not enough memory to read file d.txt.") != std::string::npos) {
+                ++reading;
+            } else {
+                EXPECT_EQ(run.err, "veldrix-fit: out of memory\n");
+                ++after_the_read;
+            }
         }
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(last_line(run.err), "veldrix-fit: out of memory") << run.err;
-        EXPECT_EQ(run.out, "") << "no report of a run cut short";
-        EXPECT_EQ(run.file("fit.png"), kOldPicture) << "the picture of before stays";
-        if (run.err.find("Not enough memory to read file d.txt.") != std::string::npos) {
-            ++reading;
-        } else {
-            EXPECT_EQ(run.err, "veldrix-fit: out of memory\n");
-            ++after_the_read;
+        std::printf("[   ROWS   ] %s, fitting at %lld MB: %d ran out reading, %d after\n", row.what,
+                    fitting / kMegabyte, reading, after_the_read);
+        EXPECT_GT(reading, 0) << "a limit under which the file cannot be read";
+        if (row.runs_out_after_the_read) {
+            EXPECT_GT(after_the_read, 0) << "a limit under which memory runs out after the reading";
         }
     }
-    std::printf("[   ROWS   ] fitting at %lld MB: %d ran out reading, %d after\n",
-                fitting / kMegabyte, reading, after_the_read);
-    EXPECT_GT(reading, 0) << "a limit under which the file cannot be read";
-    EXPECT_GT(after_the_read, 0) << "a limit under which memory runs out after the reading";
 }
 
 TEST_F(MemoryAbuse, TheProgramUnderALimitOnItsMemoryTellsOrEndsWithAMessage) {

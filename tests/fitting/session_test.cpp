@@ -19,6 +19,7 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "data/rawlist.h"
+#include "data/reader.h"
 #include "gfx/window.h"
 #include "machine/console.h"
 #include "stats/catalogue.h"
@@ -267,3 +268,66 @@ TEST_F(SessionTest, PutsBackWhatItFoundAndRefusesWhatItCannotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values a view of the session gives, in order.
+std::vector<double> viewed(const obs_view* view) {
+    std::vector<double> got;
+    obs_each(view, 0, view->n, [&](size_t, double x) { got.push_back(x); });
+    return got;
+}
+
+std::vector<double> sorted_copy(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST_F(SessionTest, ItsObservationsAreTheDataOfTheMomentWithoutACopy) {
+    // Each step replaces the data: the view of the list and the copy of the
+    // values follow, whether the session replaced them or the program did
+    // behind its back, and the figures of fit taken through the view are
+    // those of the same values in an array.
+    std::vector<double> many;
+    for (int i = 0; i < 3 * 65536 + 11; ++i) many.push_back(std::fmod(i * 0.618034, 97.0) - 3.0);
+    const std::vector<double> heavy = heavy_tailed();
+    const std::vector<double> small = {4.5, -1.0, 2.25};
+    vtest::start();
+    Session session;
+    struct Step {
+        const char* what;
+        const std::vector<double>* values;
+        bool behind_its_back;  // the program's replace_data, not the session's
+    };
+    const Step steps[] = {{"many values", &many, false},
+                          {"heavy tails", &heavy, false},
+                          {"three values, by the program", &small, true},
+                          {"many values again", &many, false},
+                          {"heavy tails, by the program", &heavy, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::vector<double> want = sorted_copy(*s.values);
+        if (s.behind_its_back) {
+            raw_node* fresh = nullptr;
+            ASSERT_EQ(raw_list_build(want.data(), want.size(), &fresh), 255);
+            replace_data(fresh);
+        } else {
+            ASSERT_TRUE(session.take_values(s.values->data(), s.values->size()));
+        }
+        const obs_view* view = session.observations();
+        ASSERT_EQ(view->n, want.size());
+        EXPECT_EQ(viewed(view), want);
+        EXPECT_EQ(session.observations(), view) << "kept while the data stand";
+        EXPECT_EQ(session.values(), want);
+        ASSERT_TRUE(session.plot(false, ""));
+        const FitRecord fit = session.fit(DT_NORMAL);
+        ASSERT_TRUE(fit.fitted);
+        const dist_params p = dist_params_of(DT_NORMAL, &fit_table);
+        fit_figures f;
+        compute_figures(DT_NORMAL, &p, want.data(), want.size(), &f);
+        EXPECT_TRUE(same_bits(fit.figures.log_likelihood, f.log_likelihood));
+        EXPECT_TRUE(same_bits(fit.figures.ks, f.ks));
+    }
+}

@@ -460,4 +460,30 @@ TEST(ContinuousChiSquare, CellsAsGofstatFormsThem) {
     EXPECT_EQ(continuous_chi_square(DT_NORMAL, &normal, x.data(), 2, 2, &chi, &df, &cells, &p), 0);
 }
 
+TEST(ContinuousChiSquare, TiesAtACellsEndStayInThatCell) {
+    // R 4.2, fitdistrplus 1.1-8: x <- round(qnorm(ppoints(200), 10, 3));
+    // f <- fitdist(x, "norm"); gofstat(f): chisq 5.4776096348141934, df 7,
+    // p-value 0.60188593008766289, 10 cells (the first "<= 6" with 24
+    // values: every 6 joins it); the ML mean 10 and standard deviation
+    // 2.9816103031751147.
+    const int counts[][2] = {{2, 1},   {3, 2},  {4, 4},   {5, 6},   {6, 11},  {7, 16},
+                             {8, 22},  {9, 25}, {10, 26}, {11, 25}, {12, 22}, {13, 16},
+                             {14, 11}, {15, 6}, {16, 4},  {17, 2},  {18, 1}};
+    std::vector<double> x;
+    for (const auto& c : counts) x.insert(x.end(), static_cast<size_t>(c[1]), c[0]);
+    ASSERT_EQ(x.size(), 200u);
+    const dist_params normal{10, 2.9816103031751147, 0};
+    double chi = 0;
+    double p = 0;
+    int32_t df = 0;
+    int32_t cells = 0;
+    ASSERT_EQ(
+        continuous_chi_square(DT_NORMAL, &normal, x.data(), x.size(), 2, &chi, &df, &cells, &p),
+        255);
+    EXPECT_NEAR(chi, 5.4776096348141934, 1e-10 * 5.48);
+    EXPECT_EQ(df, 7);
+    EXPECT_EQ(cells, 10);
+    EXPECT_NEAR(p, 0.60188593008766289, 1e-10);
+}
+
 }  // namespace

@@ -471,3 +471,88 @@ TEST_F(Weibull, ShortOfMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The estimate over the values as a list from the builder's blocks (with
+// the first value, the 70001st and the last taken out and linked back in
+// as nodes of their own when `spliced`), on `threads` workers, with
+// allocation `fail_after` refused (-1: none).
+WeibullFit fit_list(const std::vector<double>& values, bool spliced, unsigned threads,
+                    long fail_after) {
+    start(KEEP_ALIVE, false);
+    set_field_text(weibull_limit_text, "1e-10");
+    std::vector<double> built = values;
+    std::vector<double> extra;
+    if (spliced) {
+        extra = {built[0], built[70000], built.back()};
+        built.erase(built.begin() + 70000);
+        built.erase(built.begin());
+        built.pop_back();
+    }
+    raw_node* head = nullptr;
+    EXPECT_EQ(raw_list_build(built.data(), built.size(), &head), 255);
+    raw_node* cursor = nullptr;
+    for (double x : extra) {
+        auto* node = static_cast<raw_node*>(sys_alloc(sizeof(raw_node)));
+        *node = {x, nullptr};
+        raw_list_insert(&head, &cursor, node);
+        cursor = nullptr;
+    }
+    raw_list = head;
+    struct freq_dist* fd = nullptr;
+    int16_t bins = 20;
+    EXPECT_EQ(makebins(raw_list, &fd, &bins, 2), 255);
+    machine::cpu_set_workers(threads);
+    machine::mem_fail_after(fail_after);
+    WeibullFit fit = {0, 0.0, 0.0, ""};
+    fit.result = weibcalc(fd, &fit_table);
+    machine::mem_fail_after(-1);
+    machine::cpu_set_workers(0);
+    fit.b = fit_table.p2[DT_WEIBULL];
+    fit.log_a = std::log(fit_table.p1[DT_WEIBULL]);
+    free_freq_dist(&fd);
+    raw_list = nullptr;
+    free_raw_list(&head);
+    return fit;
+}
+
+}  // namespace
+
+TEST_F(Weibull, AListOfManyBlocksGivesTheSameEstimateOnAnyNumberOfWorkers) {
+    // Three blocks of the builder's nodes and a part of a fourth, the first
+    // 1000 values at or below 0, so the pieces of the positive values start
+    // inside a block; then the same list with nodes of their own linked in
+    // at the head, inside the second block and at the end.  Every number of
+    // workers, and the walk of the list on this thread that the estimator
+    // falls back on without memory for its view, give the same digits; the
+    // shape is the sample's (quantiles of shape 1.7 and scale 3).
+    const size_t n = 3 * 65536 + 777;
+    std::vector<double> values(1000, 0.0);
+    for (size_t i = 0; i < 1000; ++i) values[i] = -static_cast<double>(1000 - i) / 1000;
+    const std::vector<double> tail = weibull_sample(static_cast<int>(n - 1000));
+    values.insert(values.end(), tail.begin(), tail.end());
+    for (const bool spliced : {false, true}) {
+        SCOPED_TRACE(spliced ? "spliced" : "built");
+        const WeibullFit one = fit_list(values, spliced, 1, -1);
+        ASSERT_EQ(one.result, 255);
+        EXPECT_NEAR(one.b, 1.7, 1e-3);
+        EXPECT_NEAR(one.log_a, -1.7 * std::log(3.0), 1e-3);
+        for (const unsigned threads : {2u, 8u, 15u}) {
+            SCOPED_TRACE(threads);
+            const WeibullFit many = fit_list(values, spliced, threads, -1);
+            EXPECT_EQ(many.b, one.b);
+            EXPECT_EQ(many.log_a, one.log_a);
+        }
+        int made = 0;
+        for (long k = 0; k < 8; ++k) {
+            SCOPED_TRACE("allocation " + std::to_string(k) + " refused");
+            const WeibullFit fit = fit_list(values, spliced, 8, k);
+            if (fit.result == 0) continue;
+            ++made;
+            EXPECT_EQ(fit.b, one.b);
+            EXPECT_EQ(fit.log_a, one.log_a);
+        }
+        EXPECT_GE(made, 2);
+    }
+}

@@ -226,9 +226,9 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
         end_if_memory_ran_out(session);
     }
     tell(hooks, "goodness of fit");
-    add_goodness(options, session.values(), &session, &report->fits);
+    add_goodness(options, &session, &report->fits);
     end_if_memory_ran_out(session);
-    describe_sample(session.values().data(), session.values().size(), &report->shape);
+    describe_sample(session.observations(), &report->shape);
     rank_report(report);
     if (!options.plot.empty()) {
         tell(hooks, "drawing " + options.plot_file);

@@ -16,6 +16,7 @@
 #include "stats/figures.h"
 #include "stats/fitstat.h"
 #include "stats/gof.h"
+#include "stats/observations.h"
 
 namespace vfit {
 
@@ -248,9 +249,14 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& data,
     if (options.method == Method::Moments) restore(values, options, session);
 }
 
-void add_goodness(const FitOptions& options, const std::vector<double>& data,
-                  fitting::Session* session, std::vector<DistReport>* fits) {
-    const std::vector<double> values = data;
+void add_goodness(const FitOptions& options, fitting::Session* session,
+                  std::vector<DistReport>* fits) {
+    // The session's own observations, until refits are about to replace
+    // them: they are copied then, and read from the copy after.
+    obs_view copied_view{};
+    obs_run copied_run{};
+    std::vector<double> values;
+    const obs_view* observed = session->observations();
     bool data_replaced = false;
     for (DistReport& r : *fits) {
         if (!r.fitted) continue;
@@ -261,14 +267,14 @@ void add_goodness(const FitOptions& options, const std::vector<double>& data,
             continue;
         }
         const dist_params fitted = fitted_params(r);
-        compute_gof(type, &fitted, values.data(), values.size(), &r.gof);
+        compute_gof(type, &fitted, observed, &r.gof);
         const int free =
             options.method == Method::Mle ? r.free_parameters : dist_row_of(type)->parameter_count;
         if (options.chi_square) {
             fit_figures& f = r.figures;
-            f.has_chi_square = continuous_chi_square(type, &fitted, values.data(), values.size(),
-                                                     free, &f.chi_square, &f.chi_square_df,
-                                                     &f.chi_square_cells, &r.chi_square_p) != 0 &&
+            f.has_chi_square = continuous_chi_square(type, &fitted, observed, free, &f.chi_square,
+                                                     &f.chi_square_df, &f.chi_square_cells,
+                                                     &r.chi_square_p) != 0 &&
                                f.chi_square_df >= 1;
             if (!f.has_chi_square) r.chi_square_p = std::nan("");
         }
@@ -285,9 +291,16 @@ void add_goodness(const FitOptions& options, const std::vector<double>& data,
         const lik::Fixed fixed = fixed_of(held_for(type, options));
         bool parallel = false;
         const lik::Refit refit = refit_for(type, options, session, fixed, fitted, &parallel);
-        data_replaced = data_replaced || !parallel;
+        if (!parallel && !data_replaced) {
+            values.assign(observed->n, 0.0);
+            double* to = values.data();
+            obs_each(observed, 0, observed->n, [to](size_t i, double x) { to[i] = x; });
+            obs_of_array(values.data(), values.size(), &copied_run, &copied_view);
+            observed = &copied_view;
+            data_replaced = true;
+        }
         const lik::GofBootstrap g =
-            lik::gof_bootstrap(type, values.size(), fitted, {r.gof.ks, r.gof.cvm, r.gof.ad},
+            lik::gof_bootstrap(type, observed->n, fitted, {r.gof.ks, r.gof.cvm, r.gof.ad},
                                options.gof_bootstrap, seed_of(options), refit, parallel);
         r.gof_failed = g.failed;
         if (!g.has[0]) continue;

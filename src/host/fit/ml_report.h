@@ -39,9 +39,11 @@ void add_bootstrap(const FitOptions& options, const std::vector<double>& values,
 // Anderson-Darling statistics of a continuous one with their p-values
 // (classical when every parameter was held, by the parametric bootstrap
 // with --gof-bootstrap), the chi-square's p-value of a discrete one.  The
-// session's data are the report's again when it returns.
-void add_goodness(const FitOptions& options, const std::vector<double>& values,
-                  fitting::Session* session, std::vector<DistReport>* fits);
+// session's data are the report's again when it returns.  The statistics
+// walk the session's list itself; its values are copied only before a
+// bootstrap's refits replace them.
+void add_goodness(const FitOptions& options, fitting::Session* session,
+                  std::vector<DistReport>* fits);
 
 // The report's ranking by its criterion (rank_by), and its best, the
 // ranking's first.
