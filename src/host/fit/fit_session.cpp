@@ -13,6 +13,7 @@
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "host/fit/ml_report.h"
+#include "host/fit/summary_session.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
@@ -148,6 +149,9 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     report->rank_by = options.rank;
     report->gof_bootstrap = options.gof_bootstrap;
     if (options.censored) return run_censored(options, hooks, report, error);
+    if (options.stream || options.from_summaries) {
+        return run_summary_session(options, hooks, report, error);
+    }
     g_forward = hooks.data_message;
     fitting::Session session(forward);
     // The picture is the program's screen: it is laid out first, as the
@@ -180,6 +184,10 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     }
     if (raw_list == nullptr) return 1;
 
+    if (!options.summary_out.empty() &&
+        !write_values_summary(session.values(), options.summary_out, error)) {
+        return 1;
+    }
     tell(hooks, "plotting");
     const bool plotted = session.plot(options.discrete, options.bins);
     end_if_memory_ran_out(session);

@@ -92,6 +92,9 @@ struct Report {
     // The best fit: the ranking's first.
     int best = -1;          // index into fits; -1: none
     int compare_best = -1;  // Compare's own choice, as the screen shows it
+    // A fit from a summary: what of the report comes from its fine
+    // histogram rather than the observations; empty otherwise.
+    std::string summary_note;
 };
 
 // Where the messages of the program go while the data are read and plotted

@@ -1,0 +1,304 @@
+#include "host/fit/summary_session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/numconv.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "data/columns.h"
+#include "data/freq.h"
+#include "fitting/fit_steps.h"
+#include "fitting/session.h"
+#include "host/common/cli.h"
+#include "host/fit/ml_report.h"
+#include "host/fit/report_format.h"
+#include "machine/files.h"
+#include "stats/catalogue.h"
+#include "stats/estimate_frame.h"
+#include "stats/gof.h"
+#include "summary/stream.h"
+#include "summary/summary.h"
+#include "summary/summary_fit.h"
+
+namespace vfit {
+
+namespace {
+
+void (*g_forward)(const char*) = nullptr;
+
+void forward(const char* message) {
+    if (g_forward != nullptr) g_forward(message);
+}
+
+struct SummaryFree {
+    void operator()(data_summary* s) const { summary_free(&s); }
+};
+using SummaryPtr = std::unique_ptr<data_summary, SummaryFree>;
+
+SummaryPtr new_summary() {
+    SummaryPtr s(summary_new());
+    if (s == nullptr) throw std::bad_alloc();
+    return s;
+}
+
+// The program's words for a stream that could not be read whole.
+std::string stream_failure(stream_outcome outcome, const std::string& name, machine::File* f) {
+    switch (outcome) {
+        case STREAM_NO_MEMORY:
+            throw std::bad_alloc();
+        case STREAM_READ_ERROR:
+            return "Error reading file " + name + ": " +
+                   std::strerror(machine::file_error_code(f));
+        case STREAM_CHANGED:
+            return "Error reading file " + name + ": it changed while it was read";
+        case STREAM_INTERRUPTED:
+            return "";
+        default:
+            return "";
+    }
+}
+
+// One pass over the data file (or standard input): the values into s, or,
+// with s null, counted into the bins.  False with *error set (empty for a
+// quit request).
+bool stream_pass(const FitOptions& options, data_summary* s, const double* tops, int32_t ntops,
+                 bool discrete, double* counts, std::string* error) {
+    const bool standard = options.file == "-";
+    const std::string name = standard ? "(standard input)" : options.file;
+    machine::File* f = standard ? machine::file_open_standard_input()
+                                : machine::file_open_read(options.file.c_str());
+    if (f == nullptr) {
+        *error = machine::file_exists(options.file.c_str()) ? "Can't open file " + name + "."
+                                                            : "File " + name + " not found.";
+        return false;
+    }
+    const stream_outcome outcome = summary_read_stream(f, s, tops, ntops, discrete, counts);
+    if (outcome != STREAM_READ) *error = stream_failure(outcome, name, f);
+    machine::file_close(f);
+    return outcome == STREAM_READ;
+}
+
+// Whether the data file can be read a second time: a regular file.
+bool can_read_again(const FitOptions& options) {
+    if (options.file == "-") return false;
+    machine::File* f = machine::file_open_read(options.file.c_str());
+    if (f == nullptr) return false;
+    const bool regular = machine::file_positioned(f);
+    machine::file_close(f);
+    return regular;
+}
+
+DistReport report_of(fitting::FitRecord&& fit) {
+    DistReport r;
+    r.type = fit.type;
+    r.name = fit.name;
+    r.fitted = fit.fitted;
+    r.figures = fit.figures;
+    if (fit.fitted) {
+        for (int16_t i = 0; i + 1 < fit.line_count; ++i)
+            r.values.push_back({fit.lines[i].letter, fit.lines[i].value, fit.lines[i].log_value});
+        r.mag = fit.lines[fit.line_count - 1].value;
+        r.mse = fit.mse;
+        r.notes = std::move(fit.messages);
+    } else {
+        r.message = fit.messages.empty() ? "The fit could not be completed." : fit.messages.back();
+        if (!fit.messages.empty()) fit.messages.pop_back();
+        r.notes = std::move(fit.messages);
+    }
+    return r;
+}
+
+std::string interval_text(const bounded& b) {
+    return "[" + number_text(b.lo) + ", " + number_text(b.hi) + "]";
+}
+
+// The statistics of the empirical distribution function, which the fine
+// histogram bounds: each is given as the middle of its bounds, and the note
+// says what the bounds are.
+void add_bounded_figures(int16_t type, const data_summary* s, DistReport* d) {
+    const dist_params p = dist_params_of(type, &fit_table);
+    bounded ks{};
+    bounded cvm{};
+    bounded ad{};
+    summary_gof_bounds(type, &p, s, &ks, &cvm, &ad);
+    clear_gof(&d->gof);
+    if (!ks.known) return;
+    d->figures.has_ks = true;
+    d->figures.ks = (ks.lo + ks.hi) / 2;
+    d->gof.has_ks = true;
+    d->gof.ks = d->figures.ks;
+    d->gof.has_cvm = true;
+    d->gof.cvm = (cvm.lo + cvm.hi) / 2;
+    d->gof.has_ad = true;
+    d->gof.ad = std::isinf(ad.hi) ? ad.hi : (ad.lo + ad.hi) / 2;
+    d->notes.push_back("from the fine histogram: KS in " + interval_text(ks) +
+                       ", Cramer-von Mises in " + interval_text(cvm) + ", Anderson-Darling in " +
+                       interval_text(ad) + ".");
+}
+
+}  // namespace
+
+bool write_values_summary(const std::vector<double>& values, const std::string& path,
+                          std::string* error) {
+    SummaryPtr s = new_summary();
+    for (double v : values) {
+        if (summary_add(s.get(), v) == 0) throw std::bad_alloc();
+    }
+    char why[SUMMARY_ERROR_SIZE] = "";
+    if (summary_write(s.get(), path.c_str(), why) != 0) return true;
+    *error = why;
+    return false;
+}
+
+int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                        std::string* error) {
+    g_forward = hooks.data_message;
+    fitting::Session session(forward);
+    if (!options.column.empty()) {
+        set_data_column(vhost::column_number(options.column), options.column.c_str(),
+                        options.delimiter);
+    }
+    SummaryPtr s = new_summary();
+    const bool discrete = options.discrete;
+    if (options.from_summaries) {
+        report->file = options.summary_files.size() == 1
+                           ? options.summary_files[0]
+                           : std::to_string(options.summary_files.size()) + " summaries";
+        if (hooks.progress != nullptr) hooks.progress("merging the summaries");
+        for (const std::string& name : options.summary_files) {
+            char why[SUMMARY_ERROR_SIZE] = "";
+            if (summary_read_merge(name.c_str(), s.get(), why) == 0) {
+                *error = why;
+                return 1;
+            }
+        }
+    } else {
+        report->file = options.file == "-" ? "(standard input)" : options.file;
+        if (hooks.progress != nullptr) hooks.progress("reading " + report->file);
+        if (!stream_pass(options, s.get(), nullptr, 0, discrete, nullptr, error)) {
+            if (!error->empty()) session.note(error->c_str());
+            error->clear();
+            return 1;
+        }
+    }
+    if (s->count == 0) {
+        session.note("No valid data found in input file.");
+        return 1;
+    }
+    if (!options.summary_out.empty()) {
+        char why[SUMMARY_ERROR_SIZE] = "";
+        if (summary_write(s.get(), options.summary_out.c_str(), why) == 0) {
+            *error = why;
+            return 1;
+        }
+    }
+
+    // The histogram, as Analyze > Continuous or Discrete builds it.
+    if (!options.bins.empty()) set_field_text(bins_text, options.bins.c_str());
+    const int32_t asked = text_to_long(bins_text);
+    if (asked > INT16_MAX) {
+        session.note("Number of bins must be at most 32767.");
+        return 1;
+    }
+    int16_t numbins = asked < INT16_MIN ? INT16_MIN : static_cast<int16_t>(asked);
+    const int16_t kind = discrete ? PLOT_DISCRETE : PLOT_CONTINUOUS;
+    struct freq_dist* fd = nullptr;
+    uint64_t uncertain = 0;
+    int16_t used = numbins;
+    if (summary_freq_dist(s.get(), &used, kind, nullptr, &fd, &uncertain) == 0) return 1;
+    std::string note;
+    if (uncertain > 0 && !options.from_summaries && can_read_again(options)) {
+        // A second pass counts the values into the program's bins.
+        std::vector<double> tops(static_cast<size_t>(used < 2 ? 2 : used));
+        const int32_t ntops = summary_bin_tops(fd, tops.data(), static_cast<int32_t>(tops.size()));
+        std::vector<double> counts(tops.size() + 1, 0.0);
+        if (hooks.progress != nullptr) hooks.progress("counting the bins");
+        if (!stream_pass(options, nullptr, tops.data(), ntops, discrete, counts.data(), error)) {
+            summary_free_freq_dist(&fd);
+            return 1;
+        }
+        summary_free_freq_dist(&fd);
+        used = numbins;
+        if (summary_freq_dist(s.get(), &used, kind, counts.data(), &fd, &uncertain) == 0) return 1;
+        uncertain = 0;
+        note = "histogram counted in a second pass";
+    } else if (uncertain > 0) {
+        note = "the histogram's bins hold " + std::to_string(uncertain) +
+               " values of fine bins across their edges, each counted in the bin of its "
+               "fine bin's lowest value";
+    } else {
+        note = "histogram exact from the fine bins";
+    }
+    note += "; KS, Cramer-von Mises and Anderson-Darling bounded by the fine bins (relative "
+            "width 2^-" +
+            std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC or sample shape";
+    report->summary_note = note;
+    if (used != last_numbins) void_fits();
+    last_numbins = used;
+    char count_text[16];
+    std::snprintf(count_text, sizeof count_text, "%d", used);
+    set_field_text(bins_text, count_text);
+    free_freq_dist(&freq_dist);
+    freq_dist = fd;
+
+    report->discrete = discrete;
+    report->bins = used;
+    report->observations = static_cast<long>(s->count);
+    report->xmin = fd->xmin;
+    report->xmax = fd->xmax;
+    report->mean = fd->mean;
+    report->variance = fd->variance;
+    report->log_variance = fd->log_variance;
+    g_forward = nullptr;
+    session.take_messages();
+
+    std::vector<fitting::FitRecord> fits;
+    for (int t : options.types) {
+        const auto type = static_cast<int16_t>(t);
+        if (hooks.progress != nullptr) hooks.progress("fitting " + std::string(dist_names[t - 1]));
+        if (type == DT_WEIBULL) {
+            fitting::FitRecord r;
+            r.type = type;
+            r.name = dist_row_of(type)->name;
+            r.messages.push_back(
+                "The Weibull fit needs passes over the observations, which a summary does not "
+                "keep.");
+            clear_figures(type, &r.figures);
+            report->fits.push_back(report_of(fitting::FitRecord(r)));
+            fits.push_back(std::move(r));
+            continue;
+        }
+        if (type == DT_LOGNORMAL && fit_table.fitted[type] != -1) {
+            // The Lognormal's sums are the summary's: its estimate stands
+            // for the histogram before the Fit command's steps take it.
+            double m = 0.0;
+            double r = 0.0;
+            summary_log_moments(s.get(), &m, &r);
+            fit_table.p1[type] = m;
+            fit_table.p2[type] = r;
+            est_finish(fd, &fit_table, type, true);
+        }
+        fitting::FitRecord fit = session.fit(type, false);
+        if (session.memory_ran_out()) throw std::bad_alloc();
+        DistReport d = report_of(fitting::FitRecord(fit));
+        if (fit.fitted) add_bounded_figures(type, s.get(), &d);
+        fit.figures = d.figures;
+        report->fits.push_back(std::move(d));
+        fits.push_back(std::move(fit));
+    }
+    const fitting::Ranking compare = fitting::Session::rank(fits);
+    report->compare_order = compare.order;
+    report->compare_best = compare.compare_best;
+    for (size_t place = 0; place < compare.order.size(); ++place)
+        report->fits[compare.order[place]].compare_rank = static_cast<int>(place + 1);
+    rank_report(report);
+    freq_dist = nullptr;
+    summary_free_freq_dist(&fd);
+    return report->best >= 0 ? 0 : 1;
+}
+
+}  // namespace vfit
