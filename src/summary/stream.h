@@ -14,11 +14,11 @@ struct File;
 
 // What a pass came to.
 enum stream_outcome : int16_t {
-    STREAM_READ,        // the whole stream was read
-    STREAM_NO_MEMORY,   // a line or a page of the summary found none
-    STREAM_READ_ERROR,  // the stream reported an error part way
-    STREAM_CHANGED,     // the file changed while it was read
-    STREAM_INTERRUPTED, // a read gave way to a quit request
+    STREAM_READ,         // the whole stream was read
+    STREAM_NO_MEMORY,    // a line or a page of the summary found none
+    STREAM_READ_ERROR,   // the stream reported an error part way
+    STREAM_CHANGED,      // the file changed while it was read
+    STREAM_INTERRUPTED,  // a read gave way to a quit request
 };
 
 // Reads every line of the stream into s (not null), each bad line told by

@@ -94,7 +94,8 @@ int16_t summary_merge(data_summary* s, const data_summary* t) {
         if (s->count == 0 || t->high > s->high) s->high = t->high;
     }
     if (t->positives > 0) {
-        if (s->positives == 0 || t->low_positive < s->low_positive) s->low_positive = t->low_positive;
+        if (s->positives == 0 || t->low_positive < s->low_positive)
+            s->low_positive = t->low_positive;
         if (s->positives == 0 || t->high_positive > s->high_positive)
             s->high_positive = t->high_positive;
     }
@@ -112,8 +113,8 @@ bool summary_equal(const data_summary* a, const data_summary* b) {
     if (a->count > 0 && (ordered_bits(a->low) != ordered_bits(b->low) ||
                          ordered_bits(a->high) != ordered_bits(b->high)))
         return false;
-    if (a->positives > 0 && (a->low_positive != b->low_positive ||
-                             a->high_positive != b->high_positive))
+    if (a->positives > 0 &&
+        (a->low_positive != b->low_positive || a->high_positive != b->high_positive))
         return false;
     if (!exact_equal(&a->sum, &b->sum) || !exact_equal(&a->squares, &b->squares) ||
         !exact_equal(&a->logs, &b->logs) || !exact_equal(&a->log_squares, &b->log_squares))
@@ -168,8 +169,8 @@ int16_t summary_write(const data_summary* s, const char* path, char* error) {
     machine::OutputFile file;
     if (file.open(path) && file.write(text.data(), text.size()) && file.commit()) return 255;
     if (file.error() == ENOMEM) throw std::bad_alloc();
-    set_error(error, std::string("cannot write the summary ") + path + ": " +
-                         std::strerror(file.error()));
+    set_error(error,
+              std::string("cannot write the summary ") + path + ": " + std::strerror(file.error()));
     return 0;
 }
 
@@ -207,8 +208,8 @@ bool read_double(const char* text, char** end, double* out) {
 int16_t summary_read_merge(const char* path, data_summary* s, char* error) {
     std::string text;
     if (!read_whole(path, &text)) {
-        set_error(error, std::string("cannot read the summary ") + path + ": " +
-                             std::strerror(errno));
+        set_error(error,
+                  std::string("cannot read the summary ") + path + ": " + std::strerror(errno));
         return 0;
     }
     const std::string bad = std::string(path) + " is not a summary of this version";

@@ -29,10 +29,10 @@ struct fine_page {
 
 struct data_summary {
     uint64_t count;
-    uint64_t positives;  // values above 0
-    double low;          // the smallest value (when count > 0)
-    double high;         // the largest
-    double low_positive; // the smallest above 0 (when positives > 0)
+    uint64_t positives;   // values above 0
+    double low;           // the smallest value (when count > 0)
+    double high;          // the largest
+    double low_positive;  // the smallest above 0 (when positives > 0)
     double high_positive;
     exact_sum sum;          // of the values
     exact_sum squares;      // of their squares

@@ -128,8 +128,8 @@ int16_t summary_freq_dist(const data_summary* s, int16_t* numbins, int16_t kind,
     const bool discrete = kind != PLOT_CONTINUOUS;
     fd->xmin = s->low;
     fd->xmax = s->high;
-    if (discrete && (round_discrete(s->low, &fd->xmin) == 0 ||
-                     round_discrete(s->high, &fd->xmax) == 0)) {
+    if (discrete &&
+        (round_discrete(s->low, &fd->xmin) == 0 || round_discrete(s->high, &fd->xmax) == 0)) {
         std::free(fd);
         return 0;
     }
@@ -243,6 +243,18 @@ void summary_free_freq_dist(struct freq_dist** place) {
     *place = nullptr;
 }
 
+uint64_t summary_uncovered(int16_t type, const dist_params* p, const data_summary* s) {
+    const dist_row* row = dist_row_of(type);
+    if (row == nullptr || row->discrete) return 0;
+    uint64_t outside = 0;
+    summary_each_bin(s, [&](const fine_bin& b) {
+        const bool no_density = dist_log_density(type, p, b.lo) == -HUGE_VAL &&
+                                dist_log_density(type, p, b.hi) == -HUGE_VAL;
+        if (no_density && dist_cdf(type, p, b.lo) == dist_cdf(type, p, b.hi)) outside += b.count;
+    });
+    return outside;
+}
+
 void summary_gof_bounds(int16_t type, const dist_params* p, const data_summary* s, bounded* ks,
                         bounded* cvm, bounded* ad) {
     *ks = {false, 0, 0};
@@ -295,12 +307,51 @@ void summary_gof_bounds(int16_t type, const dist_params* p, const data_summary* 
         w_lo += square_sum(first, below_a - 1.0, fa) + square_sum(above_b, last, fb);
         const double mid = rank_above((fa + fb) / 2.0, first, last);
         w_hi += square_sum(first, mid - 1.0, fb) + square_sum(mid, last, fa);
-        // Anderson-Darling: sum (2i - 1) ln F(x_i) + (2n + 1 - 2i) ln S(x_i).
-        const double k = last - first + 1.0;
-        const double w1 = k * (first + last) - k;
-        const double w2 = k * (2.0 * n + 1.0) - k * (first + last);
-        a_lo += w1 * std::log(fa) + w2 * std::log(sb);
-        a_hi += w1 * std::log(fb) + w2 * std::log(sa);
+        // Anderson-Darling: the sum over i of g_i(F(x_i)), g_i(f) = (2i - 1) ln f
+        // + (2n + 1 - 2i) ln(1 - f), which is concave in f with its top at
+        // f = u_i.  Its least over [fa, fb] is at an end: g_i(fb) - g_i(fa)
+        // rises with i, so the ranks split where it changes sign.  Its
+        // most is at the end nearest u_i, or at u_i itself for the ranks
+        // whose u_i lies inside, which are summed one by one while few.
+        const double lfa = std::log(fa);
+        const double lfb = std::log(fb);
+        const double lsa = std::log(sa);
+        const double lsb = std::log(sb);
+        const auto g_sum = [n](double lo_rank, double hi_rank, double lf, double ls) {
+            if (hi_rank < lo_rank) return 0.0;
+            const double k = hi_rank - lo_rank + 1.0;
+            const double w1 = k * (lo_rank + hi_rank) - k;  // sum of 2i - 1
+            const double w2 = k * (2.0 * n + 1.0) - k * (lo_rank + hi_rank);
+            return (w1 != 0 ? w1 * lf : 0.0) + (w2 != 0 ? w2 * ls : 0.0);
+        };
+        {
+            // d(i) = (2i - 1) (lfb - lfa) + (2n + 1 - 2i) (lsb - lsa) >= 0 from i0.
+            const double df = lfb - lfa;
+            const double ds = lsb - lsa;
+            double i0 = first;
+            if (df - ds > 0 && std::isfinite(df) && std::isfinite(ds)) {
+                i0 = std::ceil((ds * (-2.0 * n - 1.0) + df) / (2.0 * (df - ds)));
+                if (!(i0 >= first)) i0 = first;
+                if (i0 > last + 1.0) i0 = last + 1.0;
+            }
+            a_lo += g_sum(first, i0 - 1.0, lfb, lsb) + g_sum(i0, last, lfa, lsa);
+        }
+        {
+            const double mid_first = rank_above(fa, first, last);       // u_i > fa
+            const double mid_last = rank_above(fb, first, last) - 1.0;  // u_i <= fb
+            double top =
+                g_sum(first, mid_first - 1.0, lfa, lsa) + g_sum(mid_last + 1.0, last, lfb, lsb);
+            if (mid_last - mid_first < 256) {
+                for (double i = mid_first; i <= mid_last; i += 1.0) {
+                    const double u = (2.0 * i - 1.0) / (2.0 * n);
+                    top +=
+                        (2.0 * i - 1.0) * std::log(u) + (2.0 * n + 1.0 - 2.0 * i) * std::log1p(-u);
+                }
+            } else {
+                top += g_sum(mid_first, mid_last, lfb, lsa);
+            }
+            a_hi += top;
+        }
         before += b.count;
     });
     if (!defined) return;

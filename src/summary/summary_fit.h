@@ -49,5 +49,9 @@ struct bounded {
 // of a continuous type's fit, each bounded by what the fine bins say: every
 // value of a bin lies between its smallest and largest double, F rises
 // between them, and the statistics are taken at the worst and best places.
+// The values that certainly lie where a continuous fit's density is 0: the
+// counts of the fine bins outside its support, with no probability between
+// their ends (a bin across an end of the support is not counted).
+uint64_t summary_uncovered(int16_t type, const dist_params* p, const data_summary* s);
 void summary_gof_bounds(int16_t type, const dist_params* p, const data_summary* s, bounded* ks,
                         bounded* cvm, bounded* ad);

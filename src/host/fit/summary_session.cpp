@@ -51,8 +51,7 @@ std::string stream_failure(stream_outcome outcome, const std::string& name, mach
         case STREAM_NO_MEMORY:
             throw std::bad_alloc();
         case STREAM_READ_ERROR:
-            return "Error reading file " + name + ": " +
-                   std::strerror(machine::file_error_code(f));
+            return "Error reading file " + name + ": " + std::strerror(machine::file_error_code(f));
         case STREAM_CHANGED:
             return "Error reading file " + name + ": it changed while it was read";
         case STREAM_INTERRUPTED:
@@ -125,6 +124,7 @@ void add_bounded_figures(int16_t type, const data_summary* s, DistReport* d) {
     bounded cvm{};
     bounded ad{};
     summary_gof_bounds(type, &p, s, &ks, &cvm, &ad);
+    d->figures.uncovered = static_cast<size_t>(summary_uncovered(type, &p, s));
     clear_gof(&d->gof);
     if (!ks.known) return;
     d->figures.has_ks = true;
@@ -233,9 +233,10 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
     } else {
         note = "histogram exact from the fine bins";
     }
-    note += "; KS, Cramer-von Mises and Anderson-Darling bounded by the fine bins (relative "
-            "width 2^-" +
-            std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC or sample shape";
+    note +=
+        "; KS, Cramer-von Mises and Anderson-Darling bounded by the fine bins (relative "
+        "width 2^-" +
+        std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC or sample shape";
     report->summary_note = note;
     if (used != last_numbins) void_fits();
     last_numbins = used;
@@ -295,6 +296,11 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
     report->compare_best = compare.compare_best;
     for (size_t place = 0; place < compare.order.size(); ++place)
         report->fits[compare.order[place]].compare_rank = static_cast<int>(place + 1);
+    if (report->rank_by == "aic" || report->rank_by == "bic") {
+        // No log-likelihood: the ranking goes by the KS statistic.
+        report->summary_note += "; ranked by KS";
+        report->rank_by = "ks";
+    }
     rank_report(report);
     freq_dist = nullptr;
     summary_free_freq_dist(&fd);
