@@ -40,8 +40,14 @@ void negate(exact_sum* s) {
 // Adds (or subtracts) value * 2^exponent, value below 2^128.
 void add_bits(exact_sum* s, u128 value, int exponent, bool negative) {
     if (value == 0) return;
-    const int place = exponent - EXACT_LOW;
-    if (place < 0) return;
+    int place = exponent - EXACT_LOW;
+    if (place < 0) {
+        // Bits below the lowest limb are dropped.
+        if (place <= -128) return;
+        value >>= -place;
+        place = 0;
+        if (value == 0) return;
+    }
     const int first = place / 64;
     const int shift = place % 64;
     uint64_t part[3];

@@ -40,6 +40,29 @@ void squares_about(const exact_sum* sum, const exact_sum* squares, uint64_t n, d
     exact_add_scaled(out, &m2, n, 0, false);
 }
 
+// The sum of the distances from m: sum - n m, exactly.
+double distance_from(const exact_sum* sum, uint64_t n, double m) {
+    exact_sum distance = *sum;
+    exact_sum mm;
+    exact_clear(&mm);
+    exact_add(&mm, m);
+    exact_add_scaled(&distance, &mm, n, 0, true);
+    return exact_value(&distance);
+}
+
+// The squares of the distances from the values' own mean, where m, a
+// double, can stand a good part of the spread away from it (values far
+// from zero beside their spread): the squares about m less what the
+// distance d of m from that mean adds to them, d^2 / n.
+double squares_about_mean(const exact_sum* sum, const exact_sum* squares, uint64_t n, double m) {
+    exact_sum q;
+    squares_about(sum, squares, n, m, &q);
+    const double about_m = exact_value(&q);
+    const double d = distance_from(sum, n, m);
+    const double excess = d * (d / static_cast<double>(n));
+    return excess > 0 && about_m - excess >= 0 ? about_m - excess : about_m;
+}
+
 // The mean of n values of exact sum `sum`: the sum's double over n, or,
 // where the sum lies beyond the doubles, the sum scaled down first; then
 // moved by the mean distance of the values from it, taken exactly.
@@ -52,12 +75,7 @@ double exact_mean(const exact_sum* sum, uint64_t n) {
         exact_add_scaled(&scaled, sum, 1, -shift, false);
         m = std::ldexp(exact_value(&scaled) / static_cast<double>(n), shift);
     }
-    exact_sum distance = *sum;
-    exact_sum mm;
-    exact_clear(&mm);
-    exact_add(&mm, m);
-    exact_add_scaled(&distance, &mm, n, 0, true);
-    const double shift = exact_value(&distance) / static_cast<double>(n);
+    const double shift = distance_from(sum, n, m) / static_cast<double>(n);
     return std::isfinite(shift) ? m + shift : m;
 }
 
@@ -68,17 +86,13 @@ void summary_moments(const data_summary* s, double* mean, double* squares) {
     *squares = 0.0;
     if (s->count == 0) return;
     *mean = exact_mean(&s->sum, s->count);
-    exact_sum q;
-    squares_about(&s->sum, &s->squares, s->count, *mean, &q);
-    *squares = exact_value(&q);
+    *squares = squares_about_mean(&s->sum, &s->squares, s->count, *mean);
 }
 
 void summary_log_moments(const data_summary* s, double* m, double* r) {
     const auto n = static_cast<double>(s->positives);
     *m = exact_value(&s->logs) / n;
-    exact_sum q;
-    squares_about(&s->logs, &s->log_squares, s->positives, *m, &q);
-    *r = std::sqrt(exact_value(&q) / n);
+    *r = std::sqrt(squares_about_mean(&s->logs, &s->log_squares, s->positives, *m) / n);
 }
 
 int32_t summary_bin_tops(const struct freq_dist* fd, double* tops, int32_t room) {
