@@ -10,8 +10,12 @@
 #include "machine/files.h"
 #include "summary/summary_fit.h"
 
-stream_outcome summary_read_stream(machine::File* stream, data_summary* s, const double* tops,
-                                   int32_t ntops, bool discrete, double* counts) {
+namespace {
+
+// Every line of the stream: visit(v) for each value (false stops the read
+// for want of memory); tell(line) for each line that holds none.
+template <typename Visit, typename Tell>
+stream_outcome read_lines(machine::File* stream, Visit visit, Tell tell) {
     data_reader in{};
     if (reader_open(&in, stream) == 0) return STREAM_NO_MEMORY;
     const bool columns = data_column_on() != 0;
@@ -25,22 +29,12 @@ stream_outcome summary_read_stream(machine::File* stream, data_summary* s, const
         const bool got = (!columns || column_field(text, text_end, &text, &text_end) != 0) &&
                          data_reading::line_value(text, text_end, &v) != 0;
         if (!got) {
-            if (s != nullptr) {
-                std::snprintf(
-                    msgbuf, MSGBUF_SIZE,
-                    "Domain data has incorrect format or is missing from input file line %lld.",
-                    static_cast<long long>(line));
-                error_box(msgbuf);
-            }
+            tell(line);
             continue;
         }
-        if (s != nullptr) {
-            if (summary_add(s, v) == 0) {
-                outcome = STREAM_NO_MEMORY;
-                break;
-            }
-        } else {
-            counts[summary_bin_of(v, tops, ntops, discrete)] += 1.0;
+        if (!visit(v)) {
+            outcome = STREAM_NO_MEMORY;
+            break;
         }
     }
     if (outcome == STREAM_READ && in.no_memory != 0) outcome = STREAM_NO_MEMORY;
@@ -50,4 +44,39 @@ stream_outcome summary_read_stream(machine::File* stream, data_summary* s, const
     if (machine::file_error(stream)) return STREAM_READ_ERROR;
     if (!machine::file_unchanged(stream)) return STREAM_CHANGED;
     return STREAM_READ;
+}
+
+}  // namespace
+
+stream_outcome summary_visit_stream(machine::File* stream, void (*visit)(void* ctx, double v),
+                                    void* ctx) {
+    return read_lines(
+        stream,
+        [&](double v) {
+            visit(ctx, v);
+            return true;
+        },
+        [](int64_t) {});
+}
+
+stream_outcome summary_read_stream(machine::File* stream, data_summary* s, const double* tops,
+                                   int32_t ntops, bool discrete, double* counts) {
+    if (s == nullptr) {
+        return read_lines(
+            stream,
+            [&](double v) {
+                counts[summary_bin_of(v, tops, ntops, discrete)] += 1.0;
+                return true;
+            },
+            [](int64_t) {});
+    }
+    return read_lines(
+        stream, [&](double v) { return summary_add(s, v) != 0; },
+        [](int64_t line) {
+            std::snprintf(
+                msgbuf, MSGBUF_SIZE,
+                "Domain data has incorrect format or is missing from input file line %lld.",
+                static_cast<long long>(line));
+            error_box(msgbuf);
+        });
 }

@@ -24,5 +24,8 @@ enum stream_outcome : int16_t {
 // Reads every line of the stream into s (not null), each bad line told by
 // its number in the program's words; or, with s null, counts each value
 // into counts[summary_bin_of(v, tops, ntops, discrete)], silently.
+// Reads every value of the stream, silently, handing each to visit(ctx, v).
+stream_outcome summary_visit_stream(machine::File* stream, void (*visit)(void* ctx, double v),
+                                    void* ctx);
 stream_outcome summary_read_stream(machine::File* stream, data_summary* s, const double* tops,
                                    int32_t ntops, bool discrete, double* counts);

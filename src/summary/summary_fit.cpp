@@ -375,3 +375,100 @@ void summary_gof_bounds(int16_t type, const dist_params* p, const data_summary* 
     const double ad_hi = -n - a_lo / n;
     *ad = {true, std::isnan(ad_lo) ? HUGE_VAL : ad_lo, std::isnan(ad_hi) ? HUGE_VAL : ad_hi};
 }
+
+int16_t summary_weibull(const data_summary* s, weibull_pass pass, void* ctx, long passes, double* a,
+                        double* b, double* scale, bool* cancelled) {
+    *cancelled = false;
+    const double n = static_cast<double>(s->positives);
+    const double top = s->high_positive;
+    const double log_top = std::log(top);
+    long used = 0;
+    double e0 = 0.0;
+    double e1 = 0.0;
+    double e2 = 0.0;
+    double logs = 0.0;
+    const auto take = [&](double shape) {
+        if (used >= passes) {
+            *cancelled = true;
+            return false;
+        }
+        ++used;
+        return pass(ctx, shape, top, &e0, &e1, &e2, &logs);
+    };
+    const double limit = text_to_double(weibull_limit_text);
+    double shape = text_to_double(weibull_b_text);
+    if (!take(shape)) return 0;
+    // The mean of ln(x/top), which keeps the digits in which values close
+    // to top differ.
+    const double mean_log = logs / n;
+    double previous = shape;
+    shape = 1.0 / (e1 / e0 - mean_log);
+    double last_change = HUGE_VAL;
+    double anchor = HUGE_VAL;
+    int since = 0;
+    bool settled = true;
+    while (!(std::fabs(shape - previous) <= limit)) {
+        const double change = std::fabs(shape - previous);
+        const bool settling = shape > 0 && std::isfinite(shape) && change < last_change &&
+                              (change <= 0.5 * anchor || since + 1 <= 50);
+        if (!settling) {
+            settled = false;
+            break;
+        }
+        last_change = change;
+        if (change <= 0.5 * anchor) {
+            anchor = change;
+            since = 0;
+        } else {
+            ++since;
+        }
+        previous = shape;
+        if (!take(shape)) return 0;
+        shape = 1.0 / (e1 / e0 - mean_log);
+    }
+    if (!settled) {
+        // Newton's steps on m(b) - 1/b inside the bracket where b m(b) - 1
+        // changes sign, from the shape of the spread of the logarithms.
+        if (!take(0.0)) return 0;
+        const double spread_mean = e1 / e0;
+        shape = 1.2825498301618641 / std::sqrt(e2 / e0 - spread_mean * spread_mean);
+        double lo = 0.0;
+        double hi = HUGE_VAL;
+        double last_step = HUGE_VAL;
+        for (;;) {
+            if (!take(shape)) return 0;
+            const double m = e1 / e0 - mean_log;
+            const double var = std::fmax(e2 / e0 - (e1 / e0) * (e1 / e0), 0.0);
+            const double g = shape * m - 1.0;
+            if (g == 0.0) break;
+            if (g < 0) {
+                lo = shape;
+            } else {
+                hi = shape;
+            }
+            double next = shape - shape * g / (1.0 + var * shape * shape);
+            const bool bracketed = lo > 0 && std::isfinite(hi);
+            if (bracketed) {
+                if (!(next > lo && next < hi) || std::fabs(next - shape) > 0.5 * last_step) {
+                    next = hi > 2.0 * lo ? std::sqrt(lo * hi) : 0.5 * (lo + hi);
+                }
+            } else if (g < 0) {
+                if (!(next > shape)) next = 2.0 * shape;
+            } else if (!(next >= shape / 16.0)) {
+                next = shape / 16.0;
+            }
+            last_step = std::fabs(next - shape);
+            const bool collapsed = bracketed && hi - lo <= 4.0 * DBL_EPSILON * hi;
+            const bool done = last_step <= limit || next == shape || collapsed;
+            shape = next;
+            if (done) break;
+        }
+    }
+    if (!take(shape)) return 0;
+    // sum x^b = top^b e0: ln scale = ln top + (ln e0 - ln n) / b.
+    const double above_top = (std::log(e0) - std::log(n)) / shape;
+    *b = shape;
+    *scale = top * std::exp(above_top);
+    *a = std::exp(-shape * (log_top + above_top));
+    return 255;
+}

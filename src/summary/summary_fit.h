@@ -55,3 +55,18 @@ struct bounded {
 uint64_t summary_uncovered(int16_t type, const dist_params* p, const data_summary* s);
 void summary_gof_bounds(int16_t type, const dist_params* p, const data_summary* s, bounded* ks,
                         bounded* cvm, bounded* ad);
+
+// The Weibull's shape b by the program's iteration, b = 1 / (S1/S2 - mean
+// ln x) from its start (the Weibull b text) until a step is within the
+// limit (the limit text), or, where it stops settling, by Newton steps
+// inside a bracket on b·m(b) = 1; each pass over the values made by
+// pass(ctx, b, top, &weights, &weighted_logs, &weighted_squares, &logs),
+// which sums over the values x above 0 of w = (x/top)^b, w ln(x/top),
+// w ln(x/top)^2 and ln(x/top) (true when the pass read the values whole).  The rate
+// a = n / sum x^b, which may lie beyond the doubles, and the scale
+// a^(-1/b), which does not.  255 with p1, p2, p3 stored as the estimator
+// stores them; 0 when a pass failed or `passes` ran out (*cancelled set).
+typedef bool (*weibull_pass)(void* ctx, double b, double top, double* weights,
+                             double* weighted_logs, double* weighted_squares, double* logs);
+int16_t summary_weibull(const data_summary* s, weibull_pass pass, void* ctx, long passes, double* a,
+                        double* b, double* scale, bool* cancelled);

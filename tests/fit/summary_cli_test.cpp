@@ -166,12 +166,12 @@ TEST_F(FitSummaries, StreamGivesTheFitsOfTheNormalMode) {
         EXPECT_EQ(plain.err, streamed.err) << c.what;
         const auto a = csv_rows(plain.out);
         const auto b = csv_rows(streamed.out);
-        // Compare's order, the Weibull (which a summary cannot fit) left out.
+        // Compare's order.
         const auto compare_order = [](const auto& rows) {
             std::map<long, std::string> order;
             for (const auto& [name, row] : rows) {
                 const long place = std::strtol(row.at("compare_rank").c_str(), nullptr, 10);
-                if (name != "Weibull" && place > 0) order[place] = name;
+                if (place > 0) order[place] = name;
             }
             std::vector<std::string> names;
             for (const auto& [place, name] : order) names.push_back(name);
@@ -180,10 +180,6 @@ TEST_F(FitSummaries, StreamGivesTheFitsOfTheNormalMode) {
         EXPECT_EQ(compare_order(a), compare_order(b)) << c.what;
         for (const auto& [name, row] : a) {
             SCOPED_TRACE(std::string(c.what) + ": " + name);
-            if (name == "Weibull") {
-                EXPECT_EQ(b.at(name).at("fitted"), "0");
-                continue;
-            }
             ASSERT_TRUE(b.count(name));
             const auto& s = b.at(name);
             EXPECT_EQ(row.at("fitted"), s.at("fitted"));
@@ -218,9 +214,9 @@ TEST_F(FitSummaries, MergedSummariesFitAsTheWholeWhateverTheSplitAndOrder) {
     // Parts of the whole: three uneven, one empty.
     const size_t cuts[] = {0, 100, 2500, 4000, 4000};
     for (int p = 0; p < 4; ++p) {
-        files.emplace_back("p" + std::to_string(p) + ".txt",
-                           lines_of(std::vector<double>(values.begin() + cuts[p],
-                                                        values.begin() + cuts[p + 1])));
+        files.emplace_back(
+            "p" + std::to_string(p) + ".txt",
+            lines_of(std::vector<double>(values.begin() + cuts[p], values.begin() + cuts[p + 1])));
     }
     const vtest::BinaryRun one =
         fit({"--stream", "--summary-out", "whole.sum", "whole.txt"}, files);
@@ -269,7 +265,8 @@ TEST_F(FitSummaries, RefusalsAndFailuresSayWhy) {
         {{"--from-summaries", "d.txt"}, 1, "d.txt is not a summary of this version"},
         {{"--from-summaries", "none.sum"}, 1, "cannot read the summary none.sum"},
         {{"--stream", "none.txt"}, 1, "File none.txt not found."},
-        {{"--stream", "--summary-out", "no/such/dir/x.sum", "d.txt"}, 1,
+        {{"--stream", "--summary-out", "no/such/dir/x.sum", "d.txt"},
+         1,
          "cannot write the summary no/such/dir/x.sum"},
         {{"--stream", "bad.txt"}, 1, "No valid data found in input file."},
     };
@@ -291,9 +288,16 @@ TEST_F(FitSummaries, StandardInputIsReadOnce) {
     const auto a = csv_rows(file.out);
     const auto b = csv_rows(piped.out);
     for (const auto& [name, row] : a) {
+        if (name == "Weibull") continue;
         EXPECT_EQ(row.at("value1"), b.at(name).at("value1")) << name;
         EXPECT_EQ(row.at("value2"), b.at(name).at("value2")) << name;
     }
+    // The Weibull's passes read the file again; standard input cannot be.
+    EXPECT_EQ(a.at("Weibull").at("fitted"), "1");
+    EXPECT_EQ(b.at("Weibull").at("fitted"), "0");
+    EXPECT_EQ(b.at("Weibull").at("message"),
+              "The Weibull fit needs passes over the observations, and standard input cannot be "
+              "read again.");
 }
 
 TEST_F(FitSummaries, StreamFitsInMemoryTheNormalModeCannot) {

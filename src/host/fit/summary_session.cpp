@@ -19,6 +19,7 @@
 #include "machine/files.h"
 #include "stats/catalogue.h"
 #include "stats/estimate_frame.h"
+#include "stats/fval.h"
 #include "stats/gof.h"
 #include "summary/stream.h"
 #include "summary/summary.h"
@@ -138,6 +139,46 @@ void add_bounded_figures(int16_t type, const data_summary* s, DistReport* d) {
     d->notes.push_back("from the fine histogram: KS in " + interval_text(ks) +
                        ", Cramer-von Mises in " + interval_text(cvm) + ", Anderson-Darling in " +
                        interval_text(ad) + ".");
+}
+
+// A pass of the Weibull iteration over the data file: the sums of the
+// weights (x/top)^b of the values above 0, taken exactly so that they do
+// not depend on the order of the values.
+struct WeibullPass {
+    const FitOptions* options;
+    double b, top;
+    exact_sum e0, e1, e2, logs;
+};
+
+void weibull_term(void* ctx, double x) {
+    auto* p = static_cast<WeibullPass*>(ctx);
+    if (!(x > 0)) return;
+    const double l = log_ratio(x, p->top);
+    const double w = p->b == 0.0 ? 1.0 : std::exp(p->b * l);
+    exact_add(&p->e0, w);
+    exact_add(&p->e1, w * l);
+    exact_add(&p->e2, w * l * l);
+    exact_add(&p->logs, l);
+}
+
+bool weibull_pass_over_file(void* ctx, double b, double top, double* weights, double* weighted_logs,
+                            double* weighted_squares, double* logs) {
+    auto* p = static_cast<WeibullPass*>(ctx);
+    p->b = b;
+    p->top = top;
+    exact_clear(&p->e0);
+    exact_clear(&p->e1);
+    exact_clear(&p->e2);
+    exact_clear(&p->logs);
+    machine::File* f = machine::file_open_read(p->options->file.c_str());
+    if (f == nullptr) return false;
+    const stream_outcome outcome = summary_visit_stream(f, weibull_term, p);
+    machine::file_close(f);
+    *weights = exact_value(&p->e0);
+    *weighted_logs = exact_value(&p->e1);
+    *weighted_squares = exact_value(&p->e2);
+    *logs = exact_value(&p->logs);
+    return outcome == STREAM_READ;
 }
 
 }  // namespace
@@ -261,17 +302,41 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
     for (int t : options.types) {
         const auto type = static_cast<int16_t>(t);
         if (hooks.progress != nullptr) hooks.progress("fitting " + std::string(dist_names[t - 1]));
-        if (type == DT_WEIBULL) {
+        const bool weibull_passes =
+            type == DT_WEIBULL && !options.from_summaries && can_read_again(options);
+        if (type == DT_WEIBULL && !weibull_passes) {
             fitting::FitRecord r;
             r.type = type;
             r.name = dist_row_of(type)->name;
             r.messages.push_back(
-                "The Weibull fit needs passes over the observations, which a summary does not "
-                "keep.");
+                options.from_summaries
+                    ? "The Weibull fit needs passes over the observations, which a summary does "
+                      "not keep."
+                    : "The Weibull fit needs passes over the observations, and standard input "
+                      "cannot be read again.");
             clear_figures(type, &r.figures);
             report->fits.push_back(report_of(fitting::FitRecord(r)));
             fits.push_back(std::move(r));
             continue;
+        }
+        bool weibull_cancelled = false;
+        bool estimated = false;
+        if (weibull_passes && fit_table.fitted[type] != -1 && s->positives > 0 &&
+            s->low_positive != s->high_positive) {
+            // The iteration's passes read the file again; the estimate then
+            // stands for the histogram when the Fit command's steps take it.
+            WeibullPass pass{&options, 0.0, 0.0, {}, {}, {}, {}};
+            double a = 0.0;
+            double b = 0.0;
+            double scale = 0.0;
+            if (summary_weibull(s.get(), weibull_pass_over_file, &pass, fitting::WEIBULL_PASSES, &a,
+                                &b, &scale, &weibull_cancelled) != 0 ||
+                weibull_cancelled) {
+                fit_table.p1[type] = a;
+                fit_table.p2[type] = b;
+                fit_table.p3[type] = scale;
+                estimated = true;
+            }
         }
         if (type == DT_LOGNORMAL && fit_table.fitted[type] != -1) {
             // The Lognormal's sums are the summary's: its estimate stands
@@ -281,11 +346,30 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
             summary_log_moments(s.get(), &m, &r);
             fit_table.p1[type] = m;
             fit_table.p2[type] = r;
-            est_finish(fd, &fit_table, type, true);
+            estimated = true;
+        }
+        if (estimated) {
+            // The magnitude as the estimator fits it; where that fails, the
+            // fit ends with the estimator's message.
+            session.take_messages();
+            if (est_finish(fd, &fit_table, type, true) == 0) {
+                fitting::FitRecord r;
+                r.type = type;
+                r.name = dist_row_of(type)->name;
+                r.messages = session.take_messages();
+                clear_figures(type, &r.figures);
+                report->fits.push_back(report_of(fitting::FitRecord(r)));
+                fits.push_back(std::move(r));
+                continue;
+            }
         }
         fitting::FitRecord fit = session.fit(type, false);
         if (session.memory_ran_out()) throw std::bad_alloc();
         DistReport d = report_of(fitting::FitRecord(fit));
+        if (weibull_cancelled) {
+            d.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +
+                              std::to_string(fitting::WEIBULL_PASSES) + " passes.");
+        }
         if (fit.fitted) add_bounded_figures(type, s.get(), &d);
         fit.figures = d.figures;
         report->fits.push_back(std::move(d));
