@@ -23,7 +23,21 @@ stream_outcome read_lines(machine::File* stream, Visit visit, Tell tell) {
     stream_outcome outcome = STREAM_READ;
     const char* text = nullptr;
     const char* text_end = nullptr;
-    while (data_reading::next_line(&in, &text, &text_end) != 0) {
+    if (columns) {
+        // A spreadsheet file: its first lines tell the delimiter, and a
+        // header line is passed over without a message.
+        int16_t header = 0;
+        if (data_reading::read_more(&in) == 0) outcome = STREAM_NO_MEMORY;
+        if (outcome == STREAM_READ &&
+            column_prepare(in.buf + in.pos, in.buf + in.len, &header) == 0) {
+            outcome = STREAM_REFUSED;
+        }
+        if (outcome == STREAM_READ && header != 0 &&
+            data_reading::next_line(&in, &text, &text_end) != 0) {
+            ++line;
+        }
+    }
+    while (outcome == STREAM_READ && data_reading::next_line(&in, &text, &text_end) != 0) {
         ++line;
         double v = 0.0;
         const bool got = (!columns || column_field(text, text_end, &text, &text_end) != 0) &&

@@ -19,6 +19,7 @@ enum stream_outcome : int16_t {
     STREAM_READ_ERROR,   // the stream reported an error part way
     STREAM_CHANGED,      // the file changed while it was read
     STREAM_INTERRUPTED,  // a read gave way to a quit request
+    STREAM_REFUSED,      // the named column is not in the header (after its message)
 };
 
 // Reads every line of the stream into s (not null), each bad line told by

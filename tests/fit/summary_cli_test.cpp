@@ -277,6 +277,52 @@ TEST_F(FitSummaries, RefusalsAndFailuresSayWhy) {
     }
 }
 
+TEST_F(FitSummaries, DataBeyondTheBudgetAndColumnsAreStreamed) {
+    std::string data;
+    std::string table = "id,weight\n";
+    for (int i = 0; i < 200000; ++i) {
+        const std::string v = std::to_string(1 + (i * 7919) % 10007 / 1000.0);
+        data += v + "\n";
+        if (i < 3000) table += std::to_string(i) + "," + v + "\n";
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string memory;
+        bool streamed;
+    };
+    const Case cases[] = {
+        {"a budget the list would exceed", {"--dist", "normal", "d.txt"}, "1M", true},
+        {"a budget that holds it", {"--dist", "normal", "d.txt"}, "64M", false},
+        {"a column of a table, streamed", {"--stream", "--column", "weight", "t.csv"}, "", true},
+    };
+    for (const Case& c : cases) {
+        vtest::RunRequest request;
+        request.binary = VELDRIX_FIT_BINARY;
+        request.args = c.args;
+        request.args.insert(request.args.begin(), {"--format", "csv"});
+        request.files = {{"d.txt", data}, {"t.csv", table}};
+        request.unset_env = {"VELDRIX_MEMORY"};
+        if (!c.memory.empty()) request.set_env = {"VELDRIX_MEMORY=" + c.memory};
+        const vtest::BinaryRun r = vtest::run_binary(request);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        const auto rows = csv_rows(r.out);
+        // A streamed fit has no log-likelihood; the list's has.
+        EXPECT_EQ(rows.at("Normal").at("log_likelihood").empty(), c.streamed) << c.what;
+    }
+    // The streamed column gives the normal mode's fit of it.
+    vtest::RunRequest plain;
+    plain.binary = VELDRIX_FIT_BINARY;
+    plain.args = {"--format", "csv", "--column", "weight", "t.csv"};
+    plain.files = {{"t.csv", table}};
+    const auto a = csv_rows(vtest::run_binary(plain).out);
+    plain.args.push_back("--stream");
+    const auto b = csv_rows(vtest::run_binary(plain).out);
+    EXPECT_TRUE(close_to(a.at("Normal").at("value1"), b.at("Normal").at("value1"), 1e-12));
+    EXPECT_TRUE(close_to(a.at("Normal").at("value2"), b.at("Normal").at("value2"), 1e-12));
+}
+
 TEST_F(FitSummaries, StandardInputIsReadOnce) {
     std::string data;
     for (int i = 0; i < 5000; ++i) data += std::to_string(1 + (i * 37) % 1000 / 100.0) + "\n";

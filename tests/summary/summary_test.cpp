@@ -3,6 +3,8 @@
 // refusals, the moments of hard data, and the bounds of the statistics of
 // the empirical distribution function against SciPy's values.
 
+#include "summary/summary.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 
 #include "stats/catalogue.h"
 #include "summary/exact_sum.h"
-#include "summary/summary.h"
 #include "summary/summary_fit.h"
 #include "support/context.h"
 
@@ -64,7 +65,8 @@ TEST_F(Summaries, ExactSumsRoundOnceWhateverTheOrder) {
         {"denormals", {5e-324, 5e-324, 5e-324}, 1.5e-323},
         {"beyond the doubles on the way", {1e308, 1e308, -1e308}, 1e308},
         {"tenths", {0.1, 0.2, 0.3}, 0.6},
-        {"small terms below a unit's digits", {1.0, 1e-16, 1e-16, 1e-16, 1e-16, -1.0, 3.5e-17},
+        {"small terms below a unit's digits",
+         {1.0, 1e-16, 1e-16, 1e-16, 1e-16, -1.0, 3.5e-17},
          4.3499999999999997e-16},
     };
     for (const Case& c : cases) {
@@ -112,8 +114,8 @@ TEST_F(Summaries, SquaresAndScaledSumsAreExact) {
 }
 
 TEST_F(Summaries, MergesGiveTheSameRecordAndFileWhateverTheSplit) {
-    std::vector<double> values = {0.0,     -0.0,     1e-300, -1e-300, 5e-324, 1e300,   -1e300,
-                                  3.25,    -7.5,     1e12,   1e12 + 1, 2.0,   42.0,    0.001};
+    std::vector<double> values = {0.0,  -0.0, 1e-300, -1e-300,  5e-324, 1e300, -1e300,
+                                  3.25, -7.5, 1e12,   1e12 + 1, 2.0,    42.0,  0.001};
     std::mt19937_64 gen(7);
     std::lognormal_distribution<double> heavy(0.0, 3.0);
     for (int i = 0; i < 2000; ++i) values.push_back(heavy(gen) * (i % 3 == 0 ? -1 : 1));
@@ -127,13 +129,15 @@ TEST_F(Summaries, MergesGiveTheSameRecordAndFileWhateverTheSplit) {
     struct Case {
         const char* what;
         size_t parts;
-        bool reversed;    // merge the parts last first
-        bool tree;        // merge pairs, then pairs of pairs
-        bool shuffled;    // the values dealt out in another order
+        bool reversed;  // merge the parts last first
+        bool tree;      // merge pairs, then pairs of pairs
+        bool shuffled;  // the values dealt out in another order
     };
     const Case cases[] = {
-        {"two halves", 2, false, false, false},  {"two halves, last first", 2, true, false, false},
-        {"seven parts", 7, false, false, true},  {"seven parts as a tree", 7, false, true, true},
+        {"two halves", 2, false, false, false},
+        {"two halves, last first", 2, true, false, false},
+        {"seven parts", 7, false, false, true},
+        {"seven parts as a tree", 7, false, true, true},
         {"one value a part", values.size(), true, true, false},
         {"an empty part among them", 3, false, false, false},
     };
@@ -268,10 +272,18 @@ TEST_F(Summaries, BoundsHoldTheStatisticsOfTheValues) {
         double ks, cvm, ad;
     };
     const Case cases[] = {
-        {"a Normal far off", DT_NORMAL, {1.0, 1.1, 0}, 0.18447216421369284, 1.50638313494023,
+        {"a Normal far off",
+         DT_NORMAL,
+         {1.0, 1.1, 0},
+         0.18447216421369284,
+         1.50638313494023,
          9.343034681728028},
-        {"an Exponential close", DT_EXPONENTIAL, {0.9, 0, 0}, 0.04737803974937964,
-         0.08318886264693587, 0.7599982004413732},
+        {"an Exponential close",
+         DT_EXPONENTIAL,
+         {0.9, 0, 0},
+         0.04737803974937964,
+         0.08318886264693587,
+         0.7599982004413732},
     };
     for (const Case& c : cases) {
         bounded ks{};

@@ -4,9 +4,9 @@
 // middle, which is also the middle of every other window opened there.
 #pragma once
 
-#include <string>
-
 #include <sys/types.h>
+
+#include <string>
 
 namespace vtest {
 

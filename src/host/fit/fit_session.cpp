@@ -152,6 +152,15 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     if (options.stream || options.from_summaries) {
         return run_summary_session(options, hooks, report, error);
     }
+    if (beyond_memory_budget(options)) {
+        // The list would not fit: the fit comes from one pass instead.
+        FitOptions streamed = options;
+        streamed.stream = true;
+        const int status = run_summary_session(streamed, hooks, report, error);
+        report->summary_note =
+            "streamed, the data being beyond the memory budget; " + report->summary_note;
+        return status;
+    }
     g_forward = hooks.data_message;
     fitting::Session session(forward);
     // The picture is the program's screen: it is laid out first, as the

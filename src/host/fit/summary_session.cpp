@@ -1,5 +1,6 @@
 #include "host/fit/summary_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,47 +142,103 @@ void add_bounded_figures(int16_t type, const data_summary* s, DistReport* d) {
                        interval_text(ad) + ".");
 }
 
-// A pass of the Weibull iteration over the data file: the sums of the
-// weights (x/top)^b of the values above 0, taken exactly so that they do
-// not depend on the order of the values.
-struct WeibullPass {
-    const FitOptions* options;
-    double b, top;
-    exact_sum e0, e1, e2, logs;
+bool weibull_source_pass(void* ctx, double b, double top, double* weights, double* weighted_logs,
+                         double* weighted_squares, double* logs) {
+    double sums[4] = {0, 0, 0, 0};
+    if (!static_cast<SummarySource*>(ctx)->weibull_pass(b, top, sums)) return false;
+    *weights = sums[0];
+    *weighted_logs = sums[1];
+    *weighted_squares = sums[2];
+    *logs = sums[3];
+    return true;
+}
+
+// The data file (or standard input) under a stream's summary: a regular
+// file is read again for the bins and the Weibull's passes.
+class FileSource final : public SummarySource {
+  public:
+    explicit FileSource(const FitOptions& options)
+        : options_(options), again_(!options.from_summaries && can_read_again(options)) {}
+    bool can_pass() const override { return again_; }
+    std::string no_pass_message() const override {
+        return options_.from_summaries
+                   ? "The Weibull fit needs passes over the observations, which a summary does "
+                     "not keep."
+                   : "The Weibull fit needs passes over the observations, and standard input "
+                     "cannot be read again.";
+    }
+    bool count_bins(const double* tops, int32_t ntops, bool discrete, double* counts,
+                    std::string* error) override {
+        return stream_pass(options_, nullptr, tops, ntops, discrete, counts, error);
+    }
+    bool weibull_pass(double b, double top, double sums[4]) override {
+        WeibullSums w;
+        weibull_sums_clear(&w);
+        machine::File* f = machine::file_open_read(options_.file.c_str());
+        if (f == nullptr) return false;
+        b_ = b;
+        top_ = top;
+        sums_ = &w;
+        const stream_outcome outcome = summary_visit_stream(f, term, this);
+        machine::file_close(f);
+        weibull_sums_values(&w, sums);
+        return outcome == STREAM_READ;
+    }
+
+  private:
+    static void term(void* ctx, double x) {
+        auto* self = static_cast<FileSource*>(ctx);
+        weibull_sums_add(self->sums_, x, self->b_, self->top_);
+    }
+    const FitOptions& options_;
+    bool again_;
+    double b_ = 0.0;
+    double top_ = 0.0;
+    WeibullSums* sums_ = nullptr;
 };
 
-void weibull_term(void* ctx, double x) {
-    auto* p = static_cast<WeibullPass*>(ctx);
-    if (!(x > 0)) return;
-    const double l = log_ratio(x, p->top);
-    const double w = p->b == 0.0 ? 1.0 : std::exp(p->b * l);
-    exact_add(&p->e0, w);
-    exact_add(&p->e1, w * l);
-    exact_add(&p->e2, w * l * l);
-    exact_add(&p->logs, l);
-}
-
-bool weibull_pass_over_file(void* ctx, double b, double top, double* weights, double* weighted_logs,
-                            double* weighted_squares, double* logs) {
-    auto* p = static_cast<WeibullPass*>(ctx);
-    p->b = b;
-    p->top = top;
-    exact_clear(&p->e0);
-    exact_clear(&p->e1);
-    exact_clear(&p->e2);
-    exact_clear(&p->logs);
-    machine::File* f = machine::file_open_read(p->options->file.c_str());
-    if (f == nullptr) return false;
-    const stream_outcome outcome = summary_visit_stream(f, weibull_term, p);
-    machine::file_close(f);
-    *weights = exact_value(&p->e0);
-    *weighted_logs = exact_value(&p->e1);
-    *weighted_squares = exact_value(&p->e2);
-    *logs = exact_value(&p->logs);
-    return outcome == STREAM_READ;
-}
-
 }  // namespace
+
+bool beyond_memory_budget(const FitOptions& options) {
+    if (options.file == "-" || options.stream || options.from_summaries || options.censored ||
+        options.method == Method::Mle || options.bootstrap > 0 || options.gof_bootstrap > 0 ||
+        !options.png.empty() || !options.plot.empty() || options.chi_square) {
+        return false;
+    }
+    machine::File* f = machine::file_open_read(options.file.c_str());
+    if (f == nullptr) return false;
+    const int64_t size = machine::file_size(f);
+    std::vector<char> head(size_t{1} << 16);
+    const size_t got = size > 0 ? machine::file_read(f, head.data(), head.size()) : 0;
+    machine::file_close(f);
+    if (got == 0) return false;
+    const auto lines = static_cast<double>(std::count(head.begin(), head.begin() + got, '\n'));
+    const double per_line = static_cast<double>(got) / std::max(lines, 1.0);
+    const double values = static_cast<double>(size) / per_line;
+    return values * 16.0 > static_cast<double>(machine::data_memory_budget());
+}
+
+void weibull_sums_clear(WeibullSums* w) {
+    for (exact_sum& e : w->sums) exact_clear(&e);
+}
+
+void weibull_sums_add(WeibullSums* w, double x, double b, double top) {
+    if (!(x > 0)) return;
+    const double l = log_ratio(x, top);
+    const double weight = b == 0.0 ? 1.0 : std::exp(b * l);
+    exact_add(&w->sums[0], weight);
+    exact_add(&w->sums[1], weight * l);
+    exact_add(&w->sums[2], weight * l * l);
+    exact_add(&w->sums[3], l);
+}
+
+void weibull_sums_merge(WeibullSums* w, const WeibullSums* other) {
+    for (int k = 0; k < 4; ++k) exact_merge(&w->sums[k], &other->sums[k]);
+}
+
+void weibull_sums_values(const WeibullSums* w, double values[4]) {
+    for (int k = 0; k < 4; ++k) values[k] = exact_value(&w->sums[k]);
+}
 
 bool write_values_summary(const std::vector<double>& values, const std::string& path,
                           std::string* error) {
@@ -230,6 +287,7 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
         session.note("No valid data found in input file.");
         return 1;
     }
+    FileSource source(options);
     if (!options.summary_out.empty()) {
         char why[SUMMARY_ERROR_SIZE] = "";
         if (summary_write(s.get(), options.summary_out.c_str(), why) == 0) {
@@ -238,6 +296,15 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
         }
     }
 
+    return fit_from_summary(options, session, s.get(), &source, hooks, report, error);
+}
+
+int fit_from_summary(const FitOptions& options, fitting::Session& session, data_summary* given,
+                     SummarySource* source, const SessionHooks& hooks, Report* report,
+                     std::string* error) {
+    data_summary* s = given;
+    const bool discrete = options.discrete;
+    (void)error;
     // The histogram, as Analyze > Continuous or Discrete builds it.
     if (!options.bins.empty()) set_field_text(bins_text, options.bins.c_str());
     const int32_t asked = text_to_long(bins_text);
@@ -250,21 +317,21 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
     struct freq_dist* fd = nullptr;
     uint64_t uncertain = 0;
     int16_t used = numbins;
-    if (summary_freq_dist(s.get(), &used, kind, nullptr, &fd, &uncertain) == 0) return 1;
+    if (summary_freq_dist(s, &used, kind, nullptr, &fd, &uncertain) == 0) return 1;
     std::string note;
-    if (uncertain > 0 && !options.from_summaries && can_read_again(options)) {
+    if (uncertain > 0 && source->can_pass()) {
         // A second pass counts the values into the program's bins.
         std::vector<double> tops(static_cast<size_t>(used < 2 ? 2 : used));
         const int32_t ntops = summary_bin_tops(fd, tops.data(), static_cast<int32_t>(tops.size()));
         std::vector<double> counts(tops.size() + 1, 0.0);
         if (hooks.progress != nullptr) hooks.progress("counting the bins");
-        if (!stream_pass(options, nullptr, tops.data(), ntops, discrete, counts.data(), error)) {
+        if (!source->count_bins(tops.data(), ntops, discrete, counts.data(), error)) {
             summary_free_freq_dist(&fd);
             return 1;
         }
         summary_free_freq_dist(&fd);
         used = numbins;
-        if (summary_freq_dist(s.get(), &used, kind, counts.data(), &fd, &uncertain) == 0) return 1;
+        if (summary_freq_dist(s, &used, kind, counts.data(), &fd, &uncertain) == 0) return 1;
         uncertain = 0;
         note = "histogram counted in a second pass";
     } else if (uncertain > 0) {
@@ -308,12 +375,7 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
             fitting::FitRecord r;
             r.type = type;
             r.name = dist_row_of(type)->name;
-            r.messages.push_back(
-                options.from_summaries
-                    ? "The Weibull fit needs passes over the observations, which a summary does "
-                      "not keep."
-                    : "The Weibull fit needs passes over the observations, and standard input "
-                      "cannot be read again.");
+            r.messages.push_back(source->no_pass_message());
             clear_figures(type, &r.figures);
             report->fits.push_back(report_of(fitting::FitRecord(r)));
             fits.push_back(std::move(r));
@@ -325,12 +387,11 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
             s->low_positive != s->high_positive) {
             // The iteration's passes read the file again; the estimate then
             // stands for the histogram when the Fit command's steps take it.
-            WeibullPass pass{&options, 0.0, 0.0, {}, {}, {}, {}};
             double a = 0.0;
             double b = 0.0;
             double scale = 0.0;
-            if (summary_weibull(s.get(), weibull_pass_over_file, &pass, fitting::WEIBULL_PASSES, &a,
-                                &b, &scale, &weibull_cancelled) != 0 ||
+            if (summary_weibull(s, weibull_source_pass, source, fitting::WEIBULL_PASSES, &a, &b,
+                                &scale, &weibull_cancelled) != 0 ||
                 weibull_cancelled) {
                 fit_table.p1[type] = a;
                 fit_table.p2[type] = b;
@@ -343,7 +404,7 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
             // for the histogram before the Fit command's steps take it.
             double m = 0.0;
             double r = 0.0;
-            summary_log_moments(s.get(), &m, &r);
+            summary_log_moments(s, &m, &r);
             fit_table.p1[type] = m;
             fit_table.p2[type] = r;
             estimated = true;
@@ -370,7 +431,7 @@ int run_summary_session(const FitOptions& options, const SessionHooks& hooks, Re
             d.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +
                               std::to_string(fitting::WEIBULL_PASSES) + " passes.");
         }
-        if (fit.fitted) add_bounded_figures(type, s.get(), &d);
+        if (fit.fitted) add_bounded_figures(type, s, &d);
         fit.figures = d.figures;
         report->fits.push_back(std::move(d));
         fits.push_back(std::move(fit));
