@@ -139,7 +139,7 @@ size_t summary_bytes(const data_summary* s) {
     return bytes;
 }
 
-int16_t summary_write(const data_summary* s, const char* path, char* error) {
+std::string summary_text(const data_summary* s) {
     std::string text = std::string(SUMMARY_MAGIC) + "\n";
     char line[EXACT_TEXT_SIZE + 64];
     std::snprintf(line, sizeof line, "count %llu\npositives %llu\n",
@@ -166,6 +166,11 @@ int16_t summary_write(const data_summary* s, const char* path, char* error) {
         text += line;
     });
     text += "end\n";
+    return text;
+}
+
+int16_t summary_write(const data_summary* s, const char* path, char* error) {
+    const std::string text = summary_text(s);
     machine::OutputFile file;
     if (file.open(path) && file.write(text.data(), text.size()) && file.commit()) return 255;
     if (file.error() == ENOMEM) throw std::bad_alloc();
@@ -212,6 +217,11 @@ int16_t summary_read_merge(const char* path, data_summary* s, char* error) {
                   std::string("cannot read the summary ") + path + ": " + std::strerror(errno));
         return 0;
     }
+    return summary_merge_text(text, path, s, error);
+}
+
+int16_t summary_merge_text(const std::string& text, const char* path, data_summary* s,
+                           char* error) {
     const std::string bad = std::string(path) + " is not a summary of this version";
     size_t at = 0;
     std::string line;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "summary/exact_sum.h"
 
@@ -71,6 +72,10 @@ double fine_key_high(uint64_t key);
 // and a rename.  255, or 0 with *error set.
 constexpr size_t SUMMARY_ERROR_SIZE = 256;
 int16_t summary_write(const data_summary* s, const char* path, char* error);
+// The text of the summary file, and the summary of such a text merged into
+// s (255, or 0 with *error naming `name`).
+std::string summary_text(const data_summary* s);
+int16_t summary_merge_text(const std::string& text, const char* name, data_summary* s, char* error);
 // Reads a summary file and merges it into s; 255, or 0 with *error set
 // (s then holds what it held before, or part of the file merged in: the
 // caller gives up).

@@ -132,14 +132,18 @@ DistReport report_of(fitting::FitRecord&& fit) {
 
 }  // namespace
 
-int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
-                std::string* error) {
+void install_fit_host() {
     // The host lives as long as the process: the machine may call it up to
     // its end.
     static FitHost host;
-    machine::set_terminate_hook(ended);
     machine::mouse_install(false);
     machine::install_host(&host);
+}
+
+int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                std::string* error) {
+    machine::set_terminate_hook(ended);
+    install_fit_host();
     report->method = options.method;
     report->fixed = options.fixed;
     report->bootstrap = options.bootstrap;

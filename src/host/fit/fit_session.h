@@ -104,6 +104,10 @@ struct SessionHooks {
     void (*progress)(const std::string& what) = nullptr;
 };
 
+// Puts veldrix-fit's headless machine under the system (nobody at it,
+// pauses that cost no time); run_session does this first.
+void install_fit_host();
+
 // Runs the session.  Returns the exit status: 0 with *report filled when a
 // distribution was fitted, 1 when the data could not be read or plotted,
 // the picture not written, or no fit was possible (the report is filled as

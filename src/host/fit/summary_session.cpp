@@ -346,7 +346,8 @@ int fit_from_summary(const FitOptions& options, fitting::Session& session, data_
         "width 2^-" +
         std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC or sample shape";
     report->summary_note = note;
-    if (used != last_numbins) void_fits();
+    // Every fit is new: a summary is new data.
+    void_fits();
     last_numbins = used;
     char count_text[16];
     std::snprintf(count_text, sizeof count_text, "%d", used);
