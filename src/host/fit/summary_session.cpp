@@ -114,7 +114,12 @@ DistReport report_of(fitting::FitRecord&& fit) {
 }
 
 std::string interval_text(const bounded& b) {
-    return "[" + number_text(b.lo) + ", " + number_text(b.hi) + "]";
+    std::string text = "[";
+    text += number_text(b.lo);
+    text += ", ";
+    text += number_text(b.hi);
+    text += "]";
+    return text;
 }
 
 // The statistics of the empirical distribution function, which the fine
