@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/context.h"
+#include "support/hostile.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -321,6 +322,41 @@ TEST_F(FitSummaries, DataBeyondTheBudgetAndColumnsAreStreamed) {
     const auto b = csv_rows(vtest::run_binary(plain).out);
     EXPECT_TRUE(close_to(a.at("Normal").at("value1"), b.at("Normal").at("value1"), 1e-12));
     EXPECT_TRUE(close_to(a.at("Normal").at("value2"), b.at("Normal").at("value2"), 1e-12));
+}
+
+TEST_F(FitSummaries, ASummaryThatCannotBeWrittenLeavesWhatStood) {
+    vtest::TempDir dir;
+    const std::string full = (dir.path() / "full").string();
+    std::string why;
+    if (!vtest::make_full_device(full, &why)) GTEST_SKIP() << why;
+    const std::string data = "1\n2\n3.5\n4\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a full disk, streamed", {"--stream", "--summary-out", full, "d.txt"}},
+        {"a full disk, the normal mode", {"--summary-out", full, "d.txt"}},
+    };
+    for (const Case& c : cases) {
+        const vtest::BinaryRun r = fit(c.args, {{"d.txt", data}});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("cannot write the summary " + full + ": No space left on device"),
+                  std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+    // Over a summary that stood: a write cut short by a limit on the size
+    // of files leaves it whole.
+    vtest::RunRequest request;
+    request.binary = VELDRIX_FIT_BINARY;
+    request.args = {"--stream", "--summary-out", "s.sum", "d.txt"};
+    request.files = {{"d.txt", data}, {"s.sum", "what stood\n"}};
+    request.file_size_limit = 1000;
+    const vtest::BinaryRun cut = vtest::run_binary(request);
+    EXPECT_EQ(cut.status, 1) << cut.err;
+    EXPECT_NE(cut.err.find("cannot write the summary s.sum"), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.file("s.sum"), "what stood\n");
 }
 
 TEST_F(FitSummaries, StandardInputIsReadOnce) {
