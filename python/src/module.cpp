@@ -54,7 +54,8 @@ class Summary {
     py::bytes text() const { return py::bytes(summary_text(s_)); }
     void take_text(const std::string& text) {
         char error[SUMMARY_ERROR_SIZE] = "";
-        if (summary_merge_text(text, "the text", s_, error) == 0) throw std::invalid_argument(error);
+        if (summary_merge_text(text, "the text", s_, error) == 0)
+            throw std::invalid_argument(error);
     }
     data_summary* get() const { return s_; }
 
@@ -179,8 +180,10 @@ std::string fit(const Summary& summary, const std::string& dists, const std::str
     int status = 0;
     {
         fitting::Session session(hooks.data_message);
-        if (!bins.empty()) set_field_text(bins_text, bins.c_str());
-        else set_field_text(bins_text, "20");
+        if (!bins.empty())
+            set_field_text(bins_text, bins.c_str());
+        else
+            set_field_text(bins_text, "20");
         status = vfit::fit_from_summary(options, session, summary.get(), &source, hooks, &report,
                                         &error);
     }
@@ -191,7 +194,7 @@ std::string fit(const Summary& summary, const std::string& dists, const std::str
         throw std::runtime_error(why.empty() ? "no fit was possible" : why);
     }
     (void)status;
-    const vfit::Format f = format == "json" ? vfit::Format::Json
+    const vfit::Format f = format == "json"  ? vfit::Format::Json
                            : format == "csv" ? vfit::Format::Csv
                                              : vfit::Format::Text;
     return vfit::format_report(report, f);
@@ -230,7 +233,6 @@ PYBIND11_MODULE(_veldrix, m) {
     m.def("values_of_lines", &values_of_lines,
           "The observations of lines of a data file, as the program reads them.");
     m.def("bins_counted", &bins_counted, "The values of an array counted into the bins.");
-    m.def("fit", &fit, py::arg("summary"), py::arg("dists"), py::arg("bins"),
-          py::arg("discrete"), py::arg("format"), py::arg("name"), py::arg("count_bins"),
-          py::arg("weibull_pass"));
+    m.def("fit", &fit, py::arg("summary"), py::arg("dists"), py::arg("bins"), py::arg("discrete"),
+          py::arg("format"), py::arg("name"), py::arg("count_bins"), py::arg("weibull_pass"));
 }
