@@ -61,11 +61,18 @@ void summary_free(data_summary** s) {
     *s = nullptr;
 }
 
-int16_t summary_add(data_summary* s, double x) {
-    const uint64_t key = ordered_bits(x) >> KEY_SHIFT;
+uint32_t summary_fine_key(double x) {
+    return static_cast<uint32_t>(ordered_bits(x) >> KEY_SHIFT);
+}
+
+int16_t summary_count_key(data_summary* s, uint32_t key) {
     fine_page* page = page_of(s, static_cast<int>(key >> FINE_BITS));
     if (page == nullptr) return 0;
     ++page->count[key & (FINE_PAGE_BINS - 1)];
+    return 255;
+}
+
+void summary_add_sums(data_summary* s, double x) {
     if (s->count == 0 || x < s->low) s->low = x;
     if (s->count == 0 || x > s->high) s->high = x;
     ++s->count;
@@ -79,6 +86,11 @@ int16_t summary_add(data_summary* s, double x) {
         exact_add(&s->logs, l);
         exact_add_square(&s->log_squares, l);
     }
+}
+
+int16_t summary_add(data_summary* s, double x) {
+    if (summary_count_key(s, summary_fine_key(x)) == 0) return 0;
+    summary_add_sums(s, x);
     return 255;
 }
 

@@ -47,6 +47,12 @@ data_summary* summary_new();
 void summary_free(data_summary** s);
 // Adds one finite value; 255, or 0 when a new page found no memory.
 int16_t summary_add(data_summary* s, double x);
+// The two halves of summary_add, for a pass whose workers keep no pages
+// of their own: the counts, ends and sums of x (never short of memory),
+// and the fine bin of its key (255, or 0 when a new page found no memory).
+void summary_add_sums(data_summary* s, double x);
+uint32_t summary_fine_key(double x);
+int16_t summary_count_key(data_summary* s, uint32_t key);
 // s takes in every value of t; 255, or 0 when no memory.
 int16_t summary_merge(data_summary* s, const data_summary* t);
 // True when both summarise the same values.

@@ -129,6 +129,24 @@ TEST_F(FitSummaries, StreamGivesTheFitsOfTheNormalMode) {
         huge.push_back(1e300 * (1.0 + 0.01 * gamma(gen)));
         heavy.push_back(spread(gen));
     }
+    // Enough lines for the workers to take pieces of the file, with every
+    // kind of line end and bad lines among them, some across the pieces'
+    // edges.
+    std::string mixed;
+    {
+        std::gamma_distribution<double> g(2.0, 5.0);
+        char buf[64];
+        const char* const ends[] = {"\n", "\r\n", "\r"};
+        for (int i = 0; i < 400000; ++i) {
+            if (i % 40009 == 7) {
+                mixed += i % 2 == 0 ? "n/a" : "";
+            } else {
+                std::snprintf(buf, sizeof buf, "%.15g", g(gen));
+                mixed += buf;
+            }
+            mixed += ends[(i * 7) % 3];
+        }
+    }
     std::string with_bad_lines = lines_of(gamma_values);
     with_bad_lines.insert(0, "header\n\n");
     with_bad_lines += "1e999\nabc\n";
@@ -153,6 +171,7 @@ TEST_F(FitSummaries, StreamGivesTheFitsOfTheNormalMode) {
         {"values near 1e300", lines_of(huge), {}, 1e-9},
         {"a heavy tail", lines_of(heavy), {}},
         {"bad lines among them", with_bad_lines, {}},
+        {"pieces with every line end and bad lines", mixed, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> normal_args = {"--format", "csv"};

@@ -22,6 +22,7 @@
 #include "stats/estimate_frame.h"
 #include "stats/fval.h"
 #include "stats/gof.h"
+#include "summary/file_pieces.h"
 #include "summary/stream.h"
 #include "summary/summary.h"
 #include "summary/summary_fit.h"
@@ -181,6 +182,29 @@ class FileSource final : public SummarySource {
         weibull_sums_clear(&w);
         machine::File* f = machine::file_open_read(options_.file.c_str());
         if (f == nullptr) return false;
+        if (machine::file_positioned(f) && data_column_on() == 0 && machine::file_size(f) >= 0) {
+            // The workers take pieces of the file, each summing its own part.
+            const bool read = file_pieces::pass<WeibullSums>(
+                f, static_cast<uint64_t>(machine::file_size(f)),
+                [&](WeibullSums* part, double x) {
+                    if (!part->started) {
+                        weibull_sums_clear(part);
+                        part->started = true;
+                    }
+                    weibull_sums_add(part, x, b, top);
+                },
+                [&](std::vector<WeibullSums>* parts) {
+                    for (const WeibullSums& part : *parts) {
+                        if (part.started) weibull_sums_merge(&w, &part);
+                    }
+                    return true;
+                },
+                nullptr);
+            const bool whole = read && !machine::file_error(f) && machine::file_unchanged(f);
+            machine::file_close(f);
+            weibull_sums_values(&w, sums);
+            return whole;
+        }
         b_ = b;
         top_ = top;
         sums_ = &w;

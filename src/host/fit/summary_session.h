@@ -44,6 +44,7 @@ class SummarySource {
 // values give the same sums in any order and grouping.
 struct WeibullSums {
     exact_sum sums[4];
+    bool started = false;  // cleared once (a pass's piece starts it)
 };
 void weibull_sums_clear(WeibullSums* w);
 void weibull_sums_add(WeibullSums* w, double x, double b, double top);
