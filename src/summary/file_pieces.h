@@ -59,9 +59,9 @@ inline uint64_t line_start_from(machine::File* f, uint64_t offset, uint64_t size
 
 // What a piece found besides its values.
 struct piece_lines {
-    int64_t lines = 0;               // lines in the piece
-    std::vector<int64_t> bad;        // the piece's lines (from 1) that hold no value
-    bool failed = false;             // a read failed
+    int64_t lines = 0;         // lines in the piece
+    std::vector<int64_t> bad;  // the piece's lines (from 1) that hold no value
+    bool failed = false;       // a read failed
 };
 
 // Reads the lines of [begin, end) of the file, visit(v) for each value.

@@ -373,7 +373,7 @@ int fit_from_summary(const FitOptions& options, fitting::Session& session, data_
     note +=
         "; KS, Cramer-von Mises and Anderson-Darling bounded by the fine bins (relative "
         "width 2^-" +
-        std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC or sample shape";
+        std::to_string(FINE_BITS) + "); no log-likelihood, AIC, BIC, chi-square or sample shape";
     report->summary_note = note;
     // Every fit is new: a summary is new data.
     void_fits();
