@@ -11,10 +11,13 @@ add_library(veldrix_hardening INTERFACE)
 if(VELDRIX_HARDEN AND NOT EMSCRIPTEN)
   target_compile_options(veldrix_hardening INTERFACE
     $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
-    -fstack-protector-strong -fstack-clash-protection -fPIE)
+    -fstack-protector-strong -fstack-clash-protection
+    # Position-independent code (for the Python module) serves the
+    # executables as well.
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>>:-fPIE>)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
     target_compile_options(veldrix_hardening INTERFACE -fcf-protection)
   endif()
   target_link_options(veldrix_hardening INTERFACE
-    -pie -Wl,-z,relro -Wl,-z,now)
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie> -Wl,-z,relro -Wl,-z,now)
 endif()

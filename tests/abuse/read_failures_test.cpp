@@ -285,9 +285,11 @@ TEST_F(ReadFailures, InputBeyondTheMemoryBudgetIsRefusedInTime) {
         const char* says;
     };
     const std::string many = values_text(200000);
+    // (A fit by the program's estimators streams such a file instead, in
+    // tests/fit/summary_cli_test.cpp; maximum likelihood needs the list.)
     const Case cases[] = {
         {"a file of more values",
-         {"data.txt"},
+         {"--method", "mle", "data.txt"},
          "1M",
          many,
          false,
@@ -295,7 +297,7 @@ TEST_F(ReadFailures, InputBeyondTheMemoryBudgetIsRefusedInTime) {
          1,
          "Not enough memory to read file data.txt.\n"},
         {"a table of more values",
-         {"--column", "2", "data.csv"},
+         {"--method", "mle", "--column", "2", "data.csv"},
          "512K",
          table_text(50000),
          false,

@@ -155,6 +155,27 @@ bool check_combinations(FitOptions* o, std::string* error) {
             return false;
         }
     }
+    if (o->stream || o->from_summaries) {
+        const char* what = o->stream ? "--stream" : "--from-summaries";
+        const bool exact = o->censored || o->method == Method::Mle || o->bootstrap > 0 ||
+                           o->gof_bootstrap > 0 || !o->png.empty() || !o->plot.empty() ||
+                           o->chi_square;
+        if (exact) {
+            *error = std::string(what) +
+                     " fits by the program's estimators from a summary; --censored, --method "
+                     "mle, --bootstrap, --gof-bootstrap, --png, --plot and --chi-square need "
+                     "the observations";
+            return false;
+        }
+        if (o->stream && o->from_summaries) {
+            *error = "--stream reads data, --from-summaries reads summaries: give one";
+            return false;
+        }
+        if (o->from_summaries && !o->summary_out.empty() && o->summary_files.empty()) {
+            *error = "--from-summaries needs summary files";
+            return false;
+        }
+    }
     if (!o->plot.empty() != !o->plot_file.empty()) {
         *error =
             o->plot.empty() ? "--plot-file needs --plot KINDS" : "--plot needs --plot-file FILE";
@@ -251,11 +272,8 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
     while (scan.next()) {
         const std::string& name = scan.name();
         if (!scan.is_option()) {
-            if (has_file) {
-                *error = "only one data file may be given (second: '" + name + "')";
-                return false;
-            }
-            parsed.file = name;
+            parsed.summary_files.push_back(name);
+            if (!has_file) parsed.file = name;
             has_file = true;
             continue;
         }
@@ -369,10 +387,20 @@ bool parse_fit_command_line(const std::vector<std::string>& args, FitOptions* op
             ok = scan.value(&parsed.plot_file, error);
         } else if (name == "--censored") {
             ok = scan.flag(&parsed.censored, error);
+        } else if (name == "--summary-out") {
+            ok = scan.value(&parsed.summary_out, error);
+        } else if (name == "--stream") {
+            ok = scan.flag(&parsed.stream, error);
+        } else if (name == "--from-summaries") {
+            ok = scan.flag(&parsed.from_summaries, error);
         } else {
             *error = "unknown option '" + scan.arg() + "'";
         }
         if (!ok) return false;
+    }
+    if (!parsed.from_summaries && parsed.summary_files.size() > 1) {
+        *error = "only one data file may be given (second: '" + parsed.summary_files[1] + "')";
+        return false;
     }
     if (!parsed.help && !parsed.version && !has_file) {
         *error = "no data file given (use - for standard input)";
@@ -430,6 +458,12 @@ std::string fit_help_text() {
            "  --censored         FILE holds two columns, the left and right bounds of\n"
            "                     each observation (empty or NA: open); fits by\n"
            "                     maximum likelihood\n"
+           "  --summary-out FILE write a summary of the data (exact sums and a fine\n"
+           "                     histogram) that --from-summaries merges\n"
+           "  --stream           fit from one pass over FILE that keeps no observation,\n"
+           "                     in bounded memory (a second pass counts the bins\n"
+           "                     exactly when FILE can be read again)\n"
+           "  --from-summaries   every FILE is a summary; fit from their merge\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "\n"

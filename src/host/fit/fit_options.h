@@ -47,6 +47,13 @@ struct FitOptions {
                                // p-values; 0: none
     std::string rank = "aic";  // aic, bic, ks, cvm, ad or mse
     std::string file;          // "-" for standard input
+    // Summaries: the file to write the data's summary to (empty: none);
+    // fitting from one pass that keeps no observation; fitting from the
+    // merge of summary files (then every FILE given is one).
+    std::string summary_out;
+    bool stream = false;
+    bool from_summaries = false;
+    std::vector<std::string> summary_files;
 };
 
 // Parses the arguments after the program name ("--opt VALUE" or

@@ -13,6 +13,7 @@
 #include "gfx/window.h"
 #include "host/common/cli.h"
 #include "host/fit/ml_report.h"
+#include "host/fit/summary_session.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
@@ -131,14 +132,18 @@ DistReport report_of(fitting::FitRecord&& fit) {
 
 }  // namespace
 
-int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
-                std::string* error) {
+void install_fit_host() {
     // The host lives as long as the process: the machine may call it up to
     // its end.
     static FitHost host;
-    machine::set_terminate_hook(ended);
     machine::mouse_install(false);
     machine::install_host(&host);
+}
+
+int run_session(const FitOptions& options, const SessionHooks& hooks, Report* report,
+                std::string* error) {
+    machine::set_terminate_hook(ended);
+    install_fit_host();
     report->method = options.method;
     report->fixed = options.fixed;
     report->bootstrap = options.bootstrap;
@@ -148,6 +153,18 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     report->rank_by = options.rank;
     report->gof_bootstrap = options.gof_bootstrap;
     if (options.censored) return run_censored(options, hooks, report, error);
+    if (options.stream || options.from_summaries) {
+        return run_summary_session(options, hooks, report, error);
+    }
+    if (beyond_memory_budget(options)) {
+        // The list would not fit: the fit comes from one pass instead.
+        FitOptions streamed = options;
+        streamed.stream = true;
+        const int status = run_summary_session(streamed, hooks, report, error);
+        report->summary_note =
+            "streamed, the data being beyond the memory budget; " + report->summary_note;
+        return status;
+    }
     g_forward = hooks.data_message;
     fitting::Session session(forward);
     // The picture is the program's screen: it is laid out first, as the
@@ -180,6 +197,10 @@ int run_session(const FitOptions& options, const SessionHooks& hooks, Report* re
     }
     if (raw_list == nullptr) return 1;
 
+    if (!options.summary_out.empty() &&
+        !write_values_summary(session.values(), options.summary_out, error)) {
+        return 1;
+    }
     tell(hooks, "plotting");
     const bool plotted = session.plot(options.discrete, options.bins);
     end_if_memory_ran_out(session);

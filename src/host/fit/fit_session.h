@@ -92,6 +92,9 @@ struct Report {
     // The best fit: the ranking's first.
     int best = -1;          // index into fits; -1: none
     int compare_best = -1;  // Compare's own choice, as the screen shows it
+    // A fit from a summary: what of the report comes from its fine
+    // histogram rather than the observations; empty otherwise.
+    std::string summary_note;
 };
 
 // Where the messages of the program go while the data are read and plotted
@@ -100,6 +103,10 @@ struct SessionHooks {
     void (*data_message)(const char* message) = nullptr;
     void (*progress)(const std::string& what) = nullptr;
 };
+
+// Puts veldrix-fit's headless machine under the system (nobody at it,
+// pauses that cost no time); run_session does this first.
+void install_fit_host();
 
 // Runs the session.  Returns the exit status: 0 with *report filled when a
 // distribution was fitted, 1 when the data could not be read or plotted,

@@ -212,6 +212,7 @@ std::string format_text(const Report& r) {
         out += "   (standard errors in brackets)\n";
     }
     if (r.bootstrap > 0) out += "Bootstrap: " + bootstrap_text(r) + "\n";
+    if (!r.summary_note.empty()) out += "Summary: " + r.summary_note + "\n";
     out += "\n";
 
     const std::vector<std::string> head = {
@@ -462,6 +463,7 @@ std::string format_json(const Report& r) {
     } else {
         out += "  \"censoring\": null,\n";
     }
+    if (!r.summary_note.empty()) out += "  \"summary\": " + json_string(r.summary_note) + ",\n";
     if (!r.censored)
         out += "  \"histogram\": {\"kind\": " + json_string(kind_text(r)) +
                ", \"bins\": " + std::to_string(r.bins) +
