@@ -402,8 +402,8 @@ TEST_F(FitSummaries, StandardInputIsReadOnce) {
 }
 
 TEST_F(FitSummaries, StreamFitsInMemoryTheNormalModeCannot) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address checker needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VELDRIX_TSAN)
+    GTEST_SKIP() << "the sanitizers' runtimes need more address space than the limit leaves";
 #endif
     std::string data;
     data.reserve(40u << 20);
