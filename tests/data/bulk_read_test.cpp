@@ -794,6 +794,28 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          [&](size_t i, std::mt19937_64& g) {
              return i == 7 ? 1e300 : i == 8 ? -1e300 : 1000.0 + unit(g) * 1e-9;
          }},
+        // Data of few distinct values are counted rather than sorted: at
+        // the most values counted, one more, values beyond that number only
+        // far into the file or on its last line, zeros of both signs.
+        {"256 distinct values", 300000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 256) * 0.5 - 60; }},
+        {"257 distinct values", 300000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 257) * 0.5 - 60; }},
+        {"ten readings, then values of every kind from the middle", 2000000,
+         [&](size_t i, std::mt19937_64& g) {
+             return i < 1400000 ? static_cast<double>(g() % 10) / 4 : unit(g);
+         }},
+        {"ten readings, and a new one on the last line", 1500000,
+         [](size_t i, std::mt19937_64& g) {
+             return i + 1 == 1500000 ? -1e300 : static_cast<double>(g() % 10) + 0.125;
+         }},
+        {"three readings and zeros of both signs", 1200000,
+         [](size_t, std::mt19937_64& g) {
+             const double readings[] = {-0.0, 0.0, 2.5, -7.0, 1e-300};
+             return readings[g() % 5];
+         }},
+        {"a few values just past an in-cache sort", 16385,
+         [](size_t i, std::mt19937_64&) { return static_cast<double>((i * 7919) % 3); }},
         {"small: one more than an insertion run", 33,
          [&](size_t, std::mt19937_64& g) { return unit(g); }},
         {"small: one more than a worker's share", 16385,
