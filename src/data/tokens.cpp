@@ -121,6 +121,7 @@ const char* plain_decimal(const char* p, const char* end, double* value) {
 #endif
 }
 
+#if defined(__SSE2__)
 namespace {
 
 // The powers of ten up to 10^19 as integers.
@@ -180,6 +181,7 @@ bool nearest_double(uint64_t m, int power, double* value) {
 }
 
 }  // namespace
+#endif
 
 const char* wide_line(const char* p, const char* floor, const char* end, double* value) {
 #if defined(__SSE2__)
