@@ -55,9 +55,11 @@ const char* quick_decimal(const char* p, const char* end, double* value);
 // with an optional point (a digit on at least one side of it), an optional
 // exponent, and a blank, a tab, a line end or the end of the text after
 // it, correctly rounded as read_decimal rounds it, in one pass over its
-// digits.  Returns the position after the number, or null for any other
-// text (a number beyond the range of a double among it), which
-// read_decimal then takes whole.
+// digits (fast_float's exact conversion; a build without it, the browser's,
+// takes quick_decimal's forms here and leaves the rest to read_decimal,
+// with the same values).  Returns the position after the number, or null
+// for any other text (a number beyond the range of a double among it),
+// which read_decimal then takes whole.
 const char* plain_decimal(const char* p, const char* end, double* value);
 // Reads the line that starts at p: it ends at the next line end, or at
 // `end` when there is none (the end of the stream ends the last line).
