@@ -170,7 +170,7 @@ def veldrix_fresh(bench, paths, repeat, threads=None):
 
 def fit_peak(veldrix_fit, path, threads=None):
     """veldrix-fit fitting the Normal to the file, as a process of its own:
-    its seconds and its peak resident kilobytes."""
+    its seconds, its peak resident kilobytes and its exit status."""
     env = dict(os.environ)
     if threads is not None:
         env["VELDRIX_THREADS"] = str(threads)
@@ -179,9 +179,7 @@ def fit_peak(veldrix_fit, path, threads=None):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - t0
-    if status != 0:
-        raise RuntimeError("veldrix-fit failed on %s" % path)
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
 
 FREAD = r"""
@@ -259,7 +257,9 @@ def shape_table(bench, directory, exponents, numpy_limit):
                    "fread": freads.get(path), "fread_two": freads_two.get(path),
                    "fread_threads": fread_threads}
             if os.access(fit, os.X_OK):
-                _, kb = fit_peak(fit, path)
+                # The peak counts whatever the exit status says of the fit
+                # (a Normal whose figures could not all be made, say).
+                _, kb, row["fit_status"] = fit_peak(fit, path)
                 row["fit_bytes"] = kb * 1024.0 / 10 ** e
             twin = twins.get((shape, e))
             row["order"] = (ours[path]["read"] - ours[twin]["read"]) if twin else None
@@ -357,7 +357,9 @@ def print_shape_table(rows, cores):
             figure(r["fread_two"]), ratio_text(r["numpy"], worst)[1:],
             ratio_text(worst, r["fread"])[1:], ratio_text(worst_two, r["fread_two"])[1:],
             o["rss_per_value"], o["peak_per_value"],
-            "%6.1f" % r["fit_bytes"] if r.get("fit_bytes") is not None else "-"))
+            ("%6.1f" % r["fit_bytes"] + ("" if r.get("fit_status") == 0 else
+                                         " (exit %s)" % r.get("fit_status")))
+            if r.get("fit_bytes") is not None else "-"))
     print("(Veldrix: read_data_file and plot_data, the best of five; warm: five loads one after"
           " the other in one process; fresh: each load the first of a new process, on memory it"
           " has not touched; 2: with VELDRIX_THREADS=2; the ratios take the slower of warm and"
