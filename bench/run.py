@@ -408,8 +408,9 @@ def shape_targets(rows):
         if ordered:
             lo = min(r["order"] for r in ordered)
             hi = max(r["order"] for r in ordered)
-            check("10^%d: ordering, slowest shape over fastest" % e,
-                  hi / lo if lo > 0 else float("inf"), "%.2f", True)
+            lines.append("%-64s %-10s %s" % ("10^%d: ordering, slowest shape over fastest" % e,
+                                             "%.2f" % (hi / lo) if lo > 0 else "-",
+                                             "(no goal)"))
         # A node is 16 bytes: beyond the list itself the reading keeps no
         # more than its fixed buffers and tables, whatever the size.
         peak = max(r["ours"]["peak_per_value"] for r in here)
