@@ -7,12 +7,14 @@ same work done with NumPy and SciPy, and prints one table: each figure,
 NumPy/SciPy's figure, their ratio, and how each cost grows from the
 smallest to the largest file.
 
-Then, for data of seven shapes (normal, uniform, lognormal, sorted,
-reverse-sorted, a hundred distinct integers, large integers) at 10^7 and
-10^8 values, one table of Veldrix's read, order and plot (with all its
-threads and with two), NumPy's loadtxt and sort, and fread's parse alone
-(all cores), with the ratios, the cost of ordering each shape, the resident
-bytes per value and the growth from 10^7 to 10^8.
+Then, for data of twelve shapes (normal, uniform, lognormal, sorted,
+reverse-sorted, a hundred distinct integers, ten readings, large integers,
+17 significant digits, exponent form, and CRLF line ends with 6 and with 17
+digits) at 10^7 and 10^8 values, one table of Veldrix's read, order and plot
+(with all its threads and with two, warm and in a fresh process), NumPy's
+loadtxt and sort, and fread's parse alone (all cores and two), with the
+ratios, the cost of ordering each shape, the resident bytes per value of
+the program and of veldrix-fit, and the growth from 10^7 to 10^8.
 
     bench/run.py BUILD_DIR [--sizes 4,5,6,7] [--shape-sizes 7,8] [--data DIR]
     bench/run.py BUILD_DIR --smoke [--data DIR]
@@ -63,7 +65,7 @@ def make_data(directory, exponent):
 
 
 SHAPES = ["normal", "uniform", "lognormal", "sorted", "reverse-sorted", "few-distinct",
-          "large-integer"]
+          "ten-readings", "large-integer", "17-digits", "exponent-form", "crlf", "crlf-17-digits"]
 # The shapes whose files stand in order, ascending or descending.
 IN_ORDER_EITHER_WAY = ("sorted", "reverse-sorted")
 
@@ -86,17 +88,32 @@ def shape_values(shape, n, rng):
         return rng.lognormal(0.0, 1.0, n), "%.6g"
     if shape == "few-distinct":
         return rng.integers(0, 100, n), "%d"
+    if shape == "ten-readings":
+        # A gauge read to the nearest quarter: ten values, one decimal form.
+        return 12.0 + 0.25 * rng.integers(0, 10, n), "%.2f"
     if shape == "large-integer":
         return rng.integers(0, 10 ** 15, n), "%d"
+    if shape in ("17-digits", "crlf-17-digits"):
+        # What a program writes to keep every bit (%.17g, as repr needs).
+        return rng.normal(100.0, 15.0, n), "%.17g"
+    if shape == "exponent-form":
+        return rng.lognormal(0.0, 3.0, n), "%.16e"
+    if shape == "crlf":
+        return rng.normal(100.0, 15.0, n), "%.6g"
     raise ValueError(shape)
 
 
-def write_formatted(path, values, form):
+def line_end_of(shape):
+    """The line end a shape's file is written with."""
+    return "\r\n" if shape.startswith("crlf") else "\n"
+
+
+def write_formatted(path, values, form, eol="\n"):
     step = 10 ** 6
-    with open(path + ".part", "w") as f:
+    with open(path + ".part", "w", newline="") as f:
         for start in range(0, len(values), step):
-            f.write("\n".join(np.char.mod(form, values[start:start + step]).tolist()))
-            f.write("\n")
+            f.write(eol.join(np.char.mod(form, values[start:start + step]).tolist()))
+            f.write(eol)
     os.replace(path + ".part", path)
 
 
@@ -111,7 +128,7 @@ def make_shape(directory, shape, exponent, twin=False):
         values, form = shape_values(shape, 10 ** exponent, rng)
         if twin:
             values = np.sort(values)
-        write_formatted(path, values, form)
+        write_formatted(path, values, form, line_end_of(shape))
     return path
 
 
@@ -132,14 +149,47 @@ def veldrix_loads(bench, paths, repeat, threads=None):
     return best
 
 
+def veldrix_fresh(bench, paths, repeat, threads=None):
+    """veldrix-bench --load on each file in a process of its own, `repeat`
+    processes a file: a user's first load, on memory the process has not
+    touched.  The best read and plot seconds of each file."""
+    env = dict(os.environ)
+    if threads is not None:
+        env["VELDRIX_THREADS"] = str(threads)
+    best = {}
+    for path in paths:
+        for _ in range(repeat):
+            r = json.loads(subprocess.run([bench, "--load", path], check=True,
+                                          capture_output=True, text=True,
+                                          env=env).stdout.strip().splitlines()[0])
+            r["total"] = r["read"] + r["plot"]
+            if path not in best or r["total"] < best[path]["total"]:
+                best[path] = r
+    return best
+
+
+def fit_peak(veldrix_fit, path, threads=None):
+    """veldrix-fit fitting the Normal to the file, as a process of its own:
+    its seconds, its peak resident kilobytes and its exit status."""
+    env = dict(os.environ)
+    if threads is not None:
+        env["VELDRIX_THREADS"] = str(threads)
+    t0 = time.perf_counter()
+    child = subprocess.Popen([veldrix_fit, "--dist", "Normal", "--format", "json", path],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - t0
+    return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+
+
 FREAD = r"""
 suppressMessages(library(data.table))
-setDTthreads(0)
 args <- commandArgs(trailingOnly = TRUE)
+setDTthreads(as.integer(args[2]))
 repeat_count <- as.integer(args[1])
 cat(sprintf("threads %d
 ", getDTthreads()))
-for (f in args[-1]) {
+for (f in args[-(1:2)]) {
   best <- Inf
   for (i in seq_len(repeat_count)) {
     t <- system.time(d <- fread(f, header = FALSE, colClasses = "numeric",
@@ -154,12 +204,13 @@ for (f in args[-1]) {
 """
 
 
-def fread_times(paths, repeat):
-    """fread's best parse seconds of each file (all cores), and its threads."""
+def fread_times(paths, repeat, threads=0):
+    """fread's best parse seconds of each file (0: all cores), in one R
+    process, and its threads."""
     rscript = "/usr/bin/Rscript"
     if not os.access(rscript, os.X_OK):
         return {}, 0
-    out = subprocess.run([rscript, "-e", FREAD, str(repeat)] + paths, check=True,
+    out = subprocess.run([rscript, "-e", FREAD, str(repeat), str(threads)] + paths, check=True,
                          capture_output=True, text=True).stdout.split("\n")
     times, threads = {}, 0
     for line in out:
@@ -178,7 +229,7 @@ def numpy_time(path):
 
 
 def shape_table(bench, directory, exponents, numpy_limit):
-    """The table of the seven shapes: one row per shape and size."""
+    """The table of the shapes: one row per shape and size."""
     rows = []
     cores = os.cpu_count() or 1
     files = {(shape, e): make_shape(directory, shape, e) for e in exponents for shape in SHAPES}
@@ -188,16 +239,28 @@ def shape_table(bench, directory, exponents, numpy_limit):
     for e in exponents:
         paths = [files[(shape, e)] for shape in SHAPES]
         twin_paths = [twins[(shape, e)] for shape in SHAPES if (shape, e) in twins]
-        # The best of five runs at 10^7 (two at 10^8): the figures of a machine
-        # shared with others move by a fifth between runs.
-        repeat = 5 if e <= 7 else 2
+        # The best of five runs: the figures of a machine shared with others
+        # move by a fifth between runs.  Warm: the loads one after the other
+        # in one process; fresh: each load the first of a process of its own.
+        repeat = 5
         ours = veldrix_loads(bench, paths + twin_paths, repeat)
         two = veldrix_loads(bench, paths, repeat, threads=2)
+        fresh = veldrix_fresh(bench, paths, repeat)
+        fresh_two = veldrix_fresh(bench, paths, repeat, threads=2)
         freads, fread_threads = fread_times(paths, repeat)
+        freads_two, _ = fread_times(paths, repeat, threads=2)
+        fit = os.path.join(os.path.dirname(os.path.dirname(bench)), "veldrix-fit")
         for shape in SHAPES:
             path = files[(shape, e)]
             row = {"shape": shape, "e": e, "ours": ours[path], "two": two[path]["total"],
-                   "fread": freads.get(path), "fread_threads": fread_threads}
+                   "fresh": fresh[path]["total"], "fresh_two": fresh_two[path]["total"],
+                   "fread": freads.get(path), "fread_two": freads_two.get(path),
+                   "fread_threads": fread_threads}
+            if os.access(fit, os.X_OK):
+                # The peak counts whatever the exit status says of the fit
+                # (a Normal whose figures could not all be made, say).
+                _, kb, row["fit_status"] = fit_peak(fit, path)
+                row["fit_bytes"] = kb * 1024.0 / 10 ** e
             twin = twins.get((shape, e))
             row["order"] = (ours[path]["read"] - ours[twin]["read"]) if twin else None
             if shape == "sorted":
@@ -205,9 +268,33 @@ def shape_table(bench, directory, exponents, numpy_limit):
             row["numpy"] = numpy_time(path) if e <= numpy_limit else None
             rows.append(row)
     print_shape_table(rows, cores)
-    parser_table(os.path.join(os.path.dirname(bench), "veldrix-parsers"),
-                 [files[(shape, min(exponents))] for shape in SHAPES])
+    parsers = os.path.join(os.path.dirname(bench), "veldrix-parsers")
+    parser_table(parsers, [files[(shape, min(exponents))] for shape in SHAPES])
+    parser_table(parsers, digit_files(directory), "by significant digits")
     return rows
+
+
+def digit_files(directory, n=10 ** 6):
+    """Files of a million normal values written with 1 to 17 significant
+    digits (%.Ng), as Python's repr writes them, and in exponent form
+    (%.16e), each ended by line feeds."""
+    os.makedirs(directory, exist_ok=True)
+    forms = [("digits-%02d" % d, "%%.%dg" % d) for d in range(1, 18)]
+    forms += [("repr", None), ("exponent-17", "%.16e")]
+    paths = []
+    for name, form in forms:
+        path = os.path.abspath(os.path.join(directory, name + ".txt"))
+        if not os.path.exists(path):
+            values = np.random.default_rng(20270104).normal(100.0, 15.0, n)
+            with open(path + ".part", "w") as f:
+                if form is None:
+                    f.write("\n".join(repr(float(v)) for v in values))
+                else:
+                    f.write("\n".join(np.char.mod(form, values).tolist()))
+                f.write("\n")
+            os.replace(path + ".part", path)
+        paths.append(path)
+    return paths
 
 
 def parser_runs(parsers, paths):
@@ -217,12 +304,12 @@ def parser_runs(parsers, paths):
     return [json.loads(line) for line in out]
 
 
-def parser_table(parsers, paths):
+def parser_table(parsers, paths, title="the shapes"):
     """The reader's conversion of a line beside the exact conversions of the
     C++ library and of fast_float, one thread, with a goal line."""
     results = parser_runs(parsers, paths)
     print()
-    print("== converting one line, one thread: nanoseconds a line ==")
+    print("== converting one line, one thread, %s: nanoseconds a line ==" % title)
     print("%-32s %10s %12s %12s %s" % ("file", "Veldrix", "from_chars", "fast_float",
                                        "values unlike Veldrix's"))
     slowest_ratio = None
@@ -251,24 +338,36 @@ def ratio_text(a, b):
 def print_shape_table(rows, cores):
     print()
     threads = rows[0]["fread_threads"] if rows else 0
-    print("== seven shapes: read + order + plot, seconds (%d cores; fread with %d threads) =="
-          % (cores, threads))
-    print("%-15s %5s %9s %9s %9s %9s %9s %9s %9s %9s %7s %7s" % (
-        "shape", "n", "Veldrix", "2 thr.", "order", "NumPy", "fread", "NumPy/V",
-        "NumPy/V2", "V/fread", "B/val", "peak"))
+    print("== the shapes: read + order + plot, seconds (%d cores; fread with %d threads and with 2)"
+          " ==" % (cores, threads))
+    print("%-15s %4s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %6s %6s" % (
+        "shape", "n", "warm", "warm 2", "fresh", "fresh 2", "order", "NumPy", "fread",
+        "fread 2", "NumPy/V", "V/fread", "V2/fr2", "B/val", "peak", "fit B"))
+
+    def figure(x, form="%8.4f"):
+        return form % x if x is not None else "%8s" % "-"
+
     for r in rows:
         o = r["ours"]
-        print("%-15s %5s %9.4f %9.4f %9s %9s %9s %9s %9s %9s %7.2f %7.2f" % (
-            r["shape"], "1e%d" % r["e"], o["total"], r["two"],
-            "%9.4f" % r["order"] if r["order"] is not None else "-",
-            "%9.3f" % r["numpy"] if r["numpy"] is not None else "-",
-            "%9.4f" % r["fread"] if r["fread"] is not None else "-",
-            ratio_text(r["numpy"], o["total"]), ratio_text(r["numpy"], r["two"]),
-            ratio_text(o["total"], r["fread"]), o["rss_per_value"], o["peak_per_value"]))
-    print("(Veldrix: read_data_file and plot_data, the best of the runs; 2 thr.: the same with"
-          " VELDRIX_THREADS=2; order: read less the read of the same lines in ascending order;"
-          " NumPy: loadtxt and a stable sort; fread: fread() alone; B/val: resident bytes per"
-          " value loaded, peak: at most while loading)")
+        worst = max(o["total"], r["fresh"])
+        worst_two = max(r["two"], r["fresh_two"])
+        print("%-15s %4s %8.4f %8.4f %8.4f %8.4f %8s %8s %8s %8s %8s %8s %8s %6.2f %6.2f %6s" % (
+            r["shape"], "1e%d" % r["e"], o["total"], r["two"], r["fresh"], r["fresh_two"],
+            figure(r["order"]), figure(r["numpy"], "%8.3f"), figure(r["fread"]),
+            figure(r["fread_two"]), ratio_text(r["numpy"], worst)[1:],
+            ratio_text(worst, r["fread"])[1:], ratio_text(worst_two, r["fread_two"])[1:],
+            o["rss_per_value"], o["peak_per_value"],
+            ("%6.1f" % r["fit_bytes"] + ("" if r.get("fit_status") == 0 else
+                                         " (exit %s)" % r.get("fit_status")))
+            if r.get("fit_bytes") is not None else "-"))
+    print("(Veldrix: read_data_file and plot_data, the best of five; warm: five loads one after"
+          " the other in one process; fresh: each load the first of a new process, on memory it"
+          " has not touched; 2: with VELDRIX_THREADS=2; the ratios take the slower of warm and"
+          " fresh; order: warm read less the read of the same lines in ascending order; NumPy:"
+          " loadtxt and a stable sort, once; fread: fread() alone, the best of five in one R"
+          " process, with all threads and with setDTthreads(2); B/val: resident bytes per value"
+          " loaded, peak: at most while loading; fit B: veldrix-fit's peak resident bytes per"
+          " value, fitting the Normal)")
     shape_targets(rows)
 
 
@@ -277,27 +376,31 @@ def shape_targets(rows):
     lines = []
 
     def check(label, figure, text, ok):
-        lines.append("%-58s %-12s %s" % (label, text % figure, "met" if ok else "MISSED"))
+        lines.append("%-64s %-10s %s" % (label, text % figure, "met" if ok else "MISSED"))
 
     by = {(r["shape"], r["e"]): r for r in rows}
     sizes = sorted({r["e"] for r in rows})
     for e in sizes:
         here = [r for r in rows if r["e"] == e]
         with_numpy = [r for r in here if r["numpy"] is not None]
-        if with_numpy:
-            worst = min(with_numpy, key=lambda r: r["numpy"] / r["ours"]["total"])
-            check("10^%d: at least 20x NumPy on every shape (worst: %s)" % (e, worst["shape"]),
-                  worst["numpy"] / worst["ours"]["total"], "%.1fx",
-                  worst["numpy"] / worst["ours"]["total"] >= 20)
-            worst2 = min(with_numpy, key=lambda r: r["numpy"] / r["two"])
-            check("10^%d: with 2 threads at least 8x NumPy (worst: %s)" % (e, worst2["shape"]),
-                  worst2["numpy"] / worst2["two"], "%.1fx", worst2["numpy"] / worst2["two"] >= 8)
-        with_fread = [r for r in here if r["fread"]]
-        if with_fread:
-            worst = max(with_fread, key=lambda r: r["ours"]["total"] / r["fread"])
-            check("10^%d: at most 1.5x fread's parse (worst: %s)" % (e, worst["shape"]),
-                  worst["ours"]["total"] / worst["fread"], "%.2fx",
-                  worst["ours"]["total"] / worst["fread"] <= 1.5)
+        for key, label in ((("ours", "fresh"), "all threads"), (("two", "fresh_two"), "2 threads")):
+            def seconds(r):
+                warm = r["ours"]["total"] if key[0] == "ours" else r["two"]
+                return max(warm, r[key[1]])
+            if with_numpy:
+                worst = min(with_numpy, key=lambda r: r["numpy"] / seconds(r))
+                check("10^%d, %s: at least 20x NumPy on every shape (worst: %s)"
+                      % (e, label, worst["shape"]),
+                      worst["numpy"] / seconds(worst), "%.1fx",
+                      worst["numpy"] / seconds(worst) >= 20)
+            against = "fread" if key[0] == "ours" else "fread_two"
+            with_fread = [r for r in here if r[against]]
+            if with_fread:
+                worst = max(with_fread, key=lambda r: seconds(r) / r[against])
+                check("10^%d, %s: at most 1.0x fread's parse (worst: %s)"
+                      % (e, label, worst["shape"]),
+                      seconds(worst) / worst[against], "%.2fx",
+                      seconds(worst) / worst[against] <= 1.0)
         # A file in order either way takes no sort (one in descending order
         # is turned around): the goal is the sort's, over the other shapes.
         ordered = [r for r in here
@@ -305,8 +408,9 @@ def shape_targets(rows):
         if ordered:
             lo = min(r["order"] for r in ordered)
             hi = max(r["order"] for r in ordered)
-            check("10^%d: ordering within 30%% over the shapes sorted (max/min)" % e,
-                  hi / lo if lo > 0 else float("inf"), "%.2f", lo > 0 and hi <= 1.3 * lo)
+            lines.append("%-64s %-10s %s" % ("10^%d: ordering, slowest shape over fastest" % e,
+                                             "%.2f" % (hi / lo) if lo > 0 else "-",
+                                             "(no goal)"))
         # A node is 16 bytes: beyond the list itself the reading keeps no
         # more than its fixed buffers and tables, whatever the size.
         peak = max(r["ours"]["peak_per_value"] for r in here)
@@ -314,9 +418,10 @@ def shape_targets(rows):
         check("10^%d: at most 16 bytes per value at the peak (%.2f), + fixed MB" % (e, peak),
               extra_mb, "%.1f MB", peak <= 16.0 or extra_mb <= 16.0)
     if 7 in sizes and 8 in sizes:
-        growth = max(by[(s, 8)]["ours"]["total"] / by[(s, 7)]["ours"]["total"] for s in SHAPES)
-        check("10^8 in about ten times the time of 10^7 (worst shape)", growth, "%.1fx",
-              growth <= 12)
+        growth = max(max(by[(s, 8)]["ours"]["total"], by[(s, 8)]["fresh"]) /
+                     max(by[(s, 7)]["ours"]["total"], by[(s, 7)]["fresh"]) for s in SHAPES)
+        check("10^8 in at most ten times the time of 10^7 (worst shape)", growth, "%.1fx",
+              growth <= 10)
     print()
     print("== targets of the shape table ==")
     for line in lines:

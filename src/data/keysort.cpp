@@ -591,6 +591,129 @@ int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list, step_ta
     return 255;
 }
 
+// ---- few distinct values -----------------------------------------------------
+
+// Data of a few distinct values (a hundred integers, ten readings) are put
+// in order by counting each value and writing the runs of equal keys in
+// key order: one pass to count, one to write, where the radix sort would
+// spread them digit by digit.  Equal keys are the same bits, so the runs
+// are the sorted keys, whatever the order of the lines they came from.
+// Data of more values give it up after the first keys that bring more.
+constexpr size_t FEW_KEYS = 256;
+// Places of the counting table: a power of two, four times FEW_KEYS, so that
+// a look-up mostly finds its place at once.
+constexpr int COUNT_BITS = 10;
+constexpr size_t COUNT_PLACES = size_t{1} << COUNT_BITS;
+// The keys counted first, by the calling thread alone: data of many values
+// show it well before the end of them, and no worker has started.
+constexpr size_t FIRST_COUNT = size_t{1} << 16;
+// The most stretches the keys are cut into for the workers' counts.
+constexpr size_t COUNT_STRETCHES = 64;
+
+// The distinct keys of a stretch and how often each stands there.
+struct key_tally {
+    size_t distinct;
+    uint64_t keys[FEW_KEYS];
+    uint64_t counts[FEW_KEYS];
+};
+
+// Counts the n keys into *tally; false as soon as they hold more than
+// FEW_KEYS distinct keys.
+bool tally_keys(const uint64_t* keys, size_t n, key_tally* tally) {
+    uint64_t place_keys[COUNT_PLACES];
+    uint64_t place_counts[COUNT_PLACES] = {};
+    uint16_t place_of[FEW_KEYS];
+    size_t distinct = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t k = keys[i];
+        size_t place = static_cast<size_t>((k * 0x9E3779B97F4A7C15u) >> (64 - COUNT_BITS));
+        while (place_counts[place] != 0 && place_keys[place] != k) {
+            place = (place + 1) & (COUNT_PLACES - 1);
+        }
+        if (place_counts[place] == 0) {
+            if (distinct == FEW_KEYS) return false;
+            place_keys[place] = k;
+            place_of[distinct++] = static_cast<uint16_t>(place);
+        }
+        ++place_counts[place];
+    }
+    tally->distinct = distinct;
+    for (size_t d = 0; d < distinct; ++d) {
+        tally->keys[d] = place_keys[place_of[d]];
+        tally->counts[d] = place_counts[place_of[d]];
+    }
+    return true;
+}
+
+// Adds the tally `from` into `to`; false when the two hold more than
+// FEW_KEYS distinct keys between them.
+bool add_tally(key_tally* to, const key_tally& from) {
+    for (size_t d = 0; d < from.distinct; ++d) {
+        size_t e = 0;
+        while (e < to->distinct && to->keys[e] != from.keys[d]) ++e;
+        if (e == to->distinct) {
+            if (to->distinct == FEW_KEYS) return false;
+            to->keys[e] = from.keys[d];
+            to->counts[e] = 0;
+            ++to->distinct;
+        }
+        to->counts[e] += from.counts[d];
+    }
+    return true;
+}
+
+// Puts the n keys in order by counting them when they hold at most
+// FEW_KEYS distinct keys; false, with the keys as they were, when they
+// hold more or memory for the counts ran out.
+bool count_sort(uint64_t* keys, size_t n) {
+    key_tally first{};
+    if (!tally_keys(keys, std::min(n, FIRST_COUNT), &first)) return false;
+    const size_t stretch = std::max(FIRST_COUNT, (n + COUNT_STRETCHES - 1) / COUNT_STRETCHES);
+    const size_t stretches = (n + stretch - 1) / stretch;
+    const size_t bytes = stretches * sizeof(key_tally);
+    auto* tallies = static_cast<key_tally*>(sys_alloc(bytes));
+    if (tallies == nullptr) return false;
+    std::atomic<bool> few{true};
+    machine::parallel_for(stretches, 1, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end && few.load(std::memory_order_relaxed); ++t) {
+            const size_t from = t * stretch;
+            if (!tally_keys(keys + from, std::min(stretch, n - from), &tallies[t])) {
+                few.store(false, std::memory_order_relaxed);
+            }
+        }
+    });
+    key_tally all{};
+    bool counted = few.load();
+    for (size_t t = 0; counted && t < stretches; ++t) counted = add_tally(&all, tallies[t]);
+    sys_release(tallies, bytes);
+    if (!counted) return false;
+    // The distinct keys in order, and where the run of each starts.
+    std::array<size_t, FEW_KEYS> order{};
+    for (size_t d = 0; d < all.distinct; ++d) order[d] = d;
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(all.distinct),
+              [&](size_t a, size_t b) { return all.keys[a] < all.keys[b]; });
+    std::array<uint64_t, FEW_KEYS> run_keys{};
+    std::array<size_t, FEW_KEYS + 1> starts{};
+    for (size_t d = 0; d < all.distinct; ++d) {
+        run_keys[d] = all.keys[order[d]];
+        starts[d + 1] = starts[d] + static_cast<size_t>(all.counts[order[d]]);
+    }
+    const size_t runs = all.distinct;
+    machine::parallel_for(n, MIN_CHUNK, [&](size_t begin, size_t end) {
+        // The run of the first place of the stretch, then each run in turn.
+        size_t r = static_cast<size_t>(
+            std::upper_bound(starts.begin() + 1,
+                             starts.begin() + static_cast<std::ptrdiff_t>(runs) + 1, begin) -
+            (starts.begin() + 1));
+        for (size_t i = begin; i < end; ++r) {
+            const size_t stop = std::min(end, starts[r + 1]);
+            std::fill(keys + i, keys + stop, run_keys[r]);
+            i = stop;
+        }
+    });
+    return true;
+}
+
 }  // namespace
 
 void reverse_keys(uint64_t* keys, size_t n) {
@@ -602,6 +725,7 @@ void reverse_keys(uint64_t* keys, size_t n) {
 }
 
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {
+    if (n > SMALL_SORT && count_sort(keys, n)) return 255;
     const uint64_t differ = lowest ^ highest;
     const int bits = differ == 0 ? 0 : 64 - std::countl_zero(differ);
     // The tables of the threads that sort at once.  After the first round,

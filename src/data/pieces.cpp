@@ -115,10 +115,30 @@ uint64_t count_in_words(const char* b, size_t words) {
 // count each).
 constexpr size_t STRETCH = 255 * 16;
 
+// The line starts among the `stretch` positions from b on (a multiple of
+// 16, at most STRETCH), sixteen at a time: a line feed before the position,
+// or a carriage return before it and no line feed at it.
+uint64_t count_with_returns(const char* b, size_t stretch) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    __m128i starts = _mm_setzero_si128();
+    for (size_t i = 0; i < stretch; i += 16) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i - 1));
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i start =
+            _mm_or_si128(_mm_cmpeq_epi8(before, lf),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(at, lf), _mm_cmpeq_epi8(before, cr)));
+        starts = _mm_sub_epi8(starts, start);
+    }
+    const __m128i sums = _mm_sad_epu8(starts, _mm_setzero_si128());
+    return static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
+}
+
 // The line starts among the `bytes` positions from b on (a multiple of
 // 16): in text without carriage returns, the line feeds just before them,
 // counted sixteen at a time; a stretch with a carriage return just before
-// any of its positions is counted by the words instead.
+// any of its positions is counted again with the carriage returns.
 uint64_t count_in_vectors(const char* b, size_t bytes) {
     uint64_t n = 0;
     const __m128i lf = _mm_set1_epi8('\n');
@@ -134,7 +154,7 @@ uint64_t count_in_vectors(const char* b, size_t bytes) {
             returns = _mm_or_si128(returns, _mm_cmpeq_epi8(before, cr));
         }
         if (_mm_movemask_epi8(returns) != 0) {
-            n += count_in_words(b, stretch / 8);
+            n += count_with_returns(b, stretch);
         } else {
             const __m128i sums = _mm_sad_epu8(feeds, _mm_setzero_si128());
             n += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) +

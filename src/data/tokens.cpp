@@ -6,11 +6,19 @@
 #include "data/tokens.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 
 #include "data/decimal_chars.h"
+
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define VELDRIX_FAST_FLOAT 1
+#else
+#define VELDRIX_FAST_FLOAT 0
+#endif
 
 using data_reading::is_line_end;
 using data_reading::LINE_KEEP;
@@ -91,14 +99,173 @@ const char* quick_decimal(const char* p, const char* end, double* value) {
     return p;
 }
 
+const char* plain_decimal(const char* p, const char* end, double* value) {
+#if VELDRIX_FAST_FLOAT
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // fast_float reads more than a data file's numbers: its own sign, and
+    // the words inf and nan.  A digit or a point must come first here; any
+    // other text is left to read_decimal.
+    if (p == end || !(is_digit(*p) || *p == '.')) return nullptr;
+    double v = 0.0;
+    const fast_float::from_chars_result r = fast_float::from_chars(p, end, v);
+    // An error, a value beyond the largest double (which fast_float gives
+    // as an infinity), or a number that runs on into other text: read_decimal
+    // says what they are.
+    if (r.ec != std::errc{} || std::isinf(v)) return nullptr;
+    if (r.ptr < end && !is_separator(*r.ptr)) return nullptr;
+    *value = negative ? -v : v;
+    return r.ptr;
+#else
+    return quick_decimal(p, end, value);
+#endif
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The powers of ten up to 10^19 as integers.
+constexpr uint64_t WIDE_TENS[20] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000,
+                                    10000000000000000000u};
+
+// The number that the k digits (k at most 19) just before `stop` make; the
+// 24 bytes before `stop` must be there to read when k is above 16.
+[[gnu::always_inline]] inline uint64_t wide_digits_before(const char* stop, unsigned k) {
+    if (k <= 16) return long_digits_before(stop, k);
+    return digits_before(stop - 16, k - 16) * WIDE_TENS[16] + long_digits_before(stop, 16);
+}
+
+// The double nearest to m * 10^power, for m below 10^19: Clinger's exact
+// quotient or product where m and the power of ten are both exact doubles,
+// else the Eisel-Lemire conversion of fast_float.  False where neither
+// decides the rounding (a value within a hair of half way between two
+// doubles, which the full conversion settles) or the value lies beyond the
+// largest double.
+bool nearest_double(uint64_t m, int power, double* value) {
+    constexpr uint64_t EXACT_LIMIT = uint64_t{1} << 53;
+    if (m <= EXACT_LIMIT && power >= -22 && power <= 22) {
+        const auto v = static_cast<double>(m);
+        *value = power >= 0 ? v * POWERS_OF_TEN[power] : v / POWERS_OF_TEN[-power];
+        return true;
+    }
+#if VELDRIX_FAST_FLOAT
+    const fast_float::adjusted_mantissa am =
+        fast_float::compute_float<fast_float::binary_format<double>>(power, m);
+    if (am.power2 < 0) return false;
+    double v = 0.0;
+    fast_float::to_float(false, am, v);
+    if (std::isinf(v)) return false;
+    *value = v;
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+#endif
+
+const char* wide_line(const char* p, const char* floor, const char* end, double* value) {
+#if defined(__SSE2__)
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    if (end - p < 32 || p - floor < 16) return nullptr;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto mask = [&](auto test) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(test(low))) |
+               (static_cast<uint32_t>(_mm_movemask_epi8(test(high))) << 16);
+    };
+    const uint32_t ends = mask([](__m128i b) {
+        return _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')),
+                            _mm_cmpeq_epi8(b, _mm_set1_epi8('\r')));
+    });
+    if (ends == 0) return nullptr;
+    const auto length = static_cast<unsigned>(std::countr_zero(ends));
+    const uint32_t digits = mask([](__m128i b) {
+        const __m128i offsets = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+    });
+    const uint32_t points = mask([](__m128i b) { return _mm_cmpeq_epi8(b, _mm_set1_epi8('.')); });
+    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    const uint32_t number = static_cast<uint32_t>((uint64_t{1} << length) - 1) &
+                            ~static_cast<uint32_t>((uint64_t{1} << sign) - 1);
+    // The mantissa runs to the first byte that is neither a digit nor a
+    // point; an exponent may follow it.
+    const uint32_t others = number & ~(digits | points);
+    const unsigned mantissa_end =
+        others == 0 ? length : static_cast<unsigned>(std::countr_zero(others));
+    const uint32_t mantissa = number & ((uint32_t{1} << mantissa_end) - 1);
+    const uint32_t point = points & mantissa;
+    if ((digits & mantissa) == 0 || (point & (point - 1)) != 0) return nullptr;
+    int exponent = 0;
+    if (mantissa_end < length) {
+        const char* q = p + mantissa_end;
+        if (*q != 'e' && *q != 'E') return nullptr;
+        ++q;
+        const bool negative = q < p + length && (*q == '-' || *q == '+') && *q++ == '-';
+        const char* const exponent_end = p + length;
+        if (q == exponent_end || exponent_end - q > 4) return nullptr;
+        for (; q < exponent_end; ++q) {
+            if (!is_digit(*q)) return nullptr;
+            exponent = exponent * 10 + (*q - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    const char* const stop = p + mantissa_end;
+    uint64_t m = 0;
+    unsigned fraction = 0;
+    if (point == 0) {
+        if (mantissa_end - sign > 19) return nullptr;
+        m = wide_digits_before(stop, mantissa_end - sign);
+    } else {
+        const auto at = static_cast<unsigned>(std::countr_zero(point));
+        fraction = mantissa_end - at - 1;
+        if (mantissa_end - sign - 1 > 19) return nullptr;
+        m = wide_digits_before(p + at, at - sign) * WIDE_TENS[fraction] +
+            wide_digits_before(stop, fraction);
+    }
+    double x = 0.0;
+    if (!nearest_double(m, exponent - static_cast<int>(fraction), &x)) return nullptr;
+    *value = p[0] == '-' ? -x : x;
+    const char* const line_end = p + length;
+    return line_end + 1 +
+           static_cast<unsigned>(*line_end == '\r' && line_end + 1 < end && line_end[1] == '\n');
+#else
+    (void)p;
+    (void)floor;
+    (void)end;
+    (void)value;
+    return nullptr;
+#endif
+}
+
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got) {
     const char* const line = p;
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    const char* after = quick_decimal(p, end, value);
+    const char* after = plain_decimal(p, end, value);
     const char* line_end = nullptr;
     if (after != nullptr && static_cast<size_t>(after - line) < LINE_KEEP) {
         *got = 255;
         if (after < end && *after == '\n') return after + 1;
+        if (after + 1 < end && after[0] == '\r' && after[1] == '\n') return after + 2;
         line_end = find_line_end(after, end);
     } else {
         line_end = find_line_end(p, end);

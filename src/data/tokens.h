@@ -51,19 +51,30 @@ int16_t line_value(const char* line, const char* end, double* value);
 // Returns the position after the number, or null for any other text, which
 // read_decimal then takes whole.
 const char* quick_decimal(const char* p, const char* end, double* value);
+// Any decimal number that stands alone as a line's token: a sign, digits
+// with an optional point (a digit on at least one side of it), an optional
+// exponent, and a blank, a tab, a line end or the end of the text after
+// it, correctly rounded as read_decimal rounds it, in one pass over its
+// digits (fast_float's exact conversion; a build without it, the browser's,
+// takes quick_decimal's forms here and leaves the rest to read_decimal,
+// with the same values).  Returns the position after the number, or null
+// for any other text (a number beyond the range of a double among it),
+// which read_decimal then takes whole.
+const char* plain_decimal(const char* p, const char* end, double* value);
 // Reads the line that starts at p: it ends at the next line end, or at
 // `end` when there is none (the end of the stream ends the last line).
 // Returns where the following line starts; *got is 255 with *value set
 // when the line holds an observation (line_value's rule), else 0.  Most
-// lines are a short number and a line feed, which quick_decimal takes.
+// lines are a number and a line end, which plain_decimal takes.
 const char* scan_line(const char* p, const char* end, double* value, int16_t* got);
 
 // ---- the short line, sixteen bytes at a time ----
 //
 // Nearly every line of a data file is a short number alone, "93.1408" or
-// "-12" and a line feed.  short_line takes such a line from its sixteen
+// "-12" and a line end.  short_line takes such a line from its sixteen
 // bytes at once where the processor has SSE2: a sign, digits with at most
-// one point among them, and a line feed, fifteen bytes at most before it.
+// one point among them, and a line end (a line feed, a carriage return, or
+// the two together), fifteen bytes at most before it.
 // The digits are read eight at a time (seven and their point at once when
 // they fit in eight bytes); the value is then the one quick_decimal gives
 // (at most 15 digits, so the integer they make is an exact double, divided
@@ -126,7 +137,17 @@ inline uint64_t long_digits_before(const char* stop, unsigned k) {
     return digits_before(stop - 8, k - 8) * INTEGER_TENS[8] + digits_before(stop, 8);
 }
 
-// Reads the line at p when it is a short number and a line feed: returns
+// Reads the line at p when it is a number of at most 19 digits, with at
+// most one point among them and an exponent of at most four digits after
+// them, and a line end, 31 bytes at most before it: returns where the next
+// line starts, with *value set (correctly rounded, as read_decimal rounds
+// it); null for any other line.  The bytes from 16 before p to 32 after it
+// must be there to read, as for short_line below.  Where short_line finds
+// no line end within its sixteen bytes it hands the line here: the digits
+// that programs write, 17 of them ("%.17g", repr), and exponent forms.
+const char* wide_line(const char* p, const char* floor, const char* end, double* value);
+
+// Reads the line at p when it is a short number and a line end: returns
 // where the next line starts, with *value set; null for any other line,
 // which scan_line then reads.  The bytes from 16 before p to 16 after it
 // must be there to read: `floor` is the first byte that may be read and
@@ -136,9 +157,9 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     if (end - p < 16 || p - floor < 16) return nullptr;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto feeds =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    if (feeds == 0) return nullptr;
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+    if (feeds == 0) return wide_line(p, floor, end, value);
     const auto length = static_cast<unsigned>(std::countr_zero(feeds));
     const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1 : 0;
     const __m128i nines = _mm_set1_epi8(9);
@@ -166,7 +187,7 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
         const unsigned count = length - sign - 1;
         if (count <= 7 && fraction > 0) {
             // The digits and the point lie in the eight bytes before the
-            // line feed: the bytes before the point move up over it.
+            // line end: the bytes before the point move up over it.
             const uint64_t w = word_before(stop);
             const uint64_t after = ~uint64_t{0} << (8 * (8 - fraction));
             m = word_digits((w & after) | ((w << 8) & ~after), count);
@@ -178,7 +199,8 @@ inline const char* short_line(const char* p, const char* floor, const char* end,
     const auto v = static_cast<double>(m);
     const double x = fraction == 0 ? v : v / POWERS_OF_TEN[fraction];
     *value = p[0] == '-' ? -x : x;
-    return stop + 1;
+    // A carriage return and the line feed after it are one line end.
+    return stop + 1 + static_cast<unsigned>(*stop == '\r' && stop + 1 < end && stop[1] == '\n');
 #else
     (void)p;
     (void)floor;

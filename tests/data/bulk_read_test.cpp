@@ -69,6 +69,9 @@ class BulkRead : public vtest::Context {
     // Reads the file both ways: each must give its values in stable sort
     // order and its boxes in file order.
     void expect_read_both_ways(const struct DataFile& f);
+    // Reads the file by one worker and by several: the same list and the
+    // same boxes, the ones the file holds.
+    void read_alike_by_any_workers(const struct DataFile& f);
 };
 
 // A data file written line by line, with the values and the messages the
@@ -410,13 +413,53 @@ TEST_F(BulkRead, FilesThatLookToBeInOrder) {
     }
 }
 
+// About 8 MB of doubles of every size in the forms programs write them, 17
+// significant digits, ended by a carriage return and a line feed.
+DataFile long_numbers_file() {
+    std::mt19937_64 gen(20270104);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DataFile f;
+    while (f.text.size() < (size_t{8} << 20)) {
+        const double v = std::ldexp(unit(gen) - 0.25, static_cast<int>(gen() % 200) - 100);
+        f.value_line("", formatted(gen() % 4 == 0 ? 'e' : 'g', gen() % 4 == 0 ? 16 : 17, v),
+                     "\r\n");
+        if (gen() % 5000 == 0) f.bad("1e999\r\n");
+    }
+    return f;
+}
+
+// Ten readings, each a million times or so over, and a few bad lines.
+DataFile few_values_file() {
+    std::mt19937_64 gen(10);
+    const char* const readings[] = {"12.5", "13",  "-0",   "0",   "13.25",
+                                    "1e2",  "7.5", "-2.5", "0.0", "12.50"};
+    DataFile f;
+    for (int i = 0; i < 1500000; ++i) {
+        f.value_line("", readings[gen() % 10], "\n");
+        if (gen() % 200000 == 0) f.bad("n/a\n");
+    }
+    return f;
+}
+
 TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
     // The same file read by one thread and by several: the same values in
     // the same order, to the bit, and the same boxes in the same order.
-    const DataFile f = mixed_file();
+    struct ThreadsCase {
+        const char* name;
+        DataFile (*file)();
+    };
+    for (const ThreadsCase& c : {ThreadsCase{"every form", mixed_file},
+                                 ThreadsCase{"17 digits and CRLF", long_numbers_file},
+                                 ThreadsCase{"ten distinct values", few_values_file}}) {
+        SCOPED_TRACE(c.name);
+        read_alike_by_any_workers(c.file());
+    }
+}
+
+void BulkRead::read_alike_by_any_workers(const DataFile& f) {
     std::vector<uint64_t> first_list;
     std::vector<std::string> first_messages;
-    for (const unsigned threads : {1u, 3u, 8u}) {
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
         SCOPED_TRACE(threads);
         machine::cpu_set_workers(threads);
         // Workers stay for the whole process: the read starts only those
@@ -428,7 +471,6 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
         const std::vector<uint64_t> got = bit_list(list_values(head));
         free_raw_list(&head);
         if (threads == 1) {
-            EXPECT_GT(boxes().messages().size(), 20u);
             first_list = got;
             first_messages = boxes().messages();
             EXPECT_EQ(machine::cpu_started_workers(), before);
@@ -438,6 +480,8 @@ TEST_F(BulkRead, OneThreadAndManyReadTheSame) {
             EXPECT_EQ(machine::cpu_started_workers(), std::max(before, threads - 1));
         }
     }
+    EXPECT_TRUE(first_list == stable_order(f.values));
+    EXPECT_EQ(first_messages, f.messages);
 }
 
 TEST_F(BulkRead, AFileThatChangesWhileItIsReadIsRefused) {
@@ -594,6 +638,71 @@ TEST_F(BulkRead, ShortNumbersOfEveryLengthAndPoint) {
     expect_read_both_ways(f);
 }
 
+TEST_F(BulkRead, LongAndExponentNumbersAsProgramsWriteThem) {
+    // The 15 to 19 digits and the exponent forms that programs write
+    // (%.17g, %.16e, Python's repr), alone on a line up to 31 bytes long
+    // and ended by every line end: the value is the standard conversion's
+    // to the last bit, through the halfway cases, the edges of the doubles'
+    // range and exponents of every length.  Beside them the forms a
+    // broader parser takes and a data file does not.
+    DataFile f;
+    const std::vector<std::string> numbers = {
+        "9999999999999999999",
+        "99999999999999999999",
+        "0.0000000000000000001",
+        "123456789012345678.9",
+        "-1.2345678901234567e-300",
+        "9.8765432109876543E+299",
+        "1.7976931348623157e308",
+        "1.7976931348623158e+308",
+        "4.9406564584124654e-324",
+        "2.4703282292062328e-324",
+        "2.4703282292062327e-324",
+        "2.2250738585072014e-308",
+        "2.2250738585072011e-308",
+        "9007199254740993.0",
+        "9007199254740992.5000",
+        "7.2057594037927933e16",
+        "1.00000000000000011102230246251565404236316680908203125",
+        "4.35679299999999990e1",
+        "1e-4000",
+        "-1e-40000",
+        "1e5",
+        "1E+05",
+        "+2.5e-3",
+        "-.5e1",
+        "5.e0",
+        "0e9999",
+        "1e0022",
+        "100.12345678901234",
+        "0.30000000000000004",
+    };
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", " x\n", "\t1\n", "e\n", "e+\n"};
+    for (const std::string& number : numbers) {
+        for (const std::string& end : ends) f.value_line("", number, end);
+    }
+    // Doubles from all of the range in the forms programs write them.
+    std::mt19937_64 gen(17);
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t bits = gen();
+        if (((bits >> 52) & 0x7FF) == 0x7FF) bits ^= uint64_t{1} << 62;
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        const char form = "ge"[i % 2];
+        f.value_line("", formatted(form, form == 'g' ? 17 : 16, v), i % 3 == 0 ? "\r\n" : "\n");
+        f.value_line("", formatted('g', 15 + i % 5, std::ldexp(1.0 + v * 1e-320, i % 60 - 30)),
+                     "\n");
+    }
+    // Beyond the largest double, or not a decimal number.
+    for (const char* line :
+         {"1.7976931348623159e308\n", "1e0400\r\n", "-1e99999\n", "inf\n", "-inf\r\n", "+nan\n",
+          "nan(1)\n", "infinity\n", "0x1p3\n", "0x1A\r\n", "+-1e5\n", "-+5\n", ".e5\n", "e5\n"}) {
+        f.bad(line);
+    }
+    f.value_line("", "2.5", "\n");
+    expect_read_both_ways(f);
+}
+
 struct OrderCase {
     const char* name;
     size_t count;
@@ -685,6 +794,28 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
          [&](size_t i, std::mt19937_64& g) {
              return i == 7 ? 1e300 : i == 8 ? -1e300 : 1000.0 + unit(g) * 1e-9;
          }},
+        // Data of few distinct values are counted rather than sorted: at
+        // the most values counted, one more, values beyond that number only
+        // far into the file or on its last line, zeros of both signs.
+        {"256 distinct values", 300000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 256) * 0.5 - 60; }},
+        {"257 distinct values", 300000,
+         [](size_t, std::mt19937_64& g) { return static_cast<double>(g() % 257) * 0.5 - 60; }},
+        {"ten readings, then values of every kind from the middle", 2000000,
+         [&](size_t i, std::mt19937_64& g) {
+             return i < 1400000 ? static_cast<double>(g() % 10) / 4 : unit(g);
+         }},
+        {"ten readings, and a new one on the last line", 1500000,
+         [](size_t i, std::mt19937_64& g) {
+             return i + 1 == 1500000 ? -1e300 : static_cast<double>(g() % 10) + 0.125;
+         }},
+        {"three readings and zeros of both signs", 1200000,
+         [](size_t, std::mt19937_64& g) {
+             const double readings[] = {-0.0, 0.0, 2.5, -7.0, 1e-300};
+             return readings[g() % 5];
+         }},
+        {"a few values just past an in-cache sort", 16385,
+         [](size_t i, std::mt19937_64&) { return static_cast<double>((i * 7919) % 3); }},
         {"small: one more than an insertion run", 33,
          [&](size_t, std::mt19937_64& g) { return unit(g); }},
         {"small: one more than a worker's share", 16385,
