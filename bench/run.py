@@ -883,7 +883,7 @@ idle
 # ---- veldrix-fit's memory and time beside the reading ---------------------------
 
 
-def fit_peak(veldrix_fit, args, path, threads):
+def fit_run_peak(veldrix_fit, args, path, threads):
     """veldrix-fit's seconds and peak resident KB (from /usr/bin/time) on the file."""
     env = dict(os.environ)
     env["VELDRIX_THREADS"] = str(threads)
@@ -920,8 +920,8 @@ def fit_memory_table(veldrix_fit, bench, directory, exponent):
                         ("--method mle", ["--format", "json", "--method", "mle"])):
         for threads in sorted({1, 2, cores}):
             load = veldrix_loads(bench, [path], 2, threads)[path]
-            seconds, peak_kb = fit_peak(veldrix_fit, args, path, threads)
-            _, base_kb = fit_peak(veldrix_fit, args, tiny, threads)
+            seconds, peak_kb = fit_run_peak(veldrix_fit, args, path, threads)
+            _, base_kb = fit_run_peak(veldrix_fit, args, tiny, threads)
             per_value = (peak_kb - base_kb) * 1024.0 / n
             print("%-34s %9d %12.3f %12.1f %8.1fx" % (label, threads, seconds, per_value,
                                                       seconds / load["total"]))

@@ -599,7 +599,6 @@ int16_t sort_rounds(uint64_t* keys, uint64_t* scratch, range_list* list, step_ta
 // spread them digit by digit.  Equal keys are the same bits, so the runs
 // are the sorted keys, whatever the order of the lines they came from.
 // Data of more values give it up after the first keys that bring more.
-constexpr size_t FEW_KEYS = 256;
 // Places of the counting table: a power of two, four times FEW_KEYS, so that
 // a look-up mostly finds its place at once.
 constexpr int COUNT_BITS = 10;
@@ -662,10 +661,10 @@ bool add_tally(key_tally* to, const key_tally& from) {
     return true;
 }
 
-// Puts the n keys in order by counting them when they hold at most
-// FEW_KEYS distinct keys; false, with the keys as they were, when they
-// hold more or memory for the counts ran out.
-bool count_sort(uint64_t* keys, size_t n) {
+// The runs of equal keys that the n keys make in order, by counting them,
+// when they hold at most FEW_KEYS distinct keys; false when they hold more
+// or memory for the counts ran out.
+bool count_runs(const uint64_t* keys, size_t n, key_runs* runs) {
     key_tally first{};
     if (!tally_keys(keys, std::min(n, FIRST_COUNT), &first)) return false;
     const size_t stretch = std::max(FIRST_COUNT, (n + COUNT_STRETCHES - 1) / COUNT_STRETCHES);
@@ -692,22 +691,25 @@ bool count_sort(uint64_t* keys, size_t n) {
     for (size_t d = 0; d < all.distinct; ++d) order[d] = d;
     std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(all.distinct),
               [&](size_t a, size_t b) { return all.keys[a] < all.keys[b]; });
-    std::array<uint64_t, FEW_KEYS> run_keys{};
-    std::array<size_t, FEW_KEYS + 1> starts{};
+    runs->count = all.distinct;
+    runs->starts[0] = 0;
     for (size_t d = 0; d < all.distinct; ++d) {
-        run_keys[d] = all.keys[order[d]];
-        starts[d + 1] = starts[d] + static_cast<size_t>(all.counts[order[d]]);
+        runs->keys[d] = all.keys[order[d]];
+        runs->starts[d + 1] = runs->starts[d] + static_cast<size_t>(all.counts[order[d]]);
     }
-    const size_t runs = all.distinct;
+    return true;
+}
+
+// Puts the n keys in order by counting them when they hold at most
+// FEW_KEYS distinct keys; false, with the keys as they were, when they
+// hold more or memory for the counts ran out.
+bool count_sort(uint64_t* keys, size_t n) {
+    key_runs runs{};
+    if (!count_runs(keys, n, &runs)) return false;
     machine::parallel_for(n, MIN_CHUNK, [&](size_t begin, size_t end) {
-        // The run of the first place of the stretch, then each run in turn.
-        size_t r = static_cast<size_t>(
-            std::upper_bound(starts.begin() + 1,
-                             starts.begin() + static_cast<std::ptrdiff_t>(runs) + 1, begin) -
-            (starts.begin() + 1));
-        for (size_t i = begin; i < end; ++r) {
-            const size_t stop = std::min(end, starts[r + 1]);
-            std::fill(keys + i, keys + stop, run_keys[r]);
+        for (size_t i = begin, r = run_at(runs, begin); i < end; ++r) {
+            const size_t stop = std::min(end, runs.starts[r + 1]);
+            std::fill(keys + i, keys + stop, runs.keys[r]);
             i = stop;
         }
     });
@@ -722,6 +724,15 @@ void reverse_keys(uint64_t* keys, size_t n) {
     machine::parallel_for(n / 2, MIN_CHUNK, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) std::swap(keys[i], keys[n - 1 - i]);
     });
+}
+
+size_t run_at(const key_runs& runs, size_t i) {
+    const auto* const first = runs.starts + 1;
+    return static_cast<size_t>(std::upper_bound(first, first + runs.count, i) - first);
+}
+
+bool few_key_runs(const uint64_t* keys, size_t n, key_runs* runs) {
+    return n > SMALL_SORT && count_runs(keys, n, runs);
 }
 
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest) {

@@ -106,6 +106,23 @@ inline void add_summary(key_summary* s, const key_summary& next) {
 // order come out sorted without a sort (equal keys are the same bits).
 void reverse_keys(uint64_t* keys, size_t n);
 
+// The most distinct keys that are put in order by counting them.
+constexpr size_t FEW_KEYS = 256;
+// The runs of equal keys that sorted keys of few distinct values make: the
+// keys in ascending order, run r from place starts[r] up to starts[r + 1].
+struct key_runs {
+    size_t count;
+    uint64_t keys[FEW_KEYS];
+    size_t starts[FEW_KEYS + 1];
+};
+// The runs that the n keys make when there are more than a few thousand of
+// them with at most FEW_KEYS distinct keys among them, as sort_keys would
+// order them, counted with the workers; false otherwise, or when memory
+// for the counts ran out.
+bool few_key_runs(const uint64_t* keys, size_t n, key_runs* runs);
+// The run that holds place i (below the runs' last start).
+size_t run_at(const key_runs& runs, size_t i);
+
 // Sorts the n keys into ascending order in place, using `scratch` of the
 // same size; 0 when memory for the sort's tables ran out.
 int16_t sort_keys(uint64_t* keys, uint64_t* scratch, size_t n, uint64_t lowest, uint64_t highest);

@@ -433,6 +433,31 @@ void keys_to_nodes(raw_node* nodes, size_t n, double* sums) {
     });
 }
 
+// Turns the block's n keys, of the sorted runs `runs`, into its first n
+// nodes, in order, linked, each piece's sum into `sums` when that is not
+// null.  The keys are read only by the count, so every node is written
+// straight from its run, the workers a piece at a time.
+void runs_to_nodes(raw_node* nodes, size_t n, const key_runs& runs, double* sums) {
+    const bool aligned = reinterpret_cast<uintptr_t>(nodes) % 16 == 0;
+    machine::parallel_for(raw_pieces_of(n), 1, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const size_t from = k * RAW_PIECE;
+            const size_t to = std::min(n, from + RAW_PIECE);
+            double sum = 0.0;
+            for (size_t i = from, r = run_at(runs, from); i < to; ++r) {
+                const size_t stop = std::min(to, runs.starts[r + 1]);
+                const double v = value_of(runs.keys[r]);
+                for (; i < stop; ++i) {
+                    store_node(&nodes[i], v, i + 1 < n ? &nodes[i + 1] : nullptr, aligned);
+                    sum += v;
+                }
+            }
+            if (sums != nullptr) sums[k] = sum;
+        }
+        nodes_stored();
+    });
+}
+
 // Whether the list from `head` has n nodes, each holding a value no smaller
 // than the one before it (a walk over the whole list, for the checks).
 bool list_in_order(const raw_node* head, size_t n) {
@@ -444,12 +469,25 @@ bool list_in_order(const raw_node* head, size_t n) {
     return count == n;
 }
 
+int16_t finish_list(value_store* s, raw_node** head, size_t n, const double* sums);
+
 // Puts the stored observations in list order and makes the block the list.
 // 255, or 0 with the bell when memory ran out (the store is kept then).
 int16_t build_sorted(value_store* s, raw_node** head) {
     VX_CHECK(store_in_form(s) && s->block != nullptr);
     const size_t n = s->summary.count;
     uint64_t* const keys = s->keys;
+    // Data of few distinct values, unless zeros of both signs are among
+    // them, go from their count to the list's nodes directly.
+    const bool both_zeros = s->summary.minus_zeros > 0 && s->summary.plus_zeros > 0;
+    if (n > 1 && !s->summary.ascending && !s->summary.descending && !both_zeros && !s->linked) {
+        key_runs runs{};
+        if (few_key_runs(keys, n, &runs)) {
+            double* const sums = raw_sums_room(raw_pieces_of(n));
+            runs_to_nodes(s->block, n, runs, sums);
+            return finish_list(s, head, n, sums);
+        }
+    }
     // A file that is in order already needs no sort.
     if (n > 1 && !s->summary.ascending) {
         const uint64_t minus = s->summary.minus_zeros;
@@ -485,6 +523,11 @@ int16_t build_sorted(value_store* s, raw_node** head) {
     // whose first pass they spare.
     double* const sums = s->linked ? nullptr : raw_sums_room(raw_pieces_of(n));
     if (!s->linked) keys_to_nodes(s->block, n, sums);
+    return finish_list(s, head, n, sums);
+}
+
+// Makes the block's first n nodes, in list order, the list: 255.
+int16_t finish_list(value_store* s, raw_node** head, size_t n, const double* sums) {
     // Nodes past the last value are never handed out; the block goes back
     // when the list's nodes have.
     pool_trim(&raw_node_pool, s->block, n);

@@ -814,6 +814,15 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
              const double readings[] = {-0.0, 0.0, 2.5, -7.0, 1e-300};
              return readings[g() % 5];
          }},
+        // Forty negative values, each as often as a piece of the list
+        // holds nodes: every run of equal values begins on a piece's edge.
+        {"forty values, each a piece's worth", 40 * RAW_PIECE,
+         [](size_t i, std::mt19937_64&) { return -static_cast<double>((i * 7) % 40) - 0.375; }},
+        {"three readings and minus zeros", 1200000,
+         [](size_t, std::mt19937_64& g) {
+             const double readings[] = {-0.0, 2.5, -7.0, 1e300};
+             return readings[g() % 4];
+         }},
         {"a few values just past an in-cache sort", 16385,
          [](size_t i, std::mt19937_64&) { return static_cast<double>((i * 7919) % 3); }},
         {"small: one more than an insertion run", 33,
@@ -835,8 +844,26 @@ TEST_F(BulkRead, ListOrderForDataOfEveryShape) {
         boxes().clear();
         raw_node* head = nullptr;
         ASSERT_EQ(parse(text, &head), 255);
-        EXPECT_TRUE(bit_list(list_values(head)) == stable_order(file_order));
+        const std::vector<double> listed = list_values(head);
+        EXPECT_TRUE(bit_list(listed) == stable_order(file_order));
         EXPECT_TRUE(boxes().messages().empty());
+        // The sums kept for the histogram are those of the list's pieces,
+        // each added up in list order, then added in turn from 0.
+        size_t kept_count = 0;
+        double kept_last = 0.0;
+        double kept_sum = 0.0;
+        if (raw_kept_sums(head, &kept_count, &kept_last, &kept_sum)) {
+            double total = 0.0;
+            for (size_t from = 0; from < listed.size(); from += RAW_PIECE) {
+                double piece = 0.0;
+                const size_t to = std::min(listed.size(), from + RAW_PIECE);
+                for (size_t i = from; i < to; ++i) piece += listed[i];
+                total += piece;
+            }
+            EXPECT_EQ(kept_count, listed.size());
+            EXPECT_EQ(std::memcmp(&kept_last, &listed.back(), sizeof kept_last), 0);
+            EXPECT_EQ(std::memcmp(&kept_sum, &total, sizeof total), 0) << kept_sum << " " << total;
+        }
         free_raw_list(&head);
     }
 }
