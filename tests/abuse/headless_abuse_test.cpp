@@ -299,16 +299,33 @@ TEST_F(HeadlessAbuse, ASignalEndsTheRunAsQuitDoes) {
 // has begun to read it (the test's own descriptor, open for reading and
 // writing, is in the process too until the program replaces it).  False
 // when it ended first or `seconds` passed.
+// What /proc says of one open file; empty when it has closed meanwhile.
+std::string fdinfo_text(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 bool wait_until_reading(LiveRun& run, const fs::path& path, int seconds) {
     std::error_code ec;
     const fs::path wanted = fs::canonical(path, ec);
     const std::string proc = "/proc/" + std::to_string(run.pid());
+    const fs::path program = fs::canonical(VELDRIX_BINARY, ec);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline && run.running()) {
+        // Until the started process has become the program, its files are
+        // the test's own (the writer's end among them), closing at the exec.
+        if (fs::read_symlink(proc + "/exe", ec) != program) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
         for (const auto& entry : fs::directory_iterator(proc + "/fd", ec)) {
             if (fs::read_symlink(entry.path(), ec) != wanted) continue;
             const std::string info =
-                vtest::contents(proc + "/fdinfo/" + entry.path().filename().string());
+                fdinfo_text(proc + "/fdinfo/" + entry.path().filename().string());
             const size_t at = info.find("flags:");
             if (at == std::string::npos) continue;
             const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
