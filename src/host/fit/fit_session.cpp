@@ -101,6 +101,13 @@ bool draw_picture(const FitOptions& options, const fitting::Session& session, in
     return write_picture(options.png);
 }
 
+[[noreturn]] void ended(int) {
+    std::fputs("veldrix-fit: the program ended unexpectedly\n", stderr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
 DistReport report_of(fitting::FitRecord&& fit) {
     DistReport r;
     r.type = fit.type;
@@ -124,13 +131,6 @@ DistReport report_of(fitting::FitRecord&& fit) {
     }
     return r;
 }
-
-[[noreturn]] void ended(int) {
-    std::fputs("veldrix-fit: the program ended unexpectedly\n", stderr);
-    std::_Exit(1);
-}
-
-}  // namespace
 
 void install_fit_host() {
     // The host lives as long as the process: the machine may call it up to

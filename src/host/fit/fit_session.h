@@ -12,6 +12,10 @@
 #include "stats/figures.h"
 #include "stats/gof.h"
 
+namespace fitting {
+struct FitRecord;
+}
+
 namespace vfit {
 
 struct PanelValue {
@@ -103,6 +107,10 @@ struct SessionHooks {
     void (*data_message)(const char* message) = nullptr;
     void (*progress)(const std::string& what) = nullptr;
 };
+
+// A fit's entry in the report from the session's record of it: its panel
+// lines, or the message that ended it, and the notes the program gave.
+DistReport report_of(fitting::FitRecord&& fit);
 
 // Puts veldrix-fit's headless machine under the system (nobody at it,
 // pauses that cost no time); run_session does this first.

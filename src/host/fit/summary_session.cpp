@@ -94,26 +94,6 @@ bool can_read_again(const FitOptions& options) {
     return regular;
 }
 
-DistReport report_of(fitting::FitRecord&& fit) {
-    DistReport r;
-    r.type = fit.type;
-    r.name = fit.name;
-    r.fitted = fit.fitted;
-    r.figures = fit.figures;
-    if (fit.fitted) {
-        for (int16_t i = 0; i + 1 < fit.line_count; ++i)
-            r.values.push_back({fit.lines[i].letter, fit.lines[i].value, fit.lines[i].log_value});
-        r.mag = fit.lines[fit.line_count - 1].value;
-        r.mse = fit.mse;
-        r.notes = std::move(fit.messages);
-    } else {
-        r.message = fit.messages.empty() ? "The fit could not be completed." : fit.messages.back();
-        if (!fit.messages.empty()) fit.messages.pop_back();
-        r.notes = std::move(fit.messages);
-    }
-    return r;
-}
-
 std::string interval_text(const bounded& b) {
     std::string text = "[";
     text += number_text(b.lo);
@@ -456,11 +436,8 @@ int fit_from_summary(const FitOptions& options, fitting::Session& session, data_
         }
         fitting::FitRecord fit = session.fit(type, false);
         if (session.memory_ran_out()) throw std::bad_alloc();
+        fit.weibull_cancelled = fit.weibull_cancelled || weibull_cancelled;
         DistReport d = report_of(fitting::FitRecord(fit));
-        if (weibull_cancelled) {
-            d.notes.push_back("The Weibull iteration was cancelled: b had not settled after " +
-                              std::to_string(fitting::WEIBULL_PASSES) + " passes.");
-        }
         if (fit.fitted) add_bounded_figures(type, s, &d);
         fit.figures = d.figures;
         report->fits.push_back(std::move(d));
