@@ -111,44 +111,6 @@ long count_outside_quotes(const char* p, const char* end, char c) {
     return n;
 }
 
-// The delimiter of the first lines: the candidate that every one of them
-// holds equally often (the most often of such), else the one the first line
-// holds most, else blanks and tabs.
-char find_delimiter(const char* text, const char* end) {
-    long counts[sizeof CANDIDATES][SAMPLE_LINES] = {};
-    int lines = 0;
-    for (const char* p = text; p < end && lines < SAMPLE_LINES;) {
-        const char* next = nullptr;
-        const char* e = line_end(p, end, &next);
-        bool empty = true;
-        for (const char* q = p; q < e; ++q) empty = empty && blank(*q);
-        if (!empty) {
-            for (size_t c = 0; c < sizeof CANDIDATES; ++c)
-                counts[c][lines] = count_outside_quotes(p, e, CANDIDATES[c]);
-            ++lines;
-        }
-        p = next;
-    }
-    char best = 0;
-    long best_count = 0;
-    for (size_t c = 0; c < sizeof CANDIDATES; ++c) {
-        bool same = lines > 0 && counts[c][0] > 0;
-        for (int l = 1; l < lines && same; ++l) same = counts[c][l] == counts[c][0];
-        if (same && counts[c][0] > best_count) {
-            best = CANDIDATES[c];
-            best_count = counts[c][0];
-        }
-    }
-    if (best != 0) return best;
-    for (size_t c = 0; c < sizeof CANDIDATES; ++c) {
-        if (lines > 0 && counts[c][0] > best_count) {
-            best = CANDIDATES[c];
-            best_count = counts[c][0];
-        }
-    }
-    return best != 0 ? best : WHITESPACE;
-}
-
 bool same_name(const char* a, const char* a_end, const char* name, size_t length, bool any_case) {
     if (static_cast<size_t>(a_end - a) != length) return false;
     for (size_t i = 0; i < length; ++i) {
@@ -247,6 +209,31 @@ char common_delimiter(const char* text, const char* end) {
         }
     }
     return best;
+}
+
+// The delimiter of the first lines: the candidate that every one of them
+// holds equally often (the most often of such), else the one the first line
+// holds most, else blanks and tabs.
+char find_delimiter(const char* text, const char* end) {
+    if (const char common = common_delimiter(text, end); common != 0) return common;
+    for (const char* p = text; p < end;) {
+        const char* next = nullptr;
+        const char* e = line_end(p, end, &next);
+        if (!blank_line(p, e)) {
+            char best = 0;
+            long best_count = 0;
+            for (char candidate : CANDIDATES) {
+                const long count = count_outside_quotes(p, e, candidate);
+                if (count > best_count) {
+                    best = candidate;
+                    best_count = count;
+                }
+            }
+            return best != 0 ? best : WHITESPACE;
+        }
+        p = next;
+    }
+    return WHITESPACE;
 }
 
 // Walks the fields of the line [p, e), calling look(index, field, end).
